@@ -1,0 +1,105 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+#   orv_library(name CORE|WIN SOURCES ... [DEPS ...])
+#       CORE: platform-free, built in both the Windows and the native build.
+#       WIN:  needs <windows.h>, built only in the Windows build.
+#   orv_test(name [CORE] SOURCES ... [DEPS ...] [LOCKS ...] [TIMEOUT s])
+#       A GoogleTest program. CORE tests run in both builds, the others under
+#       Wine only. LOCKS names CTest resource locks for tests that use fixed
+#       kernel object names (they then run one at a time).
+#   orv_executable(name SOURCES ... [DEPS ...] [CONSOLE])
+#       A Windows program (test helper, tool, service, benchmark).
+#   orv_fuzz(name SOURCES ... [DEPS ...] [SECONDS n])
+#       A libFuzzer target in the native build; its seed corpus is the folder
+#       fuzz/corpus/<name>; the test command runs it for n seconds (default 10).
+
+set(ORV_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+set(ORV_WINE_ENV
+  "WINEPREFIX=${ORV_WINEPREFIX}"
+  "WINEDEBUG=-all"
+  "WINEDLLOVERRIDES=mscoree,mshtml="
+  "WINEARCH=win32")
+
+if(ORV_WIN)
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+  # The C runtime and C++ library are linked in statically: binaries import
+  # only system DLLs.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+else()
+  set(ORV_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(-Wall -Wextra -Wno-unused-parameter -g ${ORV_SANITIZE})
+  add_link_options(${ORV_SANITIZE})
+endif()
+
+function(orv_library name kind)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(kind STREQUAL "WIN" AND NOT ORV_WIN)
+    return()
+  endif()
+  add_library(${name} STATIC ${A_SOURCES})
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+endfunction()
+
+function(orv_wine_test_properties test)
+  set_tests_properties(${test} PROPERTIES
+    ENVIRONMENT "${ORV_WINE_ENV}"
+    FIXTURES_REQUIRED wine)
+endfunction()
+
+function(orv_test name)
+  cmake_parse_arguments(A "CORE" "TIMEOUT" "SOURCES;DEPS;LOCKS" ${ARGN})
+  if(NOT A_CORE AND NOT ORV_WIN)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} orv_gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  if(ORV_WIN)
+    orv_wine_test_properties(${name})
+  endif()
+  if(A_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
+  endif()
+  if(A_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  else()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()
+
+function(orv_executable name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ORV_WIN)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  if(A_DEPS)
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+  endif()
+endfunction()
+
+function(orv_fuzz name)
+  cmake_parse_arguments(A "" "SECONDS" "SOURCES;DEPS" ${ARGN})
+  if(ORV_WIN)
+    return()
+  endif()
+  if(NOT A_SECONDS)
+    set(A_SECONDS 10)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(A_DEPS)
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+  endif()
+  set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+  set(seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+  file(MAKE_DIRECTORY ${work} ${seeds})
+  add_test(NAME ${name}
+    COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=2048
+            -print_final_stats=1 ${work} ${seeds})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
+endfunction()

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Keeps the project's private Wine prefix: "start" initialises it once and
+# starts a persistent wineserver, so that every program starts in tens of
+# milliseconds; "stop" ends the wineserver.
+#   usage: wine-prefix.sh start|stop PREFIX
+set -euo pipefail
+action=$1
+export WINEPREFIX=$2
+export WINEDEBUG=-all
+export WINEARCH=win32
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export DISPLAY=
+
+case "$action" in
+  start)
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      mkdir -p "$WINEPREFIX"
+      wineboot -i </dev/null >/dev/null 2>&1
+      wineserver -w
+    fi
+    # Detached from our output, or whoever reads it would wait for the server.
+    wineserver -p </dev/null >/dev/null 2>&1
+    # The first program of a server session starts Wine's system processes
+    # (services, explorer), which live as long as the server. Start them here,
+    # detached, so that they do not hold a test's output pipe open.
+    wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+    ;;
+  stop)
+    wineserver -k 2>/dev/null || true
+    ;;
+  *)
+    echo "usage: $0 start|stop PREFIX" >&2
+    exit 2
+    ;;
+esac

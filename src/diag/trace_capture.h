@@ -1,0 +1,26 @@
+// Test helper: collects the tracer's lines while it lives. Platform-free.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "diag/tracer.h"
+
+class TraceCapture {
+ public:
+  explicit TraceCapture(int level = kTraceTrace);
+  ~TraceCapture();
+
+  // Lines so far, each with its line break.
+  std::vector<std::string> Lines() const;
+  // The lines' messages: the text after "<level> TH: n TS: n <function> ".
+  std::vector<std::string> Messages() const;
+  // True when some line's message equals `message` exactly (line break included).
+  bool Has(const std::string& message) const;
+  void Clear();
+
+ private:
+  static void OnLine(int level, const char* line);  // runs on the logging thread
+  int previous_level_;
+};
