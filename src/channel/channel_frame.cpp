@@ -1,0 +1,89 @@
+#include "channel/channel_frame.h"
+
+#include <new>
+
+#include "channel/channel_bytes.h"
+#include "channel/scrambler.h"
+#include "diag/tracer.h"
+
+namespace {
+// The lines belong to the template steps that call these.
+const char kSendData[] = "CIPCChannelSenderT::_SendData";
+const char kReceiveData[] = "CIPCChannelReceiverT::_OnMessageReceiveData";
+}  // namespace
+
+bool ChannelBuffer::Allocate(uint32_t size) {
+  bytes_.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]());
+  size_ = bytes_ ? size : 0;
+  return bytes_ != nullptr;
+}
+
+uint32_t ChannelFrame::TrimmedLength(const uint8_t* data, uint32_t length) {
+  uint32_t t = length;
+  while (t > 1 && data[t - 1] == 0) --t;
+  return t;
+}
+
+bool ChannelFrame::Encode(const uint8_t* data, uint32_t length, uint32_t port,
+                          ChannelBuffer* frame) {
+  const uint32_t trimmed = TrimmedLength(data, length);
+  uint32_t capacity = 0;
+  if (!EncryptBuffer(data, trimmed, nullptr, &capacity)) return false;
+  // capacity is trimmed + 16; a frame must still fit its u32 length words.
+  if (capacity > UINT32_MAX - kHeaderSize || !frame->Allocate(capacity + kHeaderSize)) {
+    return false;
+  }
+  uint32_t scrambled = capacity;
+  if (!EncryptBuffer(data, trimmed, frame->Data() + kHeaderSize, &scrambled) ||
+      scrambled > capacity) {
+    return false;
+  }
+  ORV_LOG_AS(kSendData, kTraceDebug, "[!IPC-CST-SD!] (%u,%u,%u),port = %u\n",
+             length, trimmed, scrambled, port);
+  channel_bytes::StoreU32(frame->Data(), length);
+  channel_bytes::StoreU32(frame->Data() + 4, scrambled);
+  frame->SetSize(scrambled + kHeaderSize);
+  return true;
+}
+
+bool ChannelFrame::Decode(const uint8_t* frame, uint32_t size, uint32_t port,
+                          ChannelBuffer* payload) {
+  uint32_t plain = 0;
+  uint32_t scrambled = 0;
+  if (size < kHeaderSize ||
+      !channel_bytes::LoadU32(frame, size, 0, &plain) ||
+      !channel_bytes::LoadU32(frame, size, 4, &scrambled)) {
+    ORV_LOG_AS(kReceiveData, kTraceError,
+               "[!IPC-CRT-OMRD!] Invalid Data Pointer,%08x,%u\n",
+               channel_bytes::AddressBits(frame), size);
+    return false;
+  }
+  ORV_LOG_AS(kReceiveData, kTraceDebug, "[!IPCCR-OMRD!] (%u,%u,%u),port = %u\n",
+             size, plain, scrambled, port);
+  if (static_cast<uint64_t>(scrambled) + kHeaderSize != size ||
+      plain > kMaxPlainLength) {
+    ORV_LOG_AS(kReceiveData, kTraceError, "[!IPC-CRT-OMRD!] Invalid Data,%u,%u,%u",
+               size, plain, scrambled);
+    return false;
+  }
+  const uint8_t* block = frame + kHeaderSize;
+  uint32_t decoded = 0;
+  if (!DecryptBuffer(block, scrambled, nullptr, &decoded)) decoded = 0;
+  if (decoded == 0 || decoded > plain) {
+    ORV_LOG_AS(kReceiveData, kTraceError,
+               "[!IPC-CRT-OMRD!] Decrypt Failed,%u,%u,%u\n", decoded, plain,
+               scrambled);
+    return false;
+  }
+  // Bytes decoded .. plain-1 stay zero: the trailing zeros the sender trimmed.
+  if (!payload->Allocate(plain)) return false;
+  uint32_t written = decoded;
+  if (!DecryptBuffer(block, scrambled, payload->Data(), &written) ||
+      written != decoded) {
+    ORV_LOG_AS(kReceiveData, kTraceError,
+               "[!IPC-CRT-OMRD!] Decrypt Failed,%u,%u,%u\n", written, plain,
+               scrambled);
+    return false;
+  }
+  return true;
+}

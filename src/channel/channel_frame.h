@@ -1,0 +1,47 @@
+// The channel frame, the unit a transport carries (integers little-endian):
+//   0  u32  plain length P: the payload length before trimming
+//   4  u32  scrambled length S
+//   8  S    scrambled block (scrambler.h) of the trimmed payload
+// The frame is exactly 8 + S bytes. Trailing zero bytes of the payload are not
+// sent; the receiver restores them from P.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// An owned byte buffer; Size() bytes at Data().
+class ChannelBuffer {
+ public:
+  ChannelBuffer() = default;
+  // Zero-filled; false when the memory cannot be had.
+  bool Allocate(uint32_t size);
+  void SetSize(uint32_t size) { size_ = size; }  // never above the allocation
+  uint8_t* Data() { return bytes_.get(); }
+  const uint8_t* Data() const { return bytes_.get(); }
+  uint32_t Size() const { return size_; }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  uint32_t size_ = 0;
+};
+
+class ChannelFrame {
+ public:
+  static constexpr uint32_t kHeaderSize = 8;
+  // No plain length above this is accepted: the largest record carried is the
+  // 14013-byte DataTransmitionEvent, and the receiver allocates P bytes.
+  static constexpr uint32_t kMaxPlainLength = 15000;
+
+  // 1 + the index of the last non-zero byte; 1 when every byte is zero.
+  static uint32_t TrimmedLength(const uint8_t* data, uint32_t length);
+
+  // Frames `length` bytes at `data` (set, length > 0) for `port` (the port only
+  // goes into the Debug line). False only when the frame cannot be built.
+  static bool Encode(const uint8_t* data, uint32_t length, uint32_t port,
+                     ChannelBuffer* frame);
+
+  // Checks a received frame of `size` bytes and restores its P plain bytes,
+  // trailing zeros included. Logs one Error line for each refusal.
+  static bool Decode(const uint8_t* frame, uint32_t size, uint32_t port,
+                     ChannelBuffer* payload);
+};

@@ -1,0 +1,25 @@
+#include "channel/data_transmition_event.h"
+
+#include <cstring>
+
+#include "channel/channel_bytes.h"
+#include "diag/tracer.h"
+
+DataTransmitionEvent::DataTransmitionEvent(const void* data, uint32_t length) {
+  ORV_TRACE_NAME("DataTransmitionEvent::DataTransmitionEvent");
+  std::memset(image_, 0, sizeof image_);
+  PPNetEvent::WriteHeader(image_, kRecordId);
+  if (data == nullptr || length > kMaxDataLength) {
+    ORV_LOG(kTraceError, "[!P-DTE-DTE!] invalid data,%08x,%u",
+            channel_bytes::AddressBits(data), length);
+    return;
+  }
+  channel_bytes::StoreU32(image_ + kDataLengthOffset, length);
+  std::memcpy(image_ + kDataOffset, data, length);
+}
+
+uint32_t DataTransmitionEvent::DataLength() const {
+  uint32_t length = 0;
+  channel_bytes::LoadU32(image_, kSize, kDataLengthOffset, &length);
+  return length;
+}

@@ -1,0 +1,11 @@
+#include "channel/message_receive_data.h"
+
+#include <cstring>
+
+MessageReceiveData::MessageReceiveData(uint32_t port, const void* data,
+                                       uint32_t length)
+    : MessageBase(kEventId), length_(0), port_(port) {
+  if (data == nullptr) return;
+  length_ = length > kCapacity ? kCapacity : length;
+  std::memcpy(data_, data, length_);
+}

@@ -1,0 +1,27 @@
+// One received channel frame, copied out of the transport's buffer. The port is
+// the local port the frame arrived on (the receiving window's handle value or
+// the UDP listen port), never the sender's.
+#pragma once
+
+#include <cstdint>
+
+#include "channel/message_base.h"
+
+class MessageReceiveData : public MessageBase {
+ public:
+  static constexpr uint32_t kEventId = 200;
+  static constexpr uint32_t kCapacity = 15000;
+
+  // Keeps at most kCapacity bytes; a longer frame is cut (and then fails the
+  // frame check). A null `data` gives an empty event.
+  MessageReceiveData(uint32_t port, const void* data, uint32_t length);
+
+  uint32_t Port() const { return port_; }
+  uint32_t Length() const { return length_; }
+  const uint8_t* Data() const { return data_; }
+
+ private:
+  uint32_t length_;
+  uint32_t port_;
+  uint8_t data_[kCapacity];
+};
