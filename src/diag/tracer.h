@@ -34,7 +34,11 @@ class Tracer {
   static void LogW(const char* file, const char* function, int line,
                    const char* logger, int level, const wchar_t* format, ...);
 
+  // Creates or truncates the empty mark file beside the module.
   static void MarkSendLog();
+  // Builds the mark file's path once for the stored module (load time, before
+  // other threads log); MarkSendLog builds it itself when this was not called.
+  static void PrepareMarkPath();
   static int LevelFromName(const char* name);
   static int Level();
 

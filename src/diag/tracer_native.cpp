@@ -42,6 +42,7 @@ void Tracer::SetModule(void*) {}
 int Tracer::Level() { return g_level; }
 void Tracer::SetLineHook(LineHook hook) { g_hook = hook; }
 void Tracer::MarkSendLog() {}
+void Tracer::PrepareMarkPath() {}
 int Tracer::LevelFromName(const char* name) { return trace_format::LevelFromName(name); }
 
 void Tracer::Log(const char*, const char* function, int, const char*, int level,
