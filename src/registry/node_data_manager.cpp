@@ -1,0 +1,128 @@
+#include "registry/node_data_manager.h"
+
+#include <cstdint>
+
+#include "diag/tracer.h"
+#include "process/process_util.h"
+#include "registry/shared_lock.h"
+
+namespace {
+
+unsigned Hex(const void* pointer) {
+  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+}  // namespace
+
+bool CNodeDataManager::_IsAlive(uint32_t process_id, void*) {
+  return CProcessUtil::IsProcessAlive3(process_id);
+}
+
+bool CNodeDataManager::Init(const char* group_name, uint32_t lock_timeout_ms) {
+  ORV_TRACE_SCOPE("CNodeDataManager::Init");
+  if (!group_name || !*group_name) {
+    ORV_LOG(kTraceError, "[!P-NDM-I!] Invalid Data,%08x", Hex(group_name));
+    return false;
+  }
+  return _Init(group_name, lock_timeout_ms, kLockSuffix, kDataSuffix, NodeTable::kSegmentSize,
+               &NodeTable::Initialise, &NodeTable::Check);
+}
+
+bool CNodeDataManager::Open(const char* group_name) {
+  ORV_TRACE_SCOPE("CNodeDataManager::Open");
+  if (!group_name || !*group_name) {
+    ORV_LOG(kTraceError, "[!P-NDM-O!] Invalid Data,%08x", Hex(group_name));
+    return false;
+  }
+  return _Open(group_name, kDataSuffix, NodeTable::kSegmentSize, &NodeTable::Check);
+}
+
+bool CNodeDataManager::Clear() {
+  ORV_TRACE_SCOPE("CNodeDataManager::Clear");
+  _Clear();
+  return true;
+}
+
+bool CNodeDataManager::Insert(uint32_t module, uint32_t process_id, uint32_t port,
+                              uint32_t& node_id) {
+  ORV_TRACE_SCOPE("CNodeDataManager::Insert");
+  SharedLock lock(*this);
+  if (lock.IsTimeout()) {
+    ORV_LOG(kTraceError, "[!P-NDM-ID!] time out");
+    return false;
+  }
+  return _WritableTable().InsertData(module, process_id, port, &node_id, &_IsAlive, nullptr);
+}
+
+bool CNodeDataManager::Remove(uint32_t node_id) {
+  ORV_TRACE_SCOPE("CNodeDataManager::Remove");
+  SharedLock lock(*this);
+  if (lock.IsTimeout()) {
+    ORV_LOG(kTraceError, "[!P-NDM-RD!] time out");
+    return false;
+  }
+  NodeTable table = _WritableTable();
+  if (!table.HasView()) return false;
+  table.RemoveData(node_id);
+  return true;
+}
+
+bool CNodeDataManager::Clean() {
+  ORV_TRACE_SCOPE("CNodeDataManager::Clean");
+  SharedLock lock(*this);
+  if (lock.IsTimeout()) {
+    ORV_LOG(kTraceError, "[!P-NDM-C!] time out");
+    return false;
+  }
+  NodeTable table = _WritableTable();
+  if (!table.HasView()) return false;
+  table.CleanData(&_IsAlive, nullptr);
+  return true;
+}
+
+bool CNodeDataManager::EnumData(NodeEnumVisitor visitor, void* user_data) {
+  ORV_TRACE_SCOPE("CNodeDataManager::EnumData");
+  if (!visitor) {
+    ORV_LOG(kTraceError, "[!P-NDM-ED!] Invalid Data,%08x", Hex(reinterpret_cast<void*>(visitor)));
+    return false;
+  }
+  const NodeTable table(_View(), _ViewSize());
+  if (!table.HasView()) {
+    ORV_LOG(kTraceWarning, "[!P-NDM-ED!] null pointer");
+    return false;
+  }
+  return table.EnumSlots(visitor, user_data);
+}
+
+bool CNodeDataManager::UpdateData(NodeUpdateVisitor visitor, void* user_data) {
+  ORV_TRACE_SCOPE("CNodeDataManager::UpdateData");
+  if (!visitor) {
+    ORV_LOG(kTraceError, "[!P-NDM-UD!] Invalid Data,%08x", Hex(reinterpret_cast<void*>(visitor)));
+    return false;
+  }
+  SharedLock lock(*this);
+  if (lock.IsTimeout()) {
+    ORV_LOG(kTraceError, "[!P-NDM-UD!] time out");
+    return false;
+  }
+  return _WritableTable().UpdateSlots(visitor, user_data);
+}
+
+bool CNodeDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
+  ORV_TRACE_SCOPE("CNodeDataManager::_Merge");
+  if (!old_segment || size != NodeTable::kSegmentSize) {
+    ORV_LOG(kTraceError, "[!P-NDM-MD] Invalid Data,%08x,%u", Hex(old_segment), size);
+    return false;
+  }
+  if (!NodeTable::Check(old_segment, size)) {
+    ORV_LOG(kTraceError, "[!P-NDM-MD] check failed");
+    return false;
+  }
+  SharedLock lock(*this);
+  if (lock.IsTimeout()) {
+    ORV_LOG(kTraceError, "[!P-NDM-MD!] time out");
+    return false;
+  }
+  const NodeTable old_table(old_segment, size);
+  return _WritableTable().MergeRecords(old_table, &_IsAlive, nullptr);
+}

@@ -1,0 +1,51 @@
+// The node registry of one group: node id, module, process id, port and state
+// of every node, in a 4096-byte named segment shared by all processes of the
+// group. Any process may write anything into the segment; nothing here reads
+// or writes outside the view whatever it holds.
+//
+// Threads: any thread of the owner; every change runs under the segment's
+// cross-process lock, enumeration reads without it.
+#pragma once
+
+#include <cstdint>
+
+#include "registry/node_table.h"
+#include "registry/shared_manager_base.h"
+
+class CNodeDataManager : public CSharedManagerBase {
+ public:
+  static constexpr const char* kDataSuffix =
+      "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-NODEDATA2.1-NODESHAREDDATA";
+  static constexpr const char* kLockSuffix =
+      "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-NODEDATA2.1-NODELOCK";
+
+  CNodeDataManager() = default;
+  ~CNodeDataManager() = default;
+
+  // Creates or attaches to the group's segment, read-write with the lock.
+  bool Init(const char* group_name, uint32_t lock_timeout_ms);
+  // Attaches read-only, without the lock (a temporary reader).
+  bool Open(const char* group_name);
+  bool Clear();
+
+  // Registers a node. `node_id` goes in as the wanted id and comes back as the
+  // id to keep: a restarting record of the same module and process hands its
+  // old id over.
+  bool Insert(uint32_t module, uint32_t process_id, uint32_t port, uint32_t& node_id);
+  // True whether or not the id was present.
+  bool Remove(uint32_t node_id);
+  // Frees the records of processes that no longer run.
+  bool Clean();
+  // All 203 slots in order, free ones included, without the lock; the record
+  // is a copy the visitor must not keep. The visitor runs on the calling thread.
+  bool EnumData(NodeEnumVisitor visitor, void* user_data);
+  // The same under the lock with writable records (also on the calling thread).
+  bool UpdateData(NodeUpdateVisitor visitor, void* user_data);
+
+ protected:
+  bool _Merge(const uint8_t* old_segment, uint32_t size) override;
+
+ private:
+  static bool _IsAlive(uint32_t process_id, void* context);
+  NodeTable _WritableTable() const { return NodeTable(_WritableView(), _ViewSize()); }
+};
