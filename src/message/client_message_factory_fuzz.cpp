@@ -1,0 +1,44 @@
+// Received answers from any process: the factory, the classes' Decode (also
+// of every request class, as the answering side reads them) and the text
+// getters must stay inside the bytes they are given.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "diag/tracer.h"
+#include "message/client_message_factory.h"
+#include "message/command_table.h"
+#include "message/message_header_peek.h"
+#include "message/record_text.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Tracer::Init(kTraceTrace);  // format every log line too
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 0xFFFFFFFFu) return 0;
+  const uint32_t size32 = static_cast<uint32_t>(size);
+  std::unique_ptr<INMessage> message(ClientMessageFactory::CreateMessage(data, size32));
+  if (message) {
+    const uint8_t* image = message->GetData();
+    volatile uint8_t sink = image[message->GetSize() - 1];
+    (void)sink;
+    auto* state = dynamic_cast<VersionMessageRsp<RspGetAccountState3>*>(message.get());
+    if (state) {
+      GetByteText(state->GetPayload().Text);
+      GetByteText(state->GetPayload().Data);
+    }
+    auto* list = dynamic_cast<VersionMessageRsp<RspGetAccountIdEntries2>*>(message.get());
+    if (list) {
+      for (const auto& entry : list->GetPayload().Entries) GetUtf16AsWide(entry);
+    }
+  }
+  const MessageHeaderPeek header = PeekMessageHeader(data, size32);
+  ForCommand(header.command, [&](auto traits) {
+    typename decltype(traits)::Request request;
+    request.Decode(data, size32);
+    request.GetData();
+  });
+  return 0;
+}
