@@ -1,7 +1,5 @@
 #include "channel/channel_frame.h"
 
-#include <new>
-
 #include "channel/channel_bytes.h"
 #include "channel/scrambler.h"
 #include "diag/tracer.h"
@@ -12,12 +10,6 @@ const char kSendData[] = "CIPCChannelSenderT::_SendData";
 const char kReceiveData[] = "CIPCChannelReceiverT::_OnMessageReceiveData";
 }  // namespace
 
-bool ChannelBuffer::Allocate(uint32_t size) {
-  bytes_.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]());
-  size_ = bytes_ ? size : 0;
-  return bytes_ != nullptr;
-}
-
 uint32_t ChannelFrame::TrimmedLength(const uint8_t* data, uint32_t length) {
   uint32_t t = length;
   while (t > 1 && data[t - 1] == 0) --t;
@@ -26,6 +18,7 @@ uint32_t ChannelFrame::TrimmedLength(const uint8_t* data, uint32_t length) {
 
 bool ChannelFrame::Encode(const uint8_t* data, uint32_t length, uint32_t port,
                           ChannelBuffer* frame) {
+  if (data == nullptr || length == 0) return false;
   const uint32_t trimmed = TrimmedLength(data, length);
   uint32_t capacity = 0;
   if (!EncryptBuffer(data, trimmed, nullptr, &capacity)) return false;
