@@ -75,7 +75,7 @@ std::vector<uint8_t> FormatRemove(const SegmentReader& segment, Key key,
 
 Status Insert(SegmentWriter segment, Key key, const uint8_t* value,
               size_t length) {
-  if (key.length == 0 || length == 0 || !value) return Status::kInvalid;
+  if (length == 0 || !value) return Status::kInvalid;
   const size_t size =
       segment.size() < kSegmentSize ? segment.size() : kSegmentSize;
   std::vector<uint8_t> snapshot(size);

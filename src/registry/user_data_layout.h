@@ -78,8 +78,9 @@ std::vector<uint8_t> FormatRemove(const SegmentReader& segment, Key key,
 
 enum class Status { kOk, kCheckFailed, kNotFound, kInvalid };
 
-// The operations on a segment the caller holds the lock of. An empty key
-// or value is refused with kInvalid: its item would read as the terminator. Insert and
+// The operations on a segment the caller holds the lock of. An empty value
+// is refused with kInvalid (with an empty key too its item would read as the
+// terminator); an empty key is the caller's to refuse. Insert and
 // Remove work on a snapshot, so content that another process changes while
 // they run cannot make them write anything but a whole, checked image.
 Status Insert(SegmentWriter segment, Key key, const uint8_t* value,

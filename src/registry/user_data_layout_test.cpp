@@ -115,11 +115,11 @@ TEST(UserDataLayout, FindWithBufferOneByteShortCopiesNothing) {
             Status::kNotFound);
 }
 
-TEST(UserDataLayout, EmptyKeyOrValueRefused) {
+TEST(UserDataLayout, EmptyValueRefused) {
   Image img;
   const std::vector<uint8_t> before = img.bytes;
-  EXPECT_EQ(img.Put("", "v"), Status::kInvalid);
   EXPECT_EQ(img.Put("k", ""), Status::kInvalid);
+  EXPECT_EQ(img.Put("", ""), Status::kInvalid);
   EXPECT_EQ(img.bytes, before);
 }
 
