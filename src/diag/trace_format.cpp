@@ -75,13 +75,12 @@ void FormatLineW(wchar_t* out, size_t size, int level, int32_t thread_id,
   int n = std::swprintf(out, size, format, LevelNameW(level),
                         static_cast<int>(thread_id),
                         static_cast<unsigned>(time_ms), function, message);
-  if (n < 0) {
-    // swprintf reports a cut as failure; keep what fits and end the line.
-    out[size - 1] = L'\0';
-    len = std::wcslen(out);
-    if (size >= 2 && len >= size - 1) {
-      out[size - 2] = L'\n';
-    }
+  // A cut is reported as -1 by some runtimes and as the full length by
+  // others; either way keep what fits and end the line.
+  out[size - 1] = L'\0';
+  if (size >= 2 && (n >= 0 ? static_cast<size_t>(n) >= size
+                           : std::wcslen(out) >= size - 1)) {
+    out[size - 2] = L'\n';
   }
 }
 

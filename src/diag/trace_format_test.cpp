@@ -43,6 +43,13 @@ TEST(TraceFormat, LongLineIsCutAndStillEndsInBreak) {
   trace_format::FormatLine(line, sizeof line, 2, 1, 2, "F", message.c_str());
   EXPECT_EQ(std::string(line).size(), 1023u);
   EXPECT_EQ(line[1022], '\n');
+
+  std::wstring wide(2000, L'w');
+  wchar_t wline[trace_format::kBufferChars];
+  trace_format::FormatLineW(wline, trace_format::kBufferChars, 2, 1, 2, L"F", wide.c_str());
+  EXPECT_EQ(std::wstring(wline).size(), 1023u);
+  EXPECT_EQ(wline[1022], L'\n');
+  EXPECT_EQ(wline[1021], L'w');
 }
 
 TEST(TraceCapture, SeesOnlyAdmittedLevels) {
