@@ -1,0 +1,244 @@
+#include "client/lumen_client.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "client/service_mutex.h"
+#include "client/trace_line_matcher.h"
+#include "client/window_probe.h"
+#include "diag/string_convert.h"
+#include "process/scoped_handle.h"
+
+namespace {
+
+class LumenClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(client_.StartUp(), 1); }
+  void TearDown() override { client_.ShutDown(); }
+
+  LumenClient client_;
+  char text_[80] = {};
+  char data_[1024] = {};
+};
+
+TEST(LumenClientLifetime, StartUpMakesTheHiddenWindowAndShutDownToleratesASecondCall) {
+  LumenClient client;
+  EXPECT_EQ(client.Window(), nullptr);
+  ASSERT_EQ(client.StartUp(), 1);
+  const HWND window = client.Window();
+  ASSERT_TRUE(IsWindow(window));
+  // A message-only window of the system class, owned by the creating thread.
+  EXPECT_EQ(ClassOf(window), L"Message");
+  EXPECT_TRUE(IsMessageOnly(window));
+  EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId());
+
+  EXPECT_EQ(client.ShutDown(), 1);
+  EXPECT_EQ(client.Window(), nullptr);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(client.ShutDown(), 1);
+}
+
+TEST_F(LumenClientTest, IsServerAliveFollowsTheServiceMutex) {
+  {
+    TraceCapture cap;
+    EXPECT_EQ(client_.IsServerAlive(), 0);
+    EXPECT_TRUE(HasLine(cap, "Warning", "LumenClient::IsServerAlive", "[LU-LC-ISA] didn't work\n"));
+  }
+  ScopedHandle mutex(CreateMutexW(nullptr, FALSE, kServiceMutexName));
+  ASSERT_TRUE(mutex.Valid());
+  TraceCapture cap;
+  EXPECT_EQ(client_.IsServerAlive(), 1);
+  EXPECT_FALSE(cap.Has("[LU-LC-ISA] didn't work\n"));
+  mutex.Reset();
+  EXPECT_EQ(client_.IsServerAlive(), 0);
+}
+
+TEST_F(LumenClientTest, SizeQueriesAnswerWithoutTheService) {
+  TraceCapture cap;
+  unsigned int count = 1, size = 1, value = 7;
+  EXPECT_EQ(client_.GetAccountEntries2(0, nullptr, nullptr, &count, &size), 1);
+  EXPECT_EQ(count, 100u);
+  EXPECT_EQ(size, 260u);
+  char* entries[1] = {text_};
+  count = size = 1;
+  EXPECT_EQ(client_.GetAccountEntries2(0, entries, nullptr, &count, &size), 1);
+  EXPECT_EQ(count, 100u);
+  count = size = 1;
+  EXPECT_EQ(client_.GetAccountEntries2(0, nullptr, entries, &count, &size), 1);
+  EXPECT_EQ(size, 260u);
+
+  size = 1;
+  EXPECT_EQ(client_.GetLoginState2("a", "b", nullptr, &size), 1);
+  EXPECT_EQ(size, 80u);
+  size = 1;
+  EXPECT_EQ(client_.GetLoginState3("a", "b", &value, data_, nullptr, &size), 1);
+  EXPECT_EQ(size, 80u);
+  EXPECT_EQ(value, 0u);
+  size = 1;
+  value = 7;
+  EXPECT_EQ(client_.GetClientVKey("a", "b", &value, data_, nullptr, &size), 1);
+  EXPECT_EQ(size, 80u);
+  EXPECT_EQ(value, 0u);
+  // A size query names no account: the names are not read.
+  size = 1;
+  EXPECT_EQ(client_.GetLoginState3(nullptr, nullptr, &value, nullptr, nullptr, &size), 1);
+  EXPECT_EQ(size, 80u);
+
+  for (const std::string& message : cap.Messages()) {
+    EXPECT_EQ(message.find("[!LU-"), std::string::npos) << message;
+  }
+}
+
+TEST_F(LumenClientTest, TextBufferBelow80IsRefusedBeforeAnythingIsSent) {
+  struct Case {
+    const char* name;
+    std::function<int(unsigned int*, unsigned int*)> call;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"GetLoginState2",
+       [&](unsigned int*, unsigned int* size) {
+         return client_.GetLoginState2("a", "b", text_, size);
+       },
+       "[!LU-LC-GLS2!] Invalid Data\n"},
+      {"GetLoginState3",
+       [&](unsigned int* value, unsigned int* size) {
+         return client_.GetLoginState3("a", "b", value, data_, text_, size);
+       },
+       "[!LU-LC-GLS3!] Invalid Data\n"},
+      {"GetClientVKey",
+       [&](unsigned int* value, unsigned int* size) {
+         return client_.GetClientVKey("a", "b", value, data_, text_, size);
+       },
+       "[!LU-LC-GLS2!] Invalid Data\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceCapture cap;
+    unsigned int value = 7, size = 79;
+    EXPECT_EQ(c.call(&value, &size), 0);
+    EXPECT_EQ(size, 79u);
+    EXPECT_TRUE(HasLine(cap, "Error", std::string("LumenClient::") + c.name, c.line));
+    EXPECT_EQ(OwnMessages(cap).size(), 1u);  // nothing sent
+  }
+}
+
+TEST_F(LumenClientTest, NullPointersAreRefusedAndNeverRead) {
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    std::string line;
+  };
+  unsigned int value = 0, size = 80, count = 100;
+  char* entries[1] = {text_};
+  const Case cases[] = {
+      {"SetLoginState2", [&] { return client_.SetLoginState2(nullptr, "b", 1, 2, 3, "t"); },
+       "[!LU-LC-SLS2!] Invalid Data,00000000,"},
+      {"SetLoginState2", [&] { return client_.SetLoginState2("a", "b", 1, 2, 3, nullptr); },
+       "[!LU-LC-SLS2!] Invalid Data,00000000\n"},
+      {"GetLoginState2", [&] { return client_.GetLoginState2("a", nullptr, text_, &size); },
+       "[!LU-LC-GLS2!] Invalid Data,"},
+      {"GetLoginState2", [&] { return client_.GetLoginState2("a", "b", text_, nullptr); },
+       "[!LU-LC-GLS2!] Invalid Data,00000000\n"},
+      {"GetLoginState3",
+       [&] { return client_.GetLoginState3("a", "b", nullptr, data_, text_, &size); },
+       "[!LU-LC-GLS3!] Invalid Data,00000000,"},
+      {"GetLoginState3",
+       [&] { return client_.GetLoginState3(nullptr, "b", &value, data_, text_, &size); },
+       "[!LU-LC-GLS3!] Invalid Data,00000000,"},
+      {"GetClientVKey",
+       [&] { return client_.GetClientVKey("a", "b", &value, data_, text_, nullptr); },
+       "[!LU-LC-GCVK!] Invalid Data,"},
+      {"DelLoginState2", [&] { return client_.DelLoginState2("a", nullptr, 1); },
+       "[!LU-LC-DLS2!] Invalid Data,"},
+      {"GetAccountEntries2",
+       [&] { return client_.GetAccountEntries2(0, entries, entries, nullptr, &size); },
+       "[!LU-LC-GAE2!] Invalid Data,00000000,"},
+      {"GetAccountEntries2",
+       [&] { return client_.GetAccountEntries2(0, nullptr, nullptr, &count, nullptr); },
+       "[!LU-LC-GAE2!] Invalid Data,"},
+      {"SetGameInfo", [&] { return client_.SetGameInfo(1, 2, 3, 4, "a", nullptr); },
+       "[!LU-LC-SGI2!] Invalid Data,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TraceCapture cap;
+    EXPECT_EQ(c.call(), 0);
+    const std::vector<std::string> messages = OwnMessages(cap);
+    ASSERT_EQ(messages.size(), 1u);  // the refusal only
+    EXPECT_EQ(messages[0].compare(0, c.line.size(), c.line), 0) << messages[0];
+    EXPECT_TRUE(HasLine(cap, "Warning", std::string("LumenClient::") + c.name, messages[0]));
+  }
+  // The raw pointer values stand in the line, in hexadecimal.
+  TraceCapture cap;
+  const char* name2 = reinterpret_cast<const char*>(0x12ab);
+  EXPECT_EQ(client_.SetGameInfo(1, 2, 3, 4, nullptr, name2), 0);
+  EXPECT_TRUE(cap.Has("[!LU-LC-SGI2!] Invalid Data,00000000,000012ab\n"));
+}
+
+TEST_F(LumenClientTest, EveryRequestFailsWithItsOwnSendLineWhileNoNodeCanSend) {
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    std::string line;
+  };
+  unsigned int value = 7, size = 80, count = 100;
+  char* entries[1] = {text_};
+  const Case cases[] = {
+      {"SetLoginState2", [&] { return client_.SetLoginState2("a", "b", 1, 2, 3, "t"); },
+       "[!LU-LC-SLS2!] SendMessage Failed.\n"},
+      {"GetLoginState2", [&] { return client_.GetLoginState2("a", "b", text_, &size); },
+       "[!LU-LC-GLS2!] SendMessage Failed.\n"},
+      {"GetLoginState3",
+       [&] { return client_.GetLoginState3("one", "two", &value, data_, text_, &size); },
+       "[!LU-LC-GLS3!] SendMessage Failed,one,two\n"},
+      {"GetClientVKey",
+       [&] { return client_.GetClientVKey("one", "two", &value, data_, text_, &size); },
+       "[!LU-LC-GCVK!] SendMessage Failed,two,one\n"},
+      {"DelLoginState2", [&] { return client_.DelLoginState2("a", "b", 5); },
+       "[!LU-LC-DLS2!] SendMessage Failed.\n"},
+      {"GetAccountEntries2",
+       [&] { return client_.GetAccountEntries2(9, entries, entries, &count, &size); },
+       "[!LU-LC-GAE2!] SendMessage Failed.\n"},
+      {"SetGameInfo", [&] { return client_.SetGameInfo(1, 2, 3, 4, "a", "b"); },
+       "[!LU-LC-SGI2!] SendMessage Failed.\n"},
+      {"SetWindowGameInfo", [&] { return client_.SetWindowGameInfo(1, 2, 3, 0x101); },
+       "[!LU-LC-SLS2!] SendMessage Failed.\n"},
+      {"UpdateWindowGameHandle", [&] { return client_.UpdateWindowGameHandle(0x1234); },
+       "[!LU-LC-UWGH!] SendMessage Failed.\n"},
+      {"UpdateGameInfo", [&] { return client_.UpdateGameInfo(1, 2); },
+       "[!LU-LC-UGI!] SendMessage Failed.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceCapture cap;
+    size = 80;
+    count = 100;
+    EXPECT_EQ(c.call(), 0);
+    EXPECT_TRUE(HasLine(cap, "Warning", std::string("LumenClient::") + c.name, c.line));
+    EXPECT_EQ(size, 80u);
+    EXPECT_EQ(count, 100u);
+    const std::vector<std::string> messages = cap.Messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.front(), std::string("Entry function LumenClient::") + c.name + "\n");
+    EXPECT_EQ(messages.back().rfind(std::string("Exit function LumenClient::") + c.name, 0), 0u);
+  }
+  EXPECT_EQ(value, 0u);  // set to 0 before the request
+}
+
+TEST_F(LumenClientTest, DelLoginState2NamesTheAccountBeforeSending) {
+  TraceCapture cap;
+  // UTF-8 in; the log files hold code page 936.
+  EXPECT_EQ(client_.DelLoginState2("\xe5\xbc\xa0\xe4\xb8\x89", "b", 42), 0);
+  const std::string name = WideToGbk(L"[!LU-LC-DLS2!] Name = \x5f20\x4e09,b,42\n");
+  EXPECT_TRUE(HasLine(cap, "Info", "LumenClient::DelLoginState2", name));
+  const std::vector<std::string> messages = OwnMessages(cap);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], name);
+  EXPECT_EQ(messages[1], "[!LU-LC-DLS2!] SendMessage Failed.\n");
+}
+
+}  // namespace

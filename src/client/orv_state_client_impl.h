@@ -1,0 +1,46 @@
+// IOrvStateClient as the DLL hands it out: owns one LumenClient and forwards
+// every slot to it, adding only the object's lifetime and scope tracing.
+#pragma once
+
+#if defined(_MSC_VER)
+#error "The DLL is built with MinGW, where slot 0 is DeletingDestructor"
+#endif
+
+#include "client/lumen_client.h"
+#include "orvlumenclient.h"
+
+class COrvStateClientImpl final : public IOrvStateClient {
+ public:
+  COrvStateClientImpl();
+  ~COrvStateClientImpl();
+
+  // Slot 0 in the MSVC form: flags bit 0 set frees the memory.
+  void ORV_THISCALL DeletingDestructor(unsigned int flags) override;
+  int ORV_THISCALL SetLoginState2(const char* name1, const char* name2, unsigned int value1,
+                                  unsigned int value2, unsigned int value3,
+                                  const char* text) override;
+  int ORV_THISCALL GetLoginState2(const char* name1, const char* name2, char* text,
+                                  unsigned int* size) override;
+  int ORV_THISCALL GetLoginState3(const char* name1, const char* name2, unsigned int* value,
+                                  char* data, char* text, unsigned int* size) override;
+  int ORV_THISCALL DelLoginState2(const char* name1, const char* name2,
+                                  unsigned int value) override;
+  int ORV_THISCALL GetAccountList2(unsigned int value, char** ptEntries, char** idEntries,
+                                   unsigned int* count, unsigned int* size) override;
+  int ORV_THISCALL StartUp() override;
+  int ORV_THISCALL ShutDown() override;
+  int ORV_THISCALL IsServerAlive() override;
+  int ORV_THISCALL SetGameInfo(unsigned int value1, unsigned int value2, unsigned int value3,
+                               unsigned int value4, const char* name1, const char* name2) override;
+  int ORV_THISCALL SetWindowGameInfo(unsigned int value1, unsigned int value2, unsigned int value3,
+                                     int flag) override;
+  int ORV_THISCALL UpdateWindowGameHandle(unsigned int value) override;
+  int ORV_THISCALL UpdateGameInfo(unsigned int value1, unsigned int value2) override;
+  int ORV_THISCALL GetClientVKey(const char* name1, const char* name2, unsigned int* value,
+                                 char* data, char* text, unsigned int* size) override;
+
+  LumenClient& Client() { return client_; }
+
+ private:
+  LumenClient client_;
+};
