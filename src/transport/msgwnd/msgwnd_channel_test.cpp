@@ -11,8 +11,10 @@
 
 #include "channel/channel_bytes.h"
 #include "channel/data_transmition_event.h"
+#include "channel/ipc_receiver_default_imp.h"
 #include "channel/ipc_sender.h"
 #include "channel/message_request_data.h"
+#include "diag/trace_capture.h"
 #include "transport/msgwnd/message_wnd_sender.h"
 #include "transport/msgwnd/test_peer_process.h"
 #include "transport/msgwnd/test_recording_wnd_receiver.h"
@@ -86,6 +88,22 @@ TEST(MsgWndChannelTest, TimersAndRequestsReachTheCallbacks) {
   std::vector<std::vector<uint8_t>> requests = receiver.requests.WaitFor(1);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0], std::vector<uint8_t>(bytes, bytes + 3));
+}
+
+// The window network's default receiver: its callbacks only log.
+class DefaultReceiver : public CIPCReceiverDefaultImp {
+ public:
+  ~DefaultReceiver() override { Stop(); }
+};
+
+TEST(MsgWndChannelTest, DefaultReceiverLogsTimers) {
+  TraceCapture cap(kTraceError);
+  DefaultReceiver receiver;
+  ASSERT_TRUE(receiver.Start());
+  ASSERT_TRUE(receiver.StartTimer(4, 10));
+  for (int i = 0; i < 500 && !cap.Has("[!IPC-RDI-OT!] Not Impl,TimerId = 4.\n"); ++i) Sleep(10);
+  receiver.Stop();
+  EXPECT_TRUE(cap.Has("[!IPC-RDI-OT!] Not Impl,TimerId = 4.\n"));
 }
 
 }  // namespace
