@@ -1,0 +1,152 @@
+#include "registry/client_server_data_manager.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "diag/trace_capture.h"
+#include "process/scoped_handle.h"
+#include "registry/test_helper_process.h"
+
+namespace {
+
+std::string UniqueGroup() {
+  static int serial = 0;
+  return "ORVTESTCS-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+}
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// Ready and quit events for a helper that stays until told to go.
+class HelperSignals {
+ public:
+  HelperSignals()
+      : name_("ORVTESTCS-SIGNAL-" + std::to_string(GetCurrentProcessId()) + "-" +
+              std::to_string(++serial_)),
+        ready_(CreateEventA(nullptr, TRUE, FALSE, (name_ + "-ready").c_str())),
+        quit_(CreateEventA(nullptr, TRUE, FALSE, (name_ + "-quit").c_str())) {}
+  ~HelperSignals() { SetEvent(quit_.Get()); }
+  std::wstring Arguments() const { return Wide(name_ + "-ready " + name_ + "-quit"); }
+  bool WaitReady() { return WaitForSingleObject(ready_.Get(), 20000) == WAIT_OBJECT_0; }
+  void Quit() { SetEvent(quit_.Get()); }
+
+ private:
+  static int serial_;
+  std::string name_;
+  ScopedHandle ready_;
+  ScopedHandle quit_;
+};
+int HelperSignals::serial_ = 0;
+
+TEST(ClientServerDataManager, LockSuffixHoldsTenDoubleQuotes) {
+  const std::string lock = CClientServerDataManager::kLockSuffix;
+  EXPECT_EQ(lock.size(), 173u);
+  EXPECT_EQ(std::count(lock.begin(), lock.end(), '"'), 10);
+  EXPECT_EQ(lock,
+            "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-\"MAROORV-PNETLIB-\"\"1.4.6-"
+            "F87B7C397FE44389B4D9E852891E5E0F\"\"-\"\"PROCNETLIB_CLIENTSERVER_DATA_NAME\"\"-"
+            "CSSHAREDDATA\"-CSLOCK");
+}
+
+TEST(ClientServerDataManager, ClientBeforeServiceReadsZeroThenTheRecordedPort) {
+  const std::string group = UniqueGroup();
+  CClientServerDataManager registry;
+  ASSERT_TRUE(registry.Init(group.c_str(), 200));
+  EXPECT_TRUE(registry.IsOpen());
+  EXPECT_EQ(registry.Find(), 0u);
+  // The "service" process takes the same event, named with the quotes.
+  ASSERT_EQ(TestHelperProcess::Run(L"cs_registry_helper.exe",
+                                   L"record " + Wide(group) + L" 50123"), 0);
+  EXPECT_EQ(registry.Find(), 50123u);
+  // A service that comes back on another port is followed.
+  ASSERT_EQ(TestHelperProcess::Run(L"cs_registry_helper.exe",
+                                   L"record " + Wide(group) + L" 50999"), 0);
+  EXPECT_EQ(registry.Find(), 50999u);
+}
+
+TEST(ClientServerDataManager, ServiceBeforeClientIsAttachedAndChecked) {
+  const std::string group = UniqueGroup();
+  HelperSignals signals;
+  TestHelperProcess service;
+  ASSERT_TRUE(service.Start(L"cs_registry_helper.exe",
+                            L"service " + Wide(group) + L" 40404 " + signals.Arguments()));
+  ASSERT_TRUE(signals.WaitReady());
+  CClientServerDataManager registry;
+  ASSERT_TRUE(registry.Init(group.c_str(), 200));
+  EXPECT_TRUE(registry.IsOpen());
+  EXPECT_EQ(registry.Find(), 40404u);
+  signals.Quit();
+  EXPECT_EQ(service.Wait(20000), 0);
+}
+
+TEST(ClientServerDataManager, LockHeldByTheServiceTimesOutAfter200Ms) {
+  const std::string group = UniqueGroup();
+  CClientServerDataManager registry;
+  ASSERT_TRUE(registry.Init(group.c_str(), 200));
+  HelperSignals signals;
+  TestHelperProcess holder;
+  ASSERT_TRUE(holder.Start(L"cs_registry_helper.exe",
+                           L"hold " + Wide(group) + L" " + signals.Arguments()));
+  ASSERT_TRUE(signals.WaitReady());
+  {
+    TraceCapture cap(kTraceTrace);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(registry.Find(), 0u);
+    EXPECT_GE(GetTickCount() - start, 150u);
+    EXPECT_TRUE(cap.Has("[!P-NDM-RD!] time out\n"));
+  }
+  signals.Quit();
+  EXPECT_EQ(holder.Wait(20000), 0);
+  ASSERT_EQ(TestHelperProcess::Run(L"cs_registry_helper.exe",
+                                   L"record " + Wide(group) + L" 1234"), 0);
+  EXPECT_EQ(registry.Find(), 1234u);
+}
+
+TEST(ClientServerDataManager, ForeignSegmentUnderTheNameFailsInit) {
+  struct Case {
+    const char* what;
+    uint32_t offset;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {"magic", 0, 0x50504E44}, {"version", 4, 0x20002}, {"size word", 12, 8192}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string group = UniqueGroup();
+    const std::string mapping_name =
+        group + "@" + CClientServerDataManager::kDataSuffix;
+    ScopedHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                            4096, mapping_name.c_str()));
+    ASSERT_TRUE(mapping);
+    uint8_t* view = static_cast<uint8_t*>(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 4096));
+    ASSERT_NE(view, nullptr);
+    const uint32_t header[5] = {0x50504353, 0x20001, 0, 4096, 77};
+    for (int w = 0; w < 5; ++w)
+      for (int b = 0; b < 4; ++b) view[w * 4 + b] = static_cast<uint8_t>(header[w] >> (8 * b));
+    for (int b = 0; b < 4; ++b) view[c.offset + b] = static_cast<uint8_t>(c.value >> (8 * b));
+    UnmapViewOfFile(view);
+
+    TraceCapture cap(kTraceTrace);
+    CClientServerDataManager registry;
+    EXPECT_FALSE(registry.Init(group.c_str(), 200));
+    EXPECT_FALSE(registry.IsOpen());
+    EXPECT_TRUE(cap.Has("[!P-SMB-I!] check failed\n"));
+  }
+}
+
+TEST(ClientServerDataManager, NotCarriedOverToAnotherGroupAndSafeWithoutInit) {
+  CClientServerDataManager unopened;
+  EXPECT_EQ(unopened.Find(), 0u);
+  CClientServerDataManager registry;
+  const std::string first = UniqueGroup();
+  ASSERT_TRUE(registry.Init(first.c_str(), 200));
+  EXPECT_TRUE(registry.Init(first.c_str(), 200));  // same name: nothing to do
+  const std::string second = UniqueGroup();
+  EXPECT_FALSE(registry.Init(second.c_str(), 200));
+}
+
+}  // namespace
