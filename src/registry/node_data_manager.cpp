@@ -14,6 +14,10 @@ unsigned Hex(const void* pointer) {
 
 }  // namespace
 
+// Without a writable view (detached, or attached read-only) a change fails at
+// once: it must not wait for a lock (INFINITE once detached) only to find
+// nothing it may write.
+
 bool CNodeDataManager::_IsAlive(uint32_t process_id, void*) {
   return CProcessUtil::IsProcessAlive3(process_id);
 }
@@ -46,6 +50,10 @@ bool CNodeDataManager::Clear() {
 bool CNodeDataManager::Insert(uint32_t module, uint32_t process_id, uint32_t port,
                               uint32_t& node_id) {
   ORV_TRACE_SCOPE("CNodeDataManager::Insert");
+  if (!_WritableView()) {
+    ORV_LOG(kTraceWarning, "[!P-NDM-ID!] null pointer");
+    return false;
+  }
   SharedLock lock(*this);
   if (lock.IsTimeout()) {
     ORV_LOG(kTraceError, "[!P-NDM-ID!] time out");
@@ -56,26 +64,32 @@ bool CNodeDataManager::Insert(uint32_t module, uint32_t process_id, uint32_t por
 
 bool CNodeDataManager::Remove(uint32_t node_id) {
   ORV_TRACE_SCOPE("CNodeDataManager::Remove");
+  if (!_WritableView()) {
+    ORV_LOG(kTraceWarning, "[!P-NDM-RD!] null pointer");
+    return false;
+  }
   SharedLock lock(*this);
   if (lock.IsTimeout()) {
     ORV_LOG(kTraceError, "[!P-NDM-RD!] time out");
     return false;
   }
   NodeTable table = _WritableTable();
-  if (!table.HasView()) return false;
   table.RemoveData(node_id);
   return true;
 }
 
 bool CNodeDataManager::Clean() {
   ORV_TRACE_SCOPE("CNodeDataManager::Clean");
+  if (!_WritableView()) {
+    ORV_LOG(kTraceWarning, "[!P-NDM-C!] null pointer");
+    return false;
+  }
   SharedLock lock(*this);
   if (lock.IsTimeout()) {
     ORV_LOG(kTraceError, "[!P-NDM-C!] time out");
     return false;
   }
   NodeTable table = _WritableTable();
-  if (!table.HasView()) return false;
   table.CleanData(&_IsAlive, nullptr);
   return true;
 }
@@ -98,6 +112,10 @@ bool CNodeDataManager::UpdateData(NodeUpdateVisitor visitor, void* user_data) {
   ORV_TRACE_SCOPE("CNodeDataManager::UpdateData");
   if (!visitor) {
     ORV_LOG(kTraceError, "[!P-NDM-UD!] Invalid Data,%08x", Hex(reinterpret_cast<void*>(visitor)));
+    return false;
+  }
+  if (!_WritableView()) {
+    ORV_LOG(kTraceWarning, "[!P-NDM-UD!] null pointer");
     return false;
   }
   SharedLock lock(*this);

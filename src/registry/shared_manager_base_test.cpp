@@ -113,8 +113,11 @@ TEST(SharedManagerBase, ReadOnlyViewIsNeverWritten) {
   EXPECT_TRUE(Lookup(reader, 7100).found);
   // A read-only manager has no lock: every change fails instead of writing.
   uint32_t other = 7200;
+  TraceCapture cap(kTraceWarning);
   EXPECT_FALSE(reader.Insert(6, Self(), 7200, other));
+  EXPECT_TRUE(cap.Has("[!P-NDM-ID!] null pointer\n"));
   EXPECT_FALSE(reader.Remove(7100));
+  EXPECT_TRUE(cap.Has("[!P-NDM-RD!] null pointer\n"));
   EXPECT_FALSE(reader.UpdateData([](NodeRecord* r, void*) { r->state = 2; return true; }, nullptr));
 
   // Read-only after a read-write attach of the same manager: the old lock
