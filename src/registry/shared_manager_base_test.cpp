@@ -78,8 +78,6 @@ TEST(SharedManagerBase, ForeignHeaderIsRefused) {
     EXPECT_FALSE(reader.Open(kGroup)) << c.what;
     EXPECT_TRUE(cap.Has("[!P-SMB-O!] check failed\n")) << c.what;
     EXPECT_FALSE(reader.IsOpen());
-    // Whatever the header, nothing walks a refused segment's slots wrongly:
-    // writes need the lock and a checked view, reads stay inside it.
     EXPECT_EQ(foreign.Quit(), 0u);
   }
 }
