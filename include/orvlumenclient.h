@@ -163,6 +163,13 @@ class IOrvWebStateClient {
 
 #else /* C view */
 
+/* GCC applies thiscall to these C function pointers but warns that it is
+ * meant for class members. */
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+#endif
+
 typedef struct IOrvStateClient IOrvStateClient;
 typedef struct IOrvWebStateClient IOrvWebStateClient;
 
@@ -227,6 +234,10 @@ typedef struct IOrvWebStateClientVtbl {
 struct IOrvWebStateClient {
   const IOrvWebStateClientVtbl* lpVtbl;
 };
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 /* Calls through the C view: IOrvStateClient_GetLoginState3(client, ...). */
 #define IOrvStateClient_DeletingDestructor(p, flags) \

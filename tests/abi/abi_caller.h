@@ -1,0 +1,38 @@
+/* What the test program and its foreign-compiled callers share: plain C
+ * declarations with the C calling convention, the same in every compiler's
+ * ABI. The callers use no run-time library: the program gives them the
+ * exports and reports for them. */
+#ifndef ORV_TESTS_ABI_CALLER_H_
+#define ORV_TESTS_ABI_CALLER_H_
+
+#include "orvlumenclient.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct OrvExports {
+  PFN_orvCreateStateClient create_state;
+  PFN_orvCreateWebStateClient create_web;
+  PFN_orvReleaseStateClient release_state;
+  PFN_orvReleaseWebStateClient release_web;
+} OrvExports;
+
+/* Provided by the test program. */
+void __cdecl AbiReportFailure(const char* caller, const char* check);
+/* The message-only windows of class "Message" that the calling thread owns:
+ * each started client has one. */
+int __cdecl AbiMessageWindowCount(void);
+
+/* The callers; each returns the number of failed checks. `server_alive` is
+ * what IsServerAlive must answer. */
+int __cdecl RunMsvcCaller(const OrvExports* exports, int server_alive);
+int __cdecl RunCCallerGcc(const OrvExports* exports, int server_alive);
+int __cdecl RunCCallerMsvc(const OrvExports* exports, int server_alive);
+int __cdecl RunCCallerMsvcFastcall(const OrvExports* exports, int server_alive);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORV_TESTS_ABI_CALLER_H_ */
