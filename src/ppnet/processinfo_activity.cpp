@@ -1,0 +1,3 @@
+#include "ppnet/processinfo_activity.h"
+
+bool CProcessinfoActivity::Init() { return true; }
