@@ -9,13 +9,6 @@
 
 namespace {
 
-const char kDataSuffix[] =
-    "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-USERDATA2.1-"
-    "USERSHAREDDATA";
-const char kLockSuffix[] =
-    "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-USERDATA2.1-"
-    "USERLOCK";
-
 void InitSegment(uint8_t* view, uint32_t size) {
   user_data::InitSegment(SegmentWriter(view, size));
 }

@@ -11,6 +11,13 @@
 
 class CUserDataManager : public CSharedManagerBase {
  public:
+  static constexpr const char* kDataSuffix =
+      "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-USERDATA2.1-"
+      "USERSHAREDDATA";
+  static constexpr const char* kLockSuffix =
+      "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-USERDATA2.1-"
+      "USERLOCK";
+
   CUserDataManager() = default;
   ~CUserDataManager() = default;
 

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process/scoped_handle.h"
+#include "registry/node_data_manager.h"
+#include "registry/robust_group_data_manager.h"
+#include "registry/segment_span.h"
+#include "registry/test_helper_process.h"
+#include "registry/user_data_manager.h"
+
+namespace {
+
+const char kGroup[] = "GRPCTLTEST";
+
+struct ToolRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Everything until the writer closes, line ends as "\n" (the console
+// program writes text mode, so "\r\n").
+std::string ReadAll(HANDLE pipe) {
+  std::string text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+    text.append(buffer, got);
+  std::string lines;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+      lines += text[i];
+  }
+  return lines;
+}
+
+// Runs orvctl.exe (beside this test) with its output and errors captured.
+ToolRun RunOrvctl(const std::string& arguments) {
+  ToolRun run;
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr,
+         err_write = nullptr;
+  if (!CreatePipe(&out_read, &out_write, &inherit, 0)) return run;
+  ScopedHandle out_r(out_read), out_w(out_write);
+  if (!CreatePipe(&err_read, &err_write, &inherit, 1 << 16)) return run;
+  ScopedHandle err_r(err_read), err_w(err_write);
+  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+
+  const std::wstring path = TestHelperProcess::BesideThisExe(L"orvctl.exe");
+  std::wstring command = L"\"" + path + L"\" " +
+                         std::wstring(arguments.begin(), arguments.end());
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out_write;
+  startup.hStdError = err_write;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessW(path.c_str(), &command[0], nullptr, nullptr, TRUE, 0,
+                      nullptr, nullptr, &startup, &info)) {
+    return run;
+  }
+  ScopedHandle process(info.hProcess);
+  CloseHandle(info.hThread);
+  out_w.Reset();
+  err_w.Reset();
+  run.out = ReadAll(out_read);
+  run.err = ReadAll(err_read);
+  WaitForSingleObject(process.Get(), 20000);
+  DWORD code = 0;
+  GetExitCodeProcess(process.Get(), &code);
+  run.code = static_cast<int>(code);
+  return run;
+}
+
+std::vector<std::string> Tokens(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> tokens;
+  for (std::string t; in >> t;) tokens.push_back(t);
+  return tokens;
+}
+
+// The table row whose column `column` is `value`; empty when none.
+std::vector<std::string> RowWith(const std::string& out, size_t column,
+                                 const std::string& value) {
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> tokens = Tokens(line);
+    if (tokens.size() > column && tokens[column] == value) return tokens;
+  }
+  return {};
+}
+
+int CountNodes(const char* group) {
+  CNodeDataManager nodes;
+  if (!nodes.Open(group)) return 0;
+  int count = 0;
+  nodes.EnumData(
+      [](const NodeRecord* r, void* user) {
+        if (r->node_id) ++*static_cast<int*>(user);
+        return true;
+      },
+      &count);
+  return count;
+}
+
+// A named segment of `size` zero bytes with the first words set (the test's
+// stand-in for a foreign or service-written segment).
+ScopedHandle MakeSegment(const std::string& name, DWORD size,
+                         std::vector<std::pair<size_t, uint32_t>> words) {
+  ScopedHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr,
+                                          PAGE_READWRITE, 0, size, name.c_str()));
+  if (!mapping) return mapping;
+  void* view = MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, size);
+  if (view) {
+    SegmentWriter w(static_cast<uint8_t*>(view), size);
+    for (const auto& word : words) w.SetU32(word.first, word.second);
+    UnmapViewOfFile(view);
+  }
+  return mapping;
+}
+
+TEST(Orvctl, ShowsNodesOfGroupWithTwoRegisteredNodes) {
+  TestHelperProcess first, second;
+  ASSERT_TRUE(first.Start(L"grp_registry_helper.exe",
+                          L"node-register GRPCTLTEST 20001 1111"));
+  ASSERT_TRUE(second.Start(L"grp_registry_helper.exe",
+                           L"node-register GRPCTLTEST 10001 2222"));
+  for (int i = 0; i < 400 && CountNodes(kGroup) < 2; ++i) Sleep(25);
+  ASSERT_EQ(CountNodes(kGroup), 2);
+
+  ToolRun run = RunOrvctl("nodes GRPCTLTEST");
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+            "Nodes of group GRPCTLTEST: 2 of 203 slots used");
+  EXPECT_EQ(Tokens(run.out.substr(run.out.find('\n') + 1)).front(), "slot");
+  const std::string pid1 = std::to_string(first.pid());
+  const std::string pid2 = std::to_string(second.pid());
+  // Which helper took slot 0 depends on which registered first.
+  std::vector<std::string> row1 = RowWith(run.out, 3, pid1);
+  std::vector<std::string> row2 = RowWith(run.out, 3, pid2);
+  ASSERT_EQ(row1.size(), 7u) << run.out;
+  ASSERT_EQ(row2.size(), 7u) << run.out;
+  EXPECT_EQ(std::vector<std::string>(row1.begin() + 1, row1.end()),
+            (std::vector<std::string>{"0x00001111", "0x00020001", pid1,
+                                      "0x00001111", "live", "yes"}));
+  EXPECT_EQ(std::vector<std::string>(row2.begin() + 1, row2.end()),
+            (std::vector<std::string>{"0x00002222", "0x00010001", pid2,
+                                      "0x00002222", "live", "yes"}));
+  EXPECT_EQ(std::stoi(row1[0]) + std::stoi(row2[0]), 1);
+
+  // A node whose process ended keeps its record until cleaned; orvctl shows
+  // that its process is gone.
+  first.Terminate();
+  run = RunOrvctl("nodes GRPCTLTEST");
+  EXPECT_EQ(run.code, 0);
+  ASSERT_EQ(RowWith(run.out, 3, pid1).size(), 7u) << run.out;
+  EXPECT_EQ(RowWith(run.out, 3, pid1)[6], "no");
+  EXPECT_EQ(RowWith(run.out, 3, pid2)[6], "yes");
+  second.Terminate();
+}
+
+TEST(Orvctl, MissingOrForeignSegmentIsOneLineErrorWithExitCode1) {
+  ScopedHandle foreign = MakeSegment(
+      std::string("GRPCTLBAD@") + CNodeDataManager::kDataSuffix, 4096,
+      {{0, 0x50504E44}, {4, 0x20002}, {16, 4096}});
+  ASSERT_TRUE(foreign.Valid());
+  struct Case {
+    const char* arguments;
+    const char* error;
+  } cases[] = {
+      {"nodes GRPCTLNONE",
+       "orvctl: the node registry of group GRPCTLNONE does not exist\n"},
+      {"nodes GRPCTLBAD",
+       "orvctl: the node registry of group GRPCTLBAD fails its header check\n"},
+      {"userdata GRPCTLNONE",
+       "orvctl: the user data of group GRPCTLNONE does not exist\n"},
+      {"csport GRPCTLNONE",
+       "orvctl: the client-server registry of group GRPCTLNONE does not exist\n"},
+      {"groups", "orvctl: the group directory does not exist (no segment present)\n"},
+      {"nodes Local\\X", "orvctl: a group name is printable text without blanks or '\\'\n"},
+      {"frobnicate", "orvctl: unknown command 'frobnicate' (see: orvctl help)\n"},
+      {"", "orvctl: no command given (see: orvctl help)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ToolRun run = RunOrvctl(c.arguments);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.error);
+  }
+}
+
+TEST(Orvctl, ShowsUserDataGroupDirectoryAndServicePort) {
+  CUserDataManager user_data;
+  ASSERT_TRUE(user_data.Init(kGroup, 1000));
+  ASSERT_TRUE(user_data.Insert("greeting", "hello\x01", 6));
+  CRobustGroupDataManager groups;
+  groups.init(1000);
+  groups.set(kGroup);
+  ScopedHandle cs = MakeSegment(
+      std::string(kGroup) +
+          "@MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-"
+          "PROCNETLIB_CLIENTSERVER_DATA_NAME-CSSHAREDDATA",
+      4096, {{0, 0x50504353}, {4, 0x20001}, {12, 4096}, {16, 50123}});
+  ASSERT_TRUE(cs.Valid());
+
+  ToolRun run = RunOrvctl("userdata GRPCTLTEST");
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+            "User data of group GRPCTLTEST: 1 items, 42 of 32768 bytes used");
+  EXPECT_EQ(RowWith(run.out, 0, "greeting"),
+            (std::vector<std::string>{"greeting", "6", "hello\\x01"}));
+
+  run = RunOrvctl("groups");
+  EXPECT_EQ(run.code, 0) << run.err;
+  const std::vector<std::string> row = RowWith(run.out, 2, kGroup);
+  ASSERT_EQ(row.size(), 6u) << run.out;
+  EXPECT_EQ(row[0], "0");
+  EXPECT_EQ(row[1], "0");
+  EXPECT_LE(std::stoul(row[4]), 5u);  // age in seconds, just set
+  EXPECT_EQ(row[5], "s");
+
+  run = RunOrvctl("csport GRPCTLTEST");
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "State service UDP port of group GRPCTLTEST: 50123\n");
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// The read-only registry commands: they open each segment read-only, take no
+// lock, and show its content as a table.
+#pragma once
+
+#include "command.h"
+
+// The group the state client and the state service use.
+constexpr const char kDefaultGroup[] = "GROUPQUICK200";
+
+bool RunNodesCommand(CommandContext& context);     // nodes [group]
+bool RunGroupsCommand(CommandContext& context);    // groups
+bool RunUserDataCommand(CommandContext& context);  // userdata [group]
+bool RunCsPortCommand(CommandContext& context);    // csport [group]
