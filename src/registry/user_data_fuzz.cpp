@@ -43,6 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t raw_len = in.Take(in.U16(), &raw);
   seg.Write(at, raw, raw_len < image.size() - at ? raw_len : image.size() - at);
 
+  // The plain walk and the remove image on the unchecked image: both must
+  // stay inside it and keep only whole items.
+  size_t walked = user_data::kHeaderSize;
+  user_data::ForEachItem(seg, [&](const user_data::Item& item) {
+    if (item.offset + item.size() > image.size()) __builtin_trap();
+    walked = item.offset + item.size();
+    return true;
+  });
+  {
+    size_t used = 0;
+    const uint8_t none = 0;
+    user_data::FormatRemove(seg, user_data::Key{&none, 1}, &used);
+    if (used > walked) __builtin_trap();
+  }
+
   while (in.n) {
     const uint8_t op = in.Byte();
     const uint8_t* key = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "process/scoped_handle.h"
+#include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
 #include "registry/segment_span.h"
@@ -205,9 +206,7 @@ TEST(Orvctl, ShowsUserDataGroupDirectoryAndServicePort) {
   groups.init(1000);
   groups.set(kGroup);
   ScopedHandle cs = MakeSegment(
-      std::string(kGroup) +
-          "@MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-"
-          "PROCNETLIB_CLIENTSERVER_DATA_NAME-CSSHAREDDATA",
+      std::string(kGroup) + "@" + CClientServerDataManager::kDataSuffix,
       4096, {{0, 0x50504353}, {4, 0x20001}, {12, 4096}, {16, 50123}});
   ASSERT_TRUE(cs.Valid());
 

@@ -8,6 +8,8 @@
 
 #include "process/process_util.h"
 #include "read_only_segment.h"
+#include "registry/client_server_data_layout.h"
+#include "registry/client_server_data_manager.h"
 #include "registry/group_data_manager.h"
 #include "registry/group_table.h"
 #include "registry/node_data_manager.h"
@@ -17,15 +19,6 @@
 #include "text_table.h"
 
 namespace {
-
-// The client-server port segment: "<group>@" and this suffix, 4096 bytes,
-// magic "SCPP", version 0x20001, size word at 12, the port at 16.
-constexpr char kCsDataSuffix[] =
-    "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-"
-    "PROCNETLIB_CLIENTSERVER_DATA_NAME-CSSHAREDDATA";
-constexpr uint32_t kCsSegmentSize = 4096;
-constexpr uint32_t kCsMagic = 0x50504353;
-constexpr uint32_t kCsPortOffset = 16;
 
 constexpr size_t kValueShown = 48;
 
@@ -200,15 +193,12 @@ bool RunCsPortCommand(CommandContext& context) {
   if (!GroupArgument(context, &group)) return false;
   const std::string what = "client-server registry of group " + group;
   ReadOnlySegment segment;
-  auto check = [](const SegmentReader& s) {
-    return s.U32Or0(0) == kCsMagic && s.U32Or0(4) == 0x20001 &&
-           s.U32Or0(12) == kCsSegmentSize;
-  };
-  if (!segment.Open(group + "@" + kCsDataSuffix, kCsSegmentSize, check, what,
-                    &context.error)) {
+  if (!segment.Open(group + "@" + CClientServerDataManager::kDataSuffix,
+                    client_server_data::kSegmentSize, client_server_data::CheckHeader,
+                    what, &context.error)) {
     return false;
   }
-  const uint32_t port = segment.Reader().U32Or0(kCsPortOffset);
+  const uint32_t port = client_server_data::ReadPort(segment.Reader());
   context.out = "State service UDP port of group " + group + ": " +
                 (port ? Number(port) : std::string("none recorded")) + "\n";
   return true;
