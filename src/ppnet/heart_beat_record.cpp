@@ -1,0 +1,21 @@
+#include "ppnet/heart_beat_record.h"
+
+#include "channel/channel_bytes.h"
+#include "channel/pp_net_event.h"
+
+bool HeartBeatRecord::Parse(const uint8_t* bytes, size_t size, HeartBeatRecord* out) {
+  uint32_t id = 0;
+  if (out == nullptr || size != kSize || !PPNetEvent::ReadRecordId(bytes, size, &id) ||
+      id != kRecordId) {
+    return false;
+  }
+  HeartBeatRecord record;
+  if (!channel_bytes::LoadU32(bytes, size, 8, &record.sender_id)) return false;
+  *out = record;
+  return true;
+}
+
+void HeartBeatRecord::Write(uint8_t (&out)[kSize]) const {
+  PPNetEvent::WriteHeader(out, kRecordId);
+  channel_bytes::StoreU32(out + 8, sender_id);
+}
