@@ -1,0 +1,175 @@
+// The real DLL's load-time setup: each case loads its own copy from a fresh
+// folder, with or without a "log.config", and reads the logs and the mark
+// file that the copy writes beside itself.
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "orvlumenclient.h"
+
+namespace {
+
+const char kMarkFile[] = "2048A269-AEA5-4c83-9F16-EB2B537286B4";
+
+std::string ExeDir() {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string dir(path, length);
+  return dir.substr(0, dir.find_last_of("\\/"));
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void DeleteTree(const std::string& dir) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string path = dir + "\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        DeleteTree(path);
+      } else {
+        DeleteFileA(path.c_str());
+      }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+// A copy of the DLL in its own folder, loaded by its full path. The folder is
+// emptied first; it stays behind after the case, since the DLL's log files
+// stay open until the process ends.
+class DllCopy {
+ public:
+  DllCopy(const std::string& name, const char* config) {
+    dir_ = ExeDir() + "\\dll_load_" + name;
+    DeleteTree(dir_);
+    CreateDirectoryA(dir_.c_str(), nullptr);
+    const std::string dll = dir_ + "\\orvlumenclient.dll";
+    CopyFileA((ExeDir() + "\\orvlumenclient.dll").c_str(), dll.c_str(), FALSE);
+    if (config != nullptr) {
+      std::ofstream(dir_ + "\\log.config", std::ios::binary) << config;
+    }
+    module_ = LoadLibraryA(dll.c_str());
+  }
+  ~DllCopy() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+
+  bool Loaded() const { return module_ != nullptr; }
+  IOrvStateClient* CreateStateClient() const {
+    auto create = reinterpret_cast<PFN_orvCreateStateClient>(
+        reinterpret_cast<void*>(GetProcAddress(module_, "orvCreateStateClient")));
+    return create ? create() : nullptr;
+  }
+  void Release(IOrvStateClient* client) const {
+    auto release = reinterpret_cast<PFN_orvReleaseStateClient>(
+        reinterpret_cast<void*>(GetProcAddress(module_, "orvReleaseStateClient")));
+    release(client);
+  }
+
+  // The log of this process: "" for the detailed one, "_imp" for the other.
+  std::string Log(const std::string& suffix) const {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir_ + "\\logs\\*-*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return "";
+    FindClose(search);
+    const std::string path = dir_ + "\\logs\\" + found.cFileName + "\\orvlumenclient.dll_" +
+                             std::to_string(GetCurrentProcessId()) + suffix + ".log";
+    return Exists(path) ? ReadAll(path) : "";
+  }
+  bool HasLogFolder() const { return Exists(dir_ + "\\logs"); }
+  bool HasMarkFile() const { return Exists(dir_ + "\\" + kMarkFile); }
+
+ private:
+  std::string dir_;
+  HMODULE module_ = nullptr;
+};
+
+// One written line: level first, then "TH: n TS: n", function and message,
+// ending in CR LF (the files are text files).
+bool HasLine(const std::string& log, const std::string& level, const std::string& tail) {
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(level + " TH: ", 0) != 0) continue;
+    const std::string end = " " + tail + "\r";
+    if (line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Runs a client through a warning (no service mutex) and an error (a text
+// buffer below 80 bytes).
+void WarnAndErr(const DllCopy& copy) {
+  IOrvStateClient* client = copy.CreateStateClient();
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->IsServerAlive(), 0);
+  char text[80];
+  unsigned int size = 79;
+  EXPECT_EQ(client->GetLoginState2("a", "b", text, &size), 0);
+  copy.Release(client);
+}
+
+TEST(DllLoad, WithoutConfigWarningsAndErrorsReachBothLogsAndErrorsTouchTheMarkFile) {
+  DllCopy copy("default", nullptr);
+  ASSERT_TRUE(copy.Loaded());
+  EXPECT_TRUE(copy.HasLogFolder());
+  EXPECT_FALSE(copy.HasMarkFile());
+  WarnAndErr(copy);
+  for (const char* suffix : {"", "_imp"}) {
+    SCOPED_TRACE(suffix);
+    const std::string log = copy.Log(suffix);
+    EXPECT_TRUE(HasLine(log, "Warning", "LumenClient::IsServerAlive [LU-LC-ISA] didn't work"))
+        << log;
+    EXPECT_TRUE(HasLine(log, "Error", "LumenClient::GetLoginState2 [!LU-LC-GLS2!] Invalid Data"))
+        << log;
+    EXPECT_EQ(log.find("Entry function"), std::string::npos);
+  }
+  EXPECT_TRUE(copy.HasMarkFile());
+}
+
+TEST(DllLoad, TraceLevelLogsEveryScopeInTheDetailedLogOnly) {
+  DllCopy copy("trace", "trace");
+  ASSERT_TRUE(copy.Loaded());
+  WarnAndErr(copy);
+  const std::string log = copy.Log("");
+  for (const char* scope :
+       {"orvCreateStateClient", "LumenClient::StartUp", "COrvStateClientImpl::GetLoginState2",
+        "orvReleaseStateClient", "COrvStateClientImpl::~COrvStateClientImpl",
+        "LumenClient::ShutDown"}) {
+    EXPECT_TRUE(HasLine(log, "Trace", std::string(scope) + " Entry function " + scope)) << scope;
+  }
+  const std::string important = copy.Log("_imp");
+  EXPECT_EQ(important.find("Entry function"), std::string::npos);
+  EXPECT_TRUE(HasLine(important, "Warning", "LumenClient::IsServerAlive [LU-LC-ISA] didn't work"));
+}
+
+TEST(DllLoad, ConfigWithALineBreakSilencesTheDll) {
+  DllCopy copy("silent", "trace\n");
+  ASSERT_TRUE(copy.Loaded());
+  WarnAndErr(copy);
+  EXPECT_EQ(copy.Log(""), "");
+  EXPECT_EQ(copy.Log("_imp"), "");
+  EXPECT_FALSE(copy.HasMarkFile());
+}
+
+}  // namespace
