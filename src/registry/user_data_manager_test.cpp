@@ -156,6 +156,29 @@ TEST_F(UserDataManagerTest, MovingToAnotherGroupMerges) {
   EXPECT_EQ(other.Get("only-theirs"), "t");
 }
 
+// A merge that cannot be done makes the move fail: a broken old segment, or
+// an old item that does not fit into the new group's segment.
+TEST_F(UserDataManagerTest, MoveFailsWhenMergeCannotBeDone) {
+  TestManager other;
+  ASSERT_TRUE(other.Init("GRPTESTUD3", 1000));
+  ASSERT_TRUE(other.Put("big", std::string(20000, 'b')));
+  ASSERT_TRUE(m.Put("first", "1"));
+  ASSERT_TRUE(m.Put("k", std::string(13000, 'k')));
+  TraceCapture cap(kTraceTrace);
+  EXPECT_FALSE(m.Init("GRPTESTUD3", 1000));
+  EXPECT_TRUE(cap.Has("[!P-UDM-ID!] check failed\n"));
+  EXPECT_TRUE(cap.Has("[!P-UDM-MD] merge faield,k\n"));
+  EXPECT_EQ(other.Get("first"), "1");  // merged before the failure, kept
+
+  TestManager broken;
+  ASSERT_TRUE(broken.Init("GRPTESTUD4", 1000));
+  ASSERT_TRUE(broken.Put("a", "1"));
+  SegmentWriter(broken.View(), 32768).SetU32(24, 2);  // key length = total
+  cap.Clear();
+  EXPECT_FALSE(broken.Init("GRPTESTUD3", 1000));
+  EXPECT_TRUE(cap.Has("[!P-UDM-MD] check failed\n"));
+}
+
 TEST_F(UserDataManagerTest, LockHeldBeyondTimeOutFails) {
   TestManager fast;
   ASSERT_TRUE(fast.Init(kGroup, 100));
