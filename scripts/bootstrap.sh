@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386
   googletest
-  clang lld libclang-rt-14-dev
+  clang lld llvm libclang-rt-14-dev
 )
 
 missing=()

@@ -27,6 +27,8 @@ case "$action" in
     ;;
   stop)
     wineserver -k 2>/dev/null || true
+    # Wait until the server has gone, so that a following start gets a new one.
+    wineserver -w 2>/dev/null || true
     ;;
   *)
     echo "usage: $0 start|stop PREFIX" >&2
