@@ -57,6 +57,7 @@ int CUDPSocketServer::OnRemoveListenPort(uint32_t port, LPARAM extra) {
 void CUDPSocketServer::CheckSocket() {
   if (listen_entries_.empty()) {
     MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    ++idle_wakeups_;
     return;
   }
   // Reset before looking: a datagram that arrives after the look sets it again.
@@ -64,6 +65,7 @@ void CUDPSocketServer::CheckSocket() {
   if (_ReadReadySockets()) return;  // the loop looks at the window queue, then again here
   const HANDLE readable = readable_.Get();
   MsgWaitForMultipleObjectsEx(1, &readable, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  ++idle_wakeups_;
 }
 
 bool CUDPSocketServer::_ReadReadySockets() {

@@ -6,6 +6,7 @@
 
 #include <winsock2.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "process/scoped_handle.h"
@@ -24,6 +25,10 @@ class CUDPSocketServer : public CSocketServerBase {
   int OnRemoveListenPort(uint32_t port, LPARAM extra) override;
   void CheckSocket() override;
 
+  // How often the service thread has come back from its idle wait. An idle
+  // server wakes only for work; a polling one would count thousands a second.
+  uint32_t IdleWakeups() const { return idle_wakeups_.load(); }
+
  private:
   // Service thread: reads one datagram from each readable listen socket;
   // false when none was readable.
@@ -31,4 +36,5 @@ class CUDPSocketServer : public CSocketServerBase {
 
   // Set by the system when a datagram reaches any listen socket.
   ScopedHandle readable_;
+  std::atomic<uint32_t> idle_wakeups_{0};
 };

@@ -183,15 +183,6 @@ TEST_F(UdpSocketServerTest, DispatchMessageFromOutsideWithAForeignPointerIsIgnor
   EXPECT_EQ(got[0].event_id, MessageRequestData::kEventId);
 }
 
-uint64_t ProcessCpu100ns() {
-  FILETIME created, exited, kernel, user;
-  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-  auto value = [](const FILETIME& t) {
-    return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
-  };
-  return value(kernel) + value(user);
-}
-
 TEST(UdpSocketServer, IdleServerSleepsWithAndWithoutListenPorts) {
   RecordingServer server;
   ASSERT_TRUE(server.Start());
@@ -202,11 +193,11 @@ TEST(UdpSocketServer, IdleServerSleepsWithAndWithoutListenPorts) {
       ASSERT_TRUE(server.AddListenPort(port));
     }
     Sleep(100);
-    const uint64_t before = ProcessCpu100ns();
+    const uint32_t before = server.IdleWakeups();
     Sleep(1000);
-    const uint64_t used_ms = (ProcessCpu100ns() - before) / 10000;
-    // A thread that polls would use most of the second.
-    EXPECT_LT(used_ms, 100u);
+    // Nothing arrives, so the thread stays asleep; a loop that polls every
+    // millisecond or faster would wake a thousand times or more.
+    EXPECT_LT(server.IdleWakeups() - before, 20u);
   }
   // And it still answers at once afterwards.
   EXPECT_EQ(server.SendMessageW(new MessageRequestData(nullptr, 0)), 42);
