@@ -322,7 +322,7 @@ TEST_F(LoadSetupTest, ProcessBannersMarkStartProgramAndEnd) {
   for (bool important : {false, true}) {
     SCOPED_TRACE(important ? "important" : "detailed");
     const std::vector<Line> lines = Lines(module, pid, important);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0].level, "Warning");
     EXPECT_EQ(lines[0].function, "CProcessEnv::CProcessEnv");
     EXPECT_TRUE(std::regex_match(lines[0].message, start)) << lines[0];
