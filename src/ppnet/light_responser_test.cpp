@@ -1,0 +1,257 @@
+#include "ppnet/light_responser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "channel/channel_bytes.h"
+#include "diag/trace_capture.h"
+#include "ppnet/node_helper_process.h"
+#include "ppnet/proc_node.h"
+#include "registry/node_data_manager.h"
+#include "registry/robust_group_data_manager.h"
+
+namespace {
+
+using channel_bytes::StoreU32;
+
+class RecordingNode : public CProcNode {
+ public:
+  // Receiver thread, or the test thread that calls the responder directly.
+  void OnReceiveMessage(const uint8_t* data, uint32_t length) override {
+    received.emplace_back(data, data + length);
+  }
+  std::vector<std::vector<uint8_t>> received;
+};
+
+std::string Hex(const void* p) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", channel_bytes::AddressBits(p));
+  return text;
+}
+
+// A record buffer: the 8-byte header, then the given words, padded with
+// zeros to `size` bytes (one spare byte behind it, so short sizes stay short).
+std::vector<uint8_t> Record(uint32_t id, std::vector<uint32_t> words, size_t size) {
+  std::vector<uint8_t> bytes(std::max<size_t>(size, 8 + 4 * words.size()) + 1, 0);
+  StoreU32(bytes.data(), id);
+  StoreU32(bytes.data() + 4, 0xFFFFFFFFu);
+  for (size_t i = 0; i < words.size(); ++i) StoreU32(bytes.data() + 8 + 4 * i, words[i]);
+  bytes.resize(size);
+  return bytes;
+}
+
+const uint32_t kOwnId = 500;
+
+class LightResponserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base.node_id = kOwnId;
+    base.module = 0x7201;
+    base.process_id = GetCurrentProcessId();
+    ASSERT_TRUE(responder.Init(&node, &base, &registry, &groups));
+  }
+  int Receive(const std::vector<uint8_t>& bytes) {
+    return responder.OnReciveData(bytes.data(), (uint32_t)bytes.size(), 0);
+  }
+  std::vector<uint8_t> Protection(uint32_t protege, uint32_t protector, uint32_t pid) {
+    return Record(0x1001, {protege, protector, pid}, 20);
+  }
+  void ExpectUnchanged() {
+    EXPECT_TRUE(responder.Proteges().empty());
+    EXPECT_EQ(responder.ProtectorId(), 0u);
+    EXPECT_TRUE(node.received.empty());
+  }
+
+  RecordingNode node;
+  NodeBaseData base;
+  CNodeDataManager registry;
+  CRobustGroupDataManager groups;
+  CLightResponser responder;
+};
+
+TEST(LightResponserInit, RefusesAMissingPointer) {
+  RecordingNode node;
+  NodeBaseData base;
+  CNodeDataManager registry;
+  CRobustGroupDataManager groups;
+  struct Case {
+    CProcNode* node;
+    NodeBaseData* base;
+    CNodeDataManager* registry;
+    CRobustGroupDataManager* groups;
+  } cases[] = {{nullptr, &base, &registry, &groups},
+               {&node, nullptr, &registry, &groups},
+               {&node, &base, nullptr, &groups},
+               {&node, &base, &registry, nullptr}};
+  for (const Case& c : cases) {
+    TraceCapture cap(kTraceTrace);
+    CLightResponser responder;
+    EXPECT_FALSE(responder.Init(c.node, c.base, c.registry, c.groups));
+    EXPECT_TRUE(cap.Has("[!PP-LR-I!] Invaild Data," + Hex(c.node) + "," + Hex(c.base) + "," +
+                        Hex(c.registry) + "," + Hex(c.groups) + "\n"));
+  }
+}
+
+TEST_F(LightResponserTest, RefusesShortRecordsAndUnknownRecordIds) {
+  TraceCapture cap(kTraceTrace);
+  EXPECT_EQ(responder.OnReciveData(nullptr, 20, 0), 0);
+  EXPECT_TRUE(cap.Has("[!PP-LR-ORD!] Invalid Data,00000000,20\n"));
+  const std::vector<uint8_t> seven = Record(0x1001, {}, 7);
+  EXPECT_EQ(Receive(seven), 0);
+  EXPECT_TRUE(cap.Has("[!PP-LR-ORD!] Invalid Data," + Hex(seven.data()) + ",7\n"));
+  const uint32_t unknown[] = {0x1003, 0, 0xF001, 0x1000};
+  for (uint32_t id : unknown) {
+    EXPECT_EQ(Receive(Record(id, {1, kOwnId, 1}, 20)), 0);
+    EXPECT_TRUE(cap.Has("[!PP-LR-ORD!] Unknown ID = " + std::to_string(id) + "\n"));
+  }
+  ExpectUnchanged();
+}
+
+TEST_F(LightResponserTest, RefusesRecordsOfTheWrongLength) {
+  const uint32_t pid = GetCurrentProcessId();
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* line;  // after the record's address
+  } cases[] = {
+      {Record(0x1001, {7, kOwnId, pid}, 19), "[!PP-LR-ORCPP!] Invalid data,%s,19\n"},
+      {Record(0x1001, {7, kOwnId, pid}, 21), "[!PP-LR-ORCPP!] Invalid data,%s,21\n"},
+      {Record(0x1002, {7}, 11), "[!PP-LR-ORHB!] Invalid Data,%s,11\n"},
+      {Record(0x1002, {7}, 13), "[!PP-LR-ORHB!] Invalid Data,%s,13\n"},
+      {Record(0xF000, {3}, 14012), nullptr},
+      {Record(0xF000, {3}, 14014), nullptr},
+      {Record(0xF000, {14002}, 14013), nullptr},
+      {Record(0xF000, {0xFFFFFFFFu}, 14013), nullptr},
+  };
+  for (const Case& c : cases) {
+    TraceCapture cap(kTraceTrace);
+    // The dispatcher answers 1 for a known record id, whatever its handler did.
+    EXPECT_EQ(Receive(c.bytes), 1);
+    char line[128];
+    if (c.line) {
+      std::snprintf(line, sizeof line, c.line, Hex(c.bytes.data()).c_str());
+    } else {
+      std::snprintf(line, sizeof line, "[!PP-HR-OUR!] Invalid Data,%s,%s,%u\n",
+                    Hex(&node).c_str(), Hex(c.bytes.data()).c_str(), (unsigned)c.bytes.size());
+    }
+    EXPECT_TRUE(cap.Has(line)) << line;
+  }
+  ExpectUnchanged();
+}
+
+TEST_F(LightResponserTest, HandsUserDataUpToTheRecordsDataBytesToTheNode) {
+  std::vector<uint8_t> full = Record(0xF000, {14001}, 14013);
+  full[12] = 'a';
+  full[14012] = 'z';
+  EXPECT_EQ(Receive(full), 1);
+  std::vector<uint8_t> small = Record(0xF000, {3, 0x00636261}, 14013);
+  EXPECT_EQ(Receive(small), 1);
+  ASSERT_EQ(node.received.size(), 2u);
+  ASSERT_EQ(node.received[0].size(), 14001u);
+  EXPECT_EQ(node.received[0].front(), 'a');
+  EXPECT_EQ(node.received[0].back(), 'z');
+  EXPECT_EQ(node.received[1], (std::vector<uint8_t>{'a', 'b', 'c'}));
+}
+
+TEST_F(LightResponserTest, RefusesAProtectionRecordNamingAnotherProtector) {
+  TraceCapture cap(kTraceTrace);
+  EXPECT_EQ(Receive(Protection(7, kOwnId + 1, GetCurrentProcessId())), 1);
+  EXPECT_TRUE(cap.Has("[!PP-LR-ORCPP!] 501,500\n"));
+  ExpectUnchanged();
+}
+
+TEST_F(LightResponserTest, LogsUnknownTimerIdsAndRunsTheFourTimers) {
+  TraceCapture cap(kTraceTrace);
+  const uint32_t unknown[] = {0, 1000, 1005, 2001};
+  for (uint32_t id : unknown) {
+    EXPECT_EQ(responder.OnTimer(id), 0);
+    EXPECT_TRUE(cap.Has("[!PP-LR-OT!] Unknown ID = " + std::to_string(id) + "\n"));
+  }
+  // Before the node has joined a group the registry-bound timers wait.
+  EXPECT_EQ(responder.OnTimer(1001), 1);
+  EXPECT_TRUE(cap.Has("[!PP-LR-OTHB!] Data NOT Ready\n"));
+  EXPECT_EQ(responder.OnTimer(1002), 1);
+  EXPECT_TRUE(cap.Has("[!PP-LR-OTP!] Data NOT Ready\n"));
+  EXPECT_EQ(responder.OnTimer(1003), 1);
+  EXPECT_EQ(responder.OnTimer(1004), 1);
+  ExpectUnchanged();
+}
+
+TEST_F(LightResponserTest, RefusesOwnRequestsThatAreShortUnknownOrNotItsOwn) {
+  TraceCapture cap(kTraceTrace);
+  const std::vector<uint8_t> four = Record(0x1001, {}, 4);
+  EXPECT_EQ(responder.OnRequest(four.data(), 4), 0);
+  EXPECT_TRUE(cap.Has("[!PP-LR-OR!] Invalid Data," + Hex(four.data()) + ",4\n"));
+  const std::vector<uint8_t> beat = Record(0x1002, {kOwnId}, 12);
+  EXPECT_EQ(responder.OnRequest(beat.data(), 12), 0);
+  EXPECT_TRUE(cap.Has("[!PP-LR-OR!] Unknown ID = 4098\n"));
+  const std::vector<uint8_t> longer = Record(0x1001, {kOwnId, 9, 1}, 24);
+  EXPECT_EQ(responder.OnRequest(longer.data(), 24), 0);
+  EXPECT_TRUE(cap.Has("[!PP-LR-ORQPP!] Invalid data," + Hex(longer.data()) + ",24," +
+                      Hex(&registry) + "\n"));
+  const uint32_t pid = GetCurrentProcessId();
+  const std::vector<uint8_t> own = Protection(kOwnId, 9, pid);
+  EXPECT_EQ(responder.OnRequest(own.data(), 20), 0);
+  EXPECT_TRUE(cap.Has("[!PP-LR-ORQRPR!] Data NOT Ready\n"));
+
+  ASSERT_TRUE(registry.Init("ORVTLRESP1", 1000));
+  const std::vector<uint8_t> other_node = Protection(kOwnId + 3, 9, pid);
+  responder.OnRequest(other_node.data(), 20);
+  const std::vector<uint8_t> other_pid = Protection(kOwnId, 9, pid + 4);
+  responder.OnRequest(other_pid.data(), 20);
+  const std::string p = std::to_string(pid);
+  EXPECT_TRUE(cap.Has("[!PP-LR-ORQPP!] 503,500," + p + "," + p + "\n"));
+  EXPECT_TRUE(cap.Has("[!PP-LR-ORQPP!] 500,500," + std::to_string(pid + 4) + "," + p + "\n"));
+  ExpectUnchanged();
+  registry.Clear();
+}
+
+// A protege is remembered only when the port its registry record announces
+// is a window of the process the record names.
+TEST_F(LightResponserTest, RemembersAProtegeOnlyWhenItsProcessOwnsItsPort) {
+  ASSERT_TRUE(registry.Init("ORVTLRESP2", 1000));
+  CMessageWndReceiver own_window;
+  ASSERT_TRUE(own_window.Start());
+  NodeHelperProcess other(L"--group - --module 7202");
+  ASSERT_TRUE(other.Started());
+  const uint32_t own_pid = GetCurrentProcessId();
+  const uint32_t own_port = own_window.Port();
+
+  uint32_t ours = 0x1111, theirs = 0x2222, mixed = 0x3333;
+  ASSERT_TRUE(registry.Insert(0x7301, own_pid, own_port, ours));
+  ASSERT_TRUE(registry.Insert(0x7302, other.Pid(), other.Port(), theirs));
+  ASSERT_TRUE(registry.Insert(0x7303, own_pid, other.Port(), mixed));
+  ASSERT_EQ(ours, 0x1111u);
+  ASSERT_EQ(mixed, 0x3333u);
+
+  struct Case {
+    uint32_t protege;
+    uint32_t pid;
+    uint32_t port;
+  } refused[] = {
+      {ours, other.Pid(), own_port},      // our window, another process named
+      {mixed, own_pid, other.Port()},     // its record announces another process's window
+      {0x4444, own_pid, 0},               // no record
+  };
+  for (const Case& c : refused) {
+    TraceCapture cap(kTraceTrace);
+    EXPECT_EQ(Receive(Protection(c.protege, kOwnId, c.pid)), 1);
+    char line[96];
+    std::snprintf(line, sizeof line, "[!PP-LR-ORCPP!] Invalid Data,%08x,%08x,%08x\n", c.protege,
+                  c.pid, c.port);
+    EXPECT_TRUE(cap.Has(line)) << line;
+    EXPECT_TRUE(responder.Proteges().empty());
+  }
+
+  EXPECT_EQ(Receive(Protection(ours, kOwnId, own_pid)), 1);
+  EXPECT_EQ(Receive(Protection(theirs, kOwnId, other.Pid())), 1);
+  EXPECT_EQ(Receive(Protection(ours, kOwnId, own_pid)), 1);  // a second announcement
+  EXPECT_EQ(responder.Proteges(), (std::set<uint32_t>{ours, theirs}));
+
+  own_window.Stop();
+  registry.Clear();
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// Nodes in several processes: this test program is one node, helper
+// processes are the others, in two groups.
+#include "ppnet/proc_node.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "diag/trace_capture.h"
+#include "message/message_header_peek.h"
+#include "message/message_req.h"
+#include "ppnet/node_helper_process.h"
+#include "registry/node_data_manager.h"
+
+namespace {
+
+const uint32_t kTestCommand = 0x7E570001;  // what the helper sends
+const uint32_t kOwnModule = 0x7501;
+
+struct Received {
+  uint32_t source_id;
+  uint32_t source_module;
+  uint32_t command;
+  uint32_t sequence;
+};
+
+class TestNode : public CProcNode {
+ public:
+  // Receiver thread.
+  void OnReceiveMessage(const uint8_t* data, uint32_t length) override {
+    const MessageHeaderPeek h = PeekMessageHeader(data, length);
+    std::lock_guard<std::mutex> guard(lock_);
+    received_.push_back({h.source_id, h.source_module, h.command, h.sequence});
+  }
+  std::vector<Received> Take() {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<Received> taken;
+    taken.swap(received_);
+    return taken;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<Received> received_;
+};
+
+// "received <n> <id>,<module hex>,<command hex>,<sequence> ..." of a helper.
+std::vector<Received> TakeFrom(NodeHelperProcess& helper) {
+  std::istringstream in(helper.Command("received"));
+  std::string word;
+  size_t count = 0;
+  in >> word >> count;
+  std::vector<Received> got;
+  while (in >> word) {
+    Received r = {};
+    if (std::sscanf(word.c_str(), "%u,%x,%x,%u", &r.source_id, &r.source_module, &r.command,
+                    &r.sequence) == 4)
+      got.push_back(r);
+  }
+  EXPECT_EQ(got.size(), count);
+  helper.Command("clear");
+  return got;
+}
+
+class ProcNodeNetworkTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    self_ = new TestNode;
+    ASSERT_TRUE(self_->Start("ORVTNET1", kOwnModule, nullptr));
+    a_ = new NodeHelperProcess(L"--group ORVTNET1 --module 7502");
+    b_ = new NodeHelperProcess(L"--group ORVTNET1 --module 7502");
+    c_ = new NodeHelperProcess(L"--group ORVTNET2 --module 7502");
+    d_ = new NodeHelperProcess(L"--group ORVTNET2 --module 7503");
+  }
+  static void TearDownTestSuite() {
+    delete a_;
+    delete b_;
+    delete c_;
+    delete d_;
+    self_->Stop();
+    delete self_;
+  }
+  void SetUp() override {
+    for (NodeHelperProcess* h : {a_, b_, c_, d_}) ASSERT_TRUE(h->Started());
+  }
+
+  // Which nodes got exactly one message `command`/`sequence` from `from_id`
+  // of `from_module`: a bit per node, self 1, a 2, b 4, c 8, d 16. A node
+  // with any other message counts as 0x100.
+  static unsigned Receivers(uint32_t from_id, uint32_t from_module, uint32_t command,
+                            uint32_t sequence) {
+    std::vector<std::vector<Received>> all = {self_->Take(), TakeFrom(*a_), TakeFrom(*b_),
+                                              TakeFrom(*c_), TakeFrom(*d_)};
+    unsigned bits = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i].empty()) continue;
+      const Received& r = all[i][0];
+      if (all[i].size() == 1 && r.source_id == from_id && r.source_module == from_module &&
+          r.command == command && r.sequence == sequence) {
+        bits |= 1u << i;
+      } else {
+        bits |= 0x100;
+      }
+    }
+    return bits;
+  }
+
+  static TestNode* self_;
+  static NodeHelperProcess *a_, *b_, *c_, *d_;
+};
+
+TestNode* ProcNodeNetworkTest::self_ = nullptr;
+NodeHelperProcess* ProcNodeNetworkTest::a_ = nullptr;
+NodeHelperProcess* ProcNodeNetworkTest::b_ = nullptr;
+NodeHelperProcess* ProcNodeNetworkTest::c_ = nullptr;
+NodeHelperProcess* ProcNodeNetworkTest::d_ = nullptr;
+
+TEST_F(ProcNodeNetworkTest, NodesOfOneGroupFindEachOtherInTheRegistry) {
+  uint32_t pid = 0;
+  ASSERT_TRUE(self_->GetNodeProcessInfo(a_->NodeId(), &pid));
+  EXPECT_EQ(pid, a_->Pid());
+  EXPECT_EQ(a_->Command("pid " + std::to_string(self_->GetID())),
+            "pid " + std::to_string(GetCurrentProcessId()));
+  EXPECT_EQ(a_->Command("pid " + std::to_string(b_->NodeId())),
+            "pid " + std::to_string(b_->Pid()));
+  // Another group's node is not in this group's registry.
+  EXPECT_EQ(a_->Command("pid " + std::to_string(c_->NodeId())), "fail");
+}
+
+TEST_F(ProcNodeNetworkTest, MessagesReachExactlyTheAddressedNodes) {
+  const unsigned kSelf = 1, kA = 2, kB = 4, kC = 8, kD = 16;
+  struct Case {
+    const char* what;
+    uint32_t node_id;
+    uint32_t module;
+    const char* group;
+    unsigned receivers;
+  } cases[] = {
+      {"module in a group", 0, 0x7502, "ORVTNET1", kA | kB},
+      {"module in the other group", 0, 0x7502, "ORVTNET2", kC},
+      {"node id in a group, module ignored", a_->NodeId(), 0x7503, "ORVTNET1", kA},
+      {"node id of another group's node", c_->NodeId(), 0, "ORVTNET1", 0},
+      {"node id in the own group", b_->NodeId(), 0, nullptr, kB},
+      {"whole group", 0, 0, "ORVTNET1", kSelf | kA | kB},
+      {"module across every listed group", 0, 0x7502, nullptr, kA | kB | kC},
+      {"other module across every listed group", 0, 0x7503, nullptr, kD},
+      {"a module nobody has", 0, 0x75FF, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    MessageReq request(0x7E570002);
+    ASSERT_TRUE(self_->SendMessageTo(&request, c.node_id, c.module, c.group)) << c.what;
+    EXPECT_EQ(request.GetSourceId(), self_->GetID()) << c.what;
+    EXPECT_EQ(Receivers(self_->GetID(), kOwnModule, 0x7E570002, request.GetSequence()),
+              c.receivers)
+        << c.what;
+  }
+}
+
+TEST_F(ProcNodeNetworkTest, AnotherProcessReachesThisNodeByIdWithItsOwnSource) {
+  const std::string answer = a_->Command("send " + std::to_string(self_->GetID()) + " 0 -");
+  ASSERT_EQ(answer.rfind("ok ", 0), 0u) << answer;
+  const uint32_t sequence = (uint32_t)std::stoul(answer.substr(3));
+  EXPECT_EQ(Receivers(a_->NodeId(), 0x7502, kTestCommand, sequence), 1u);
+
+  const std::string to_group = d_->Command("send 0 7501 ORVTNET1");
+  ASSERT_EQ(to_group.rfind("ok ", 0), 0u) << to_group;
+  EXPECT_EQ(Receivers(d_->NodeId(), 0x7503, kTestCommand,
+                      (uint32_t)std::stoul(to_group.substr(3))),
+            1u);
+}
+
+struct PortZeroSearch {
+  uint32_t node_id;
+  uint32_t position;  // among the records of the module before it
+  bool found;
+};
+
+// Runs on the test thread, inside the registry walk.
+bool FindPosition(const NodeRecord* record, void* user_data) {
+  auto* search = static_cast<PortZeroSearch*>(user_data);
+  if (record->node_id == search->node_id) {
+    search->found = true;
+    return false;
+  }
+  if (record->module == 0x7502) ++search->position;
+  return true;
+}
+
+TEST_F(ProcNodeNetworkTest, ARecordWithPortZeroIsSkippedWithItsWarning) {
+  CNodeDataManager registry;
+  ASSERT_TRUE(registry.Init("ORVTNET1", 1000));
+  uint32_t id = 0x0BAD0001;
+  ASSERT_TRUE(registry.Insert(0x7502, GetCurrentProcessId(), 0, id));
+  PortZeroSearch search = {id, 0, false};
+  registry.EnumData(&FindPosition, &search);
+  ASSERT_TRUE(search.found);
+
+  TraceCapture cap(kTraceTrace);
+  MessageReq request(0x7E570003);
+  ASSERT_TRUE(self_->SendMessageTo(&request, 0, 0x7502, "ORVTNET1"));
+  EXPECT_TRUE(cap.Has("[!PP-PNPI-GP!] ORVTNET1," + std::to_string(search.position) + "\n"));
+  EXPECT_EQ(Receivers(self_->GetID(), kOwnModule, 0x7E570003, request.GetSequence()), 2u | 4u);
+  registry.Remove(id);
+  registry.Clear();
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include "ppnet/proc_node.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "diag/trace_capture.h"
+#include "message/message_req.h"
+#include "ppnet/node_helper_process.h"
+#include "ppnet/proc_node_proxy_impl.h"
+
+namespace {
+
+const char kGroup[] = "ORVTNODEA";
+
+class TestNode : public CProcNode {
+ public:
+  // Receiver thread.
+  void OnReceiveMessage(const uint8_t*, uint32_t) override {}
+  CProcNodeProxyImpl& Impl() { return *Proxy(); }
+};
+
+void ExpectNotStarted(TestNode& node) {
+  EXPECT_EQ(node.GetID(), 0u);
+  const NodeBaseData& base = node.Impl().BaseData();
+  EXPECT_EQ(base.node_id | base.module | base.process_id | base.port, 0u);
+  EXPECT_EQ(node.Impl().Responder().Window(), nullptr);
+  uint32_t length = 64;
+  char name[64];
+  EXPECT_FALSE(node.GetGroup(name, &length));
+}
+
+TEST(ProcNodeStart, RefusesModuleOrProcessIdZeroBeforeCreatingAnything) {
+  TestNode node;
+  TraceCapture cap(kTraceTrace);
+  EXPECT_FALSE(node.Start(kGroup, 0, nullptr));
+  EXPECT_TRUE(cap.Has("[!PP-PNPI-RGN!] Invalid Data,0," + std::to_string(GetCurrentProcessId()) +
+                      "\n"));
+  EXPECT_FALSE(node.Impl().RegisterNode(kGroup, 0x7401, 0, nullptr));
+  EXPECT_TRUE(cap.Has("[!PP-PNPI-RGN!] Invalid Data,29697,0\n"));
+  for (const std::string& m : cap.Messages())
+    EXPECT_EQ(m.find("module = "), std::string::npos) << m;
+  ExpectNotStarted(node);
+}
+
+TEST(ProcNodeStart, WithoutAGroupRegistersWithThePortAsNodeId) {
+  TestNode node;
+  TraceCapture cap(kTraceTrace);
+  const NodeStartOptions options = {2, 5, 150, 700, 1000};
+  ASSERT_TRUE(node.Start(nullptr, 0x7401, &options));
+  const uint32_t pid = GetCurrentProcessId();
+  const uint32_t port = node.Impl().Responder().Port();
+  ASSERT_NE(port, 0u);
+  EXPECT_EQ(node.GetID(), port);
+  const NodeBaseData& base = node.Impl().BaseData();
+  EXPECT_EQ(base.port, port);
+  EXPECT_EQ(base.module, 0x7401u);
+  EXPECT_EQ(base.process_id, pid);
+  EXPECT_EQ(node.Impl().LockWait(), 1000u);
+  EXPECT_EQ(node.Impl().Responder().HeartbeatInterval(), 150u);
+  EXPECT_EQ(node.Impl().Responder().ProtectInterval(), 700u);
+  EXPECT_TRUE(cap.Has("[!PP-PNPI-RGN!] module = 29697,pid = " + std::to_string(pid) + "\n"));
+  EXPECT_TRUE(cap.Has("150 700 1000\n"));
+  EXPECT_TRUE(cap.Has("[!PP-PNPI-RGN!] module = 29697,pid = " + std::to_string(pid) +
+                      ",port = " + std::to_string(port) + "\n"));
+  uint32_t length = 64;
+  char name[64];
+  EXPECT_FALSE(node.GetGroup(name, &length));  // in no group
+  EXPECT_FALSE(node.SetUserData("key", "v", 1));
+  uint32_t found = 0;
+  EXPECT_FALSE(node.GetNodeProcessInfo(port, &found));
+  EXPECT_TRUE(cap.Has("[!PP-PNPI-GNPD!] Data Close\n"));
+
+  EXPECT_TRUE(node.Stop());
+  ExpectNotStarted(node);
+  EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(port))));
+}
+
+TEST(ProcNodeStop, BeforeStartChangesNothing) {
+  TestNode node;
+  TraceCapture cap(kTraceWarning);
+  EXPECT_TRUE(node.Stop());
+  EXPECT_EQ(cap.Messages(), std::vector<std::string>{"[!PP-PNPI-RVN!]\n"});
+  ExpectNotStarted(node);
+  EXPECT_TRUE(node.Stop());
+}
+
+TEST(ProcNodeGroup, ReportsTheNeededLengthsOfTheGroupNameAndUserData) {
+  TestNode node;
+  ASSERT_TRUE(node.Start(kGroup, 0x7401, nullptr));
+  const uint32_t size = static_cast<uint32_t>(std::strlen(kGroup));
+
+  char name[16];
+  std::memset(name, 'x', sizeof name);
+  uint32_t length = size - 1;
+  EXPECT_FALSE(node.GetGroup(name, &length));
+  EXPECT_EQ(length, size);
+  EXPECT_EQ(name[0], 'x');
+  length = 0;
+  EXPECT_FALSE(node.GetGroup(nullptr, &length));
+  EXPECT_EQ(length, size);
+  length = size;
+  EXPECT_TRUE(node.GetGroup(name, &length));
+  EXPECT_EQ(length, size);
+  EXPECT_EQ(std::string(name, size), kGroup);
+  EXPECT_EQ(name[size], 'x') << "the copied name is not terminated";
+
+  ASSERT_TRUE(node.SetUserData("ticket", "abcdef", 6));
+  char value[8] = {};
+  length = 0;
+  EXPECT_FALSE(node.GetUserData("ticket", nullptr, &length));
+  EXPECT_EQ(length, 6u);
+  length = 5;
+  EXPECT_FALSE(node.GetUserData("ticket", value, &length));
+  EXPECT_EQ(length, 6u);
+  EXPECT_EQ(value[0], 0);
+  length = sizeof value;
+  EXPECT_TRUE(node.GetUserData("ticket", value, &length));
+  EXPECT_EQ(length, 6u);
+  EXPECT_STREQ(value, "abcdef");
+
+  TraceCapture cap(kTraceTrace);
+  length = sizeof value;
+  EXPECT_FALSE(node.GetUserData("missing", value, &length));
+  EXPECT_TRUE(cap.Has("[!PP-PNPI-FUD!] Find Failed,Key = missing\n"));
+  EXPECT_TRUE(node.RemoveUserData("ticket"));
+  EXPECT_FALSE(node.GetUserData("ticket", value, &length));
+  EXPECT_FALSE(node.SetUserData("ticket", nullptr, 3));
+  EXPECT_FALSE(node.SetUserData("ticket", "a", 0));
+  EXPECT_TRUE(node.Stop());
+}
+
+TEST(ProcNodeProcessData, FindsLiveNodesAndFailsForAnExitedProcess) {
+  TestNode node;
+  ASSERT_TRUE(node.Start(kGroup, 0x7401, nullptr));
+  uint32_t pid = 0;
+  EXPECT_TRUE(node.GetNodeProcessInfo(node.GetID(), &pid));
+  EXPECT_EQ(pid, GetCurrentProcessId());
+
+  NodeHelperProcess helper(L"--group ORVTNODEA --module 7402");
+  ASSERT_TRUE(helper.Started());
+  EXPECT_TRUE(node.GetNodeProcessInfo(helper.NodeId(), &pid));
+  EXPECT_EQ(pid, helper.Pid());
+  ASSERT_TRUE(helper.Kill());  // its record stays behind
+
+  TraceCapture cap(kTraceTrace);
+  pid = 77;
+  EXPECT_FALSE(node.GetNodeProcessInfo(helper.NodeId(), &pid));
+  EXPECT_EQ(pid, 0u);
+  EXPECT_TRUE(cap.Has("[!PP-PNPI-GNPD!] data failed,id = " + std::to_string(helper.NodeId()) +
+                      ",pid = " + std::to_string(helper.Pid()) + "\n"));
+  EXPECT_FALSE(node.GetNodeProcessInfo(0x7FFFFFF0, &pid));
+  EXPECT_TRUE(cap.Has("[!PP-PNPI-GNPD!] data failed,id = 2147483632,pid = 0\n"));
+  EXPECT_FALSE(node.GetNodeProcessInfo(0, &pid));
+  char line[64];
+  std::snprintf(line, sizeof line, "[!PP-PNPI-GNPD!] Invalid Data,%08x,0\n",
+                static_cast<unsigned>(reinterpret_cast<uintptr_t>(&pid)));
+  EXPECT_TRUE(cap.Has(line));
+  EXPECT_TRUE(node.Stop());
+}
+
+TEST(ProcNodeRefusals, SendAndProtectionRequestsOfANodeThatIsNotRegistered) {
+  TestNode node;
+  TraceCapture cap(kTraceTrace);
+  EXPECT_FALSE(node.SendMessageTo(nullptr, 0, 0x7402, kGroup));
+  EXPECT_TRUE(cap.Has("[!PP-PNPI-SD!] Invalid Data,00000000\n"));
+  MessageReq request(0x7E570002);
+  EXPECT_FALSE(node.SendMessageTo(&request, 0, 0x7402, kGroup));
+  EXPECT_TRUE(cap.Has("[!PP-PNPI-SD!] get base data failed,0,0\n"));
+  const uint32_t protector = 5;
+  EXPECT_FALSE(node.SetNodeAttribute(&protector));
+  EXPECT_FALSE(node.SetNodeAttribute(nullptr));
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  char line[96];
+  std::snprintf(line, sizeof line, "[!PP-PNPI-SNA!] Invalid Data,%08x,0,%s\n",
+                static_cast<unsigned>(reinterpret_cast<uintptr_t>(&protector)), pid.c_str());
+  EXPECT_TRUE(cap.Has(line));
+  EXPECT_TRUE(cap.Has("[!PP-PNPI-SNA!] Invalid Data,00000000,0," + pid + "\n"));
+}
+
+}  // namespace
