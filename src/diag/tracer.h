@@ -6,6 +6,16 @@
 
 #include <cstdint>
 
+// Format checking that matches the formatter Tracer::Log uses: on MinGW that
+// is the C99 one (%zu, %lld), not the system runtime's.
+#if defined(__MINGW32__)
+#define ORV_TRACE_PRINTF_FORMAT(f, a) __attribute__((format(gnu_printf, f, a)))
+#elif defined(__GNUC__)
+#define ORV_TRACE_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#else
+#define ORV_TRACE_PRINTF_FORMAT(f, a)
+#endif
+
 enum TraceLevel : int {
   kTraceOff = 0,
   kTraceFault = 1,
@@ -27,10 +37,7 @@ class Tracer {
 
   static void Log(const char* file, const char* function, int line,
                   const char* logger, int level, const char* format, ...)
-#if defined(__GNUC__)
-      __attribute__((format(printf, 6, 7)))
-#endif
-      ;
+      ORV_TRACE_PRINTF_FORMAT(6, 7);
   static void LogW(const char* file, const char* function, int line,
                    const char* logger, int level, const wchar_t* format, ...);
 

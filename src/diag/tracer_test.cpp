@@ -67,6 +67,12 @@ TEST(TracerLevels, LevelTestAndPrintedNames) {
   }
 }
 
+TEST(TracerLines, NarrowFormatIsC99) {
+  TraceCapture capture(kTraceWarning);
+  ORV_LOG_AS("T::F", kTraceWarning, "%zu %lld %08x", static_cast<size_t>(7), -1LL, 0xabcu);
+  EXPECT_TRUE(capture.Has("7 -1 00000abc\n"));
+}
+
 TEST(TracerLines, LongMessagesAreCutAndEndInOneBreak) {
   TraceCapture capture(kTraceWarning);
   const std::string narrow(3000, 'n');

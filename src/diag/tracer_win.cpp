@@ -217,7 +217,9 @@ void Tracer::Log(const char*, const char* function, int, const char*, int level,
   char message[trace_format::kBufferChars];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  // The C99 formatter, as the format check in tracer.h assumes; it always
+  // ends a cut message.
+  __mingw_vsnprintf(message, sizeof message, format, args);
   va_end(args);
   char line[trace_format::kBufferChars];
   trace_format::FormatLine(line, sizeof line, level,
