@@ -250,7 +250,31 @@ TEST_F(LightResponserTest, RemembersAProtegeOnlyWhenItsProcessOwnsItsPort) {
   EXPECT_EQ(Receive(Protection(ours, kOwnId, own_pid)), 1);  // a second announcement
   EXPECT_EQ(responder.Proteges(), (std::set<uint32_t>{ours, theirs}));
 
+  // Proteges whose records left the registry are dropped on the next check;
+  // with none left the check logs the count 0.
+  ASSERT_TRUE(registry.Remove(ours));
+  ASSERT_TRUE(registry.Remove(theirs));
+  TraceCapture cap(kTraceTrace);
+  EXPECT_EQ(responder.OnTimer(CLightResponser::TIMER_PROTECT), 1);
+  EXPECT_TRUE(cap.Has("[!PP-LR-OTP!] bsize = 2\n"));
+  EXPECT_TRUE(cap.Has("[!PP-LR-OTP!] esize = 0\n"));
+  EXPECT_TRUE(cap.Has("[!PP-LR-OTP!] 0\n"));
+  EXPECT_TRUE(responder.Proteges().empty());
+
   own_window.Stop();
+  registry.Clear();
+}
+
+TEST_F(LightResponserTest, ForgetsAProtectorThatLeftTheRegistry) {
+  ASSERT_TRUE(registry.Init("ORVTLRESP3", 1000));
+  const std::vector<uint8_t> own = Protection(kOwnId, 0x5555, GetCurrentProcessId());
+  EXPECT_EQ(responder.OnRequest(own.data(), 20), 0);
+  EXPECT_EQ(responder.ProtectorId(), 0x5555u);
+
+  TraceCapture cap(kTraceTrace);
+  EXPECT_EQ(responder.OnTimer(CLightResponser::TIMER_HEARTBEAT), 1);
+  EXPECT_TRUE(cap.Has("[!PP-LR-OTHB!] GetData Failed,0,0\n"));
+  EXPECT_EQ(responder.ProtectorId(), 0u);
   registry.Clear();
 }
 

@@ -174,6 +174,15 @@ TEST_F(ProcNodeNetworkTest, AnotherProcessReachesThisNodeByIdWithItsOwnSource) {
             1u);
 }
 
+TEST_F(ProcNodeNetworkTest, ANodeInNoGroupStillSendsToANamedGroup) {
+  TestNode outsider;
+  ASSERT_TRUE(outsider.Start(nullptr, 0x7504, nullptr));
+  MessageReq request(0x7E570005);
+  ASSERT_TRUE(outsider.SendMessageTo(&request, 0, 0x7502, "ORVTNET1"));
+  EXPECT_EQ(Receivers(outsider.GetID(), 0x7504, 0x7E570005, request.GetSequence()), 2u | 4u);
+  EXPECT_TRUE(outsider.Stop());
+}
+
 struct PortZeroSearch {
   uint32_t node_id;
   uint32_t position;  // among the records of the module before it

@@ -160,6 +160,36 @@ TEST(ProcNodeProcessData, FindsLiveNodesAndFailsForAnExitedProcess) {
   EXPECT_TRUE(node.Stop());
 }
 
+// A message whose image the user record cannot carry whole.
+class SizedMessage : public INMessage {
+ public:
+  explicit SizedMessage(uint32_t size) : INMessage(false, 0x7E570004, 1, size), size_(size) {}
+  bool Decode(const void*, uint32_t) override { return false; }
+  const uint8_t* GetData() override { return size_ ? Image() : nullptr; }
+  uint32_t GetSize() const override { return size_; }
+
+ private:
+  uint32_t size_;
+};
+
+TEST(ProcNodeRefusals, MessagesWithoutAnImageOrTooLongForOneRecord) {
+  TestNode node;
+  TraceCapture cap(kTraceTrace);
+  SizedMessage empty(0);
+  EXPECT_FALSE(node.SendMessageTo(&empty, 0, 0x7402, kGroup));
+  EXPECT_TRUE(cap.Has("[!PP-PNPI-SD!] Invalid Data,00000000,0\n"));
+  SizedMessage longest(14000);
+  EXPECT_FALSE(node.SendMessageTo(&longest, 0, 0x7402, kGroup));
+  EXPECT_TRUE(cap.Has("[!PP-PNPI-SD!] get base data failed,0,0\n"));
+  SizedMessage too_long(14001);
+  cap.Clear();
+  EXPECT_FALSE(node.SendMessageTo(&too_long, 0, 0x7402, kGroup));
+  char line[64];
+  std::snprintf(line, sizeof line, "[!PP-PNPI-SD!] Invalid Data,%08x,14001\n",
+                static_cast<unsigned>(reinterpret_cast<uintptr_t>(too_long.GetData())));
+  EXPECT_TRUE(cap.Has(line));
+}
+
 TEST(ProcNodeRefusals, SendAndProtectionRequestsOfANodeThatIsNotRegistered) {
   TestNode node;
   TraceCapture cap(kTraceTrace);
