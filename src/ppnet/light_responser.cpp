@@ -102,6 +102,10 @@ bool CLightResponser::Stop() {
   StopTimer(TIMER_PROTECT);
   RemoveListenPort(port);
   CMessageWndReceiver::Stop();
+  // Their timers are gone: a node started again asks for protection anew
+  // and must then start them again.
+  protector_id_ = 0;
+  proteges_.clear();
   return true;
 }
 

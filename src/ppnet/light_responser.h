@@ -55,7 +55,9 @@ class CLightResponser : public CIPCReceiverDefaultImp {
   // Owner's thread: thread, window, listening, the two slow timers. `options`
   // may be null (the intervals keep their defaults).
   bool Start(const NodeStartOptions* options, uint32_t* port);
-  // Owner's thread; acts only when the base data holds a port. Always true.
+  // Owner's thread; acts only when the base data holds a port: stops the
+  // timers and the thread and forgets the protector and the proteges, so that
+  // a node started again protects and is protected afresh. Always true.
   bool Stop();
 
   // Receiver thread: one timer tick.

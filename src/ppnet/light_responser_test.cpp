@@ -265,6 +265,29 @@ TEST_F(LightResponserTest, RemembersAProtegeOnlyWhenItsProcessOwnsItsPort) {
   registry.Clear();
 }
 
+TEST_F(LightResponserTest, StopForgetsProtectorAndProtegesWhoseTimersItEnds) {
+  ASSERT_TRUE(registry.Init("ORVTLRESP4", 1000));
+  CMessageWndReceiver own_window;
+  ASSERT_TRUE(own_window.Start());
+  uint32_t protege = 0x1212;
+  ASSERT_TRUE(registry.Insert(0x7304, GetCurrentProcessId(), own_window.Port(), protege));
+  EXPECT_EQ(Receive(Protection(protege, kOwnId, GetCurrentProcessId())), 1);
+  const std::vector<uint8_t> own = Protection(kOwnId, 0x5555, GetCurrentProcessId());
+  responder.OnRequest(own.data(), 20);
+  ASSERT_EQ(responder.ProtectorId(), 0x5555u);
+  ASSERT_EQ(responder.Proteges().size(), 1u);
+
+  base.port = 0;  // never started: Stop does nothing
+  EXPECT_TRUE(responder.Stop());
+  EXPECT_EQ(responder.ProtectorId(), 0x5555u);
+  base.port = 0x1234;
+  EXPECT_TRUE(responder.Stop());
+  EXPECT_EQ(responder.ProtectorId(), 0u);
+  EXPECT_TRUE(responder.Proteges().empty());
+  own_window.Stop();
+  registry.Clear();
+}
+
 TEST_F(LightResponserTest, ForgetsAProtectorThatLeftTheRegistry) {
   ASSERT_TRUE(registry.Init("ORVTLRESP3", 1000));
   const std::vector<uint8_t> own = Protection(kOwnId, 0x5555, GetCurrentProcessId());
