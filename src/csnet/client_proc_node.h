@@ -1,0 +1,34 @@
+// CClientProcNode: the base of a program that reaches the state service over
+// the datagram network. It forwards everything to its proxy and receives the
+// service's messages through OnReceiveMessage, which the deriving class
+// implements.
+//
+// A deriving class must Stop the node in its own destructor: the proxy's
+// service thread calls OnReceiveMessage until then.
+#pragma once
+
+#include <cstdint>
+
+#include "csnet/i_client_proc_node.h"
+
+class CClientProcNodeProxyImpl;
+
+class CClientProcNode : public IClientProcNode {
+ public:
+  CClientProcNode();
+  ~CClientProcNode() override;
+  CClientProcNode(const CClientProcNode&) = delete;
+  CClientProcNode& operator=(const CClientProcNode&) = delete;
+
+  // Each returns 0 when there is no proxy.
+  int Start(const char* group_name, uint32_t value) override;
+  int Stop() override;
+  int SendMessageTo(INMessage* message) override;
+
+ protected:
+  // Null when making it failed.
+  CClientProcNodeProxyImpl* Proxy() const { return proxy_; }
+
+ private:
+  CClientProcNodeProxyImpl* proxy_ = nullptr;
+};

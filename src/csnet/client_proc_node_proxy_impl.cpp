@@ -1,0 +1,79 @@
+#include "csnet/client_proc_node_proxy_impl.h"
+
+#include "channel/channel_bytes.h"
+#include "channel/data_transmition_event.h"
+#include "diag/tracer.h"
+#include "message/in_message.h"
+
+using channel_bytes::AddressBits;
+
+namespace {
+// The client's registry look-ups wait this long for the lock.
+constexpr uint32_t kRegistryLockTimeoutMs = 200;
+}  // namespace
+
+CClientProcNodeProxyImpl::CClientProcNodeProxyImpl(IReceiverProcNode* owner) : owner_(owner) {
+  ORV_TRACE_SCOPE("CClientProcNodeProxyImpl::CClientProcNodeProxyImpl");
+  if (owner_ == nullptr) {
+    ORV_LOG(kTraceError, "[!PP-CPNPI-CPNPI!] Invalid Data,%08x", AddressBits(owner_));
+    return;
+  }
+  responser_.Init(owner_);
+  sender_.Init();
+}
+
+CClientProcNodeProxyImpl::~CClientProcNodeProxyImpl() { responser_.Stop(); }
+
+int CClientProcNodeProxyImpl::Start(const char* group_name, uint32_t value) {
+  ORV_TRACE_SCOPE("CClientProcNodeProxyImpl::Start");
+  if (!registry_.Init(group_name, kRegistryLockTimeoutMs)) {
+    ORV_LOG(kTraceWarning, "[!PP-CPNPI-STR!] server not start");
+    return 0;
+  }
+  // No port yet is no error: every send reads the registry again.
+  service_port_ = registry_.Find();
+  if (!responser_.Start(&listen_port_)) {
+    ORV_LOG(kTraceWarning, "[!PP-CPNPI-STR!] start failed");
+    return 0;
+  }
+  return 1;
+}
+
+int CClientProcNodeProxyImpl::Stop() {
+  ORV_TRACE_SCOPE("CClientProcNodeProxyImpl::Stop");
+  responser_.Stop();
+  // Nothing listens any more: a request sent now could get no answer.
+  listen_port_ = 0;
+  return 1;
+}
+
+int CClientProcNodeProxyImpl::SendMessageTo(INMessage* message) {
+  ORV_TRACE_SCOPE("CClientProcNodeProxyImpl::SendMessageTo");
+  if (message == nullptr) {
+    ORV_LOG(kTraceError, "[!PP-CSPNPI-SMT!] Invalid Message,%08x\n", AddressBits(message));
+    return 0;
+  }
+  const uint8_t* bytes = message->GetData();
+  const uint32_t length = message->GetSize();
+  if (bytes == nullptr || length == 0) {
+    ORV_LOG(kTraceError, "[!PP-CSPNPI-SMT!] Invalid Data,%08x,%u\n", AddressBits(bytes), length);
+    return 0;
+  }
+  // A service that started late or restarted on another port is followed.
+  if (registry_.IsOpen()) {
+    const uint32_t found = registry_.Find();
+    if (found != 0) service_port_ = found;
+  }
+  if (listen_port_ == 0 || service_port_ == 0) {
+    ORV_LOG(kTraceError, "[!PP-CSPNPI-SMT!] GetData Failed,%u,%u\n", listen_port_,
+            service_port_);
+    return 0;
+  }
+  // The header fields live in the wire image: the service answers to SourceId.
+  message->SetSourceId(listen_port_);
+  message->SetSourceModule(0);
+  const DataTransmitionEvent event(message->GetData(), message->GetSize());
+  // A lost datagram shows only as a missing answer.
+  sender_.SendDataByPortSync(event.GetData(), event.GetSize(), service_port_);
+  return 1;
+}

@@ -1,0 +1,42 @@
+// CClientProcNodeProxyImpl: the working part of a client node. It owns the
+// client-server registry accessor, the responder that listens for answers and
+// the channel sender over the UDP client socket.
+//
+// Threads: Start, Stop and SendMessageTo run on the node owner's thread, the
+// only one that uses the sender and the stored ports. The responder's service
+// thread delivers to the owner node; the registry locks itself.
+#pragma once
+
+#include <cstdint>
+
+#include "channel/ipc_sender.h"
+#include "csnet/client_server_responser.h"
+#include "csnet/i_client_proc_node.h"
+#include "registry/client_server_data_manager.h"
+#include "transport/socket/socket_client.h"
+
+class CClientProcNodeProxyImpl : public IClientProcNode {
+ public:
+  // With a null owner nothing is opened and nothing can be received.
+  explicit CClientProcNodeProxyImpl(IReceiverProcNode* owner);
+  ~CClientProcNodeProxyImpl() override;
+
+  // The proxy receives nothing itself.
+  void OnReceiveMessage(const uint8_t* data, uint32_t length) override {}
+
+  int Start(const char* group_name, uint32_t value) override;
+  int Stop() override;
+  int SendMessageTo(INMessage* message) override;
+
+  // 0 while none is known / nothing listens.
+  uint32_t ServicePort() const { return service_port_; }
+  uint32_t ListenPort() const { return listen_port_; }
+
+ private:
+  IReceiverProcNode* owner_;
+  CClientServerDataManager registry_;
+  CClientServerResponser responser_;
+  uint32_t service_port_ = 0;
+  uint32_t listen_port_ = 0;
+  CIPCChannelSenderT<CSocketClient> sender_;
+};

@@ -1,0 +1,86 @@
+// Test support: the state service's datagram side played by
+// web_service_helper (web_service_helper.cpp) in a process of its own, and the
+// journal file in which it notes every request it received. Test-only.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "process/scoped_handle.h"
+#include "registry/test_helper_process.h"
+
+class WebServiceProcess {
+ public:
+  WebServiceProcess() = default;
+  ~WebServiceProcess() { Quit(); }
+  WebServiceProcess(const WebServiceProcess&) = delete;
+  WebServiceProcess& operator=(const WebServiceProcess&) = delete;
+
+  // Starts the helper for `group` with its options ("mode=silent ...") and
+  // waits until it listens and has recorded its port.
+  bool Start(const std::string& group, const std::string& options = "") {
+    static std::atomic<int> counter{0};
+    const std::string tag =
+        std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    const std::string ready_name = "orv-websvc-ready-" + tag;
+    const std::string quit_name = "orv-websvc-quit-" + tag;
+    ready_.Reset(CreateEventA(nullptr, TRUE, FALSE, ready_name.c_str()));
+    quit_.Reset(CreateEventA(nullptr, TRUE, FALSE, quit_name.c_str()));
+    const std::string arguments = group + " " + ready_name + " " + quit_name + " " + options;
+    if (!ready_ || !quit_ ||
+        !process_.Start(L"web_service_helper.exe",
+                        std::wstring(arguments.begin(), arguments.end()))) {
+      return false;
+    }
+    running_ = true;
+    return WaitForSingleObject(ready_.Get(), 20000) == WAIT_OBJECT_0;
+  }
+
+  // Ends the helper; its exit code (0 after a clean quit), -1 when none ran.
+  int Quit() {
+    if (!running_) return -1;
+    running_ = false;
+    SetEvent(quit_.Get());
+    const int code = process_.Wait(20000);
+    if (code == -1) process_.Terminate();
+    return code;
+  }
+
+ private:
+  ScopedHandle ready_;
+  ScopedHandle quit_;
+  TestHelperProcess process_;
+  bool running_ = false;
+};
+
+// A journal file of its own in the temporary folder, removed again.
+class ServiceJournal {
+ public:
+  ServiceJournal() {
+    static std::atomic<int> counter{0};
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    path_ = std::string(folder) + "orv-websvc-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++counter) + ".txt";
+    std::remove(path_.c_str());
+  }
+  ~ServiceJournal() { std::remove(path_.c_str()); }
+
+  // The helper option that names this journal.
+  std::string Option() const { return "journal=" + path_; }
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(path_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  std::string path_;
+};
