@@ -1,0 +1,215 @@
+// The wait for one answer on the calling thread: matching, parking answers of
+// other requests, nesting, the quit request and the timer.
+#include "client/module_response_waiter.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+#include "client/answer_window.h"
+#include "client/posted_answers.h"
+#include "diag/trace_capture.h"
+#include "message/command_table.h"
+#include "message/record_text.h"
+
+namespace {
+
+using Request = CommandTraits<kCmdGetLoginState3>::Request;
+using Answer = CommandTraits<kCmdGetLoginState3>::Response;
+
+// An answer to `request` whose text names it.
+Answer* AnswerTo(const INMessage& request, const char* text) {
+  Answer* answer = new Answer(request, 0);
+  PutByteText(answer->GetPayload().Text, text);
+  answer->GetPayload().Value = request.GetSequence();
+  return answer;
+}
+
+// The answer objects that are queued for `window`, taken out of the queue.
+std::vector<INMessage*> TakeQueuedAnswers(HWND window) {
+  std::vector<INMessage*> out;
+  MSG message;
+  while (PeekMessageW(&message, window, AnswerWindow::kAnswerMessage,
+                      AnswerWindow::kAnswerMessage, PM_REMOVE)) {
+    out.push_back(PostedAnswers::Take(message.wParam));
+  }
+  return out;
+}
+
+class WaiterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(window_.Create(L"LumenClientWnd"), nullptr);
+    waiter_.InitialMsgWnd(window_.Get(), AnswerWindow::kAnswerMessage);
+  }
+  void Post(INMessage* answer) { ASSERT_TRUE(window_.Post(answer)); }
+
+  AnswerWindow window_;
+  ModuleResponseWaiter waiter_;
+};
+
+TEST_F(WaiterTest, TakesTheMatchingAnswerEvenWithATimeOutOfZero) {
+  Request request;
+  Post(AnswerTo(request, "hello"));
+  Answer answer;
+  TraceCapture cap(kTraceDebug);
+  EXPECT_TRUE(waiter_.WaitResponse(&request, &answer, 0));
+  EXPECT_EQ(GetByteText(answer.GetPayload().Text), "hello");
+  EXPECT_EQ(answer.GetSequence(), request.GetSequence());
+  EXPECT_EQ(answer.GetCommand(), kCmdGetLoginState3);
+  EXPECT_EQ(PostedAnswers::InFlight(), 0u);
+  const std::string entry = "WaitResponse " + std::to_string(static_cast<int>(kCmdGetLoginState3)) +
+                            " " + std::to_string(request.GetSequence()) + " count 1\n";
+  EXPECT_TRUE(cap.Has(entry));
+  EXPECT_TRUE(cap.Has("WaitResponse count 0\n"));
+  EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
+}
+
+TEST_F(WaiterTest, AnswersOfOtherRequestsAreParkedAndQueuedAgainAfterTheWait) {
+  Request earlier, request;
+  // The same command under an earlier number, and a different command under
+  // this request's own number: neither is this request's answer.
+  INMessage* late = AnswerTo(earlier, "late");
+  CommandTraits<kCmdGetClientVKey>::Request key_request;
+  auto* other = new CommandTraits<kCmdGetClientVKey>::Response(key_request, 0);
+  Post(late);
+  Post(other);
+  Answer answer;
+  const DWORD start = GetTickCount();
+  EXPECT_FALSE(waiter_.WaitResponse(&request, &answer, 100));
+  EXPECT_GE(GetTickCount() - start, 90u);
+  EXPECT_EQ(GetByteText(answer.GetPayload().Text), "");
+  // Both are back in the queue, in the order they came.
+  const std::vector<INMessage*> queued = TakeQueuedAnswers(window_.Get());
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[0], late);
+  EXPECT_EQ(queued[1], other);
+  for (INMessage* m : queued) delete m;
+}
+
+TEST_F(WaiterTest, ForeignMessageValuesAreNeverTakenForAnswers) {
+  Request request;
+  // Anyone may post this message number; its wParam is no object of ours.
+  ASSERT_TRUE(PostMessageW(window_.Get(), AnswerWindow::kAnswerMessage, 0x1234, 0));
+  ASSERT_TRUE(PostMessageW(window_.Get(), AnswerWindow::kAnswerMessage,
+                           reinterpret_cast<WPARAM>(&request), 0));
+  Post(AnswerTo(request, "real"));
+  Answer answer;
+  EXPECT_TRUE(waiter_.WaitResponse(&request, &answer, 1000));
+  EXPECT_EQ(GetByteText(answer.GetPayload().Text), "real");
+}
+
+// Runs on the waiting thread while the outer wait blocks: another thread
+// sends it a message, as a window procedure of the game might start another
+// operation during a wait.
+struct NestedProbe {
+  ModuleResponseWaiter* waiter = nullptr;
+  AnswerWindow* window = nullptr;
+  Request* outer = nullptr;
+  int count_inside = 0;
+  bool inner_result = false;
+  std::string inner_text;
+};
+
+LRESULT CALLBACK NestedProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_APP) return DefWindowProcW(window, message, wparam, lparam);
+  auto* probe = reinterpret_cast<NestedProbe*>(lparam);
+  Request inner;
+  // The outer request's answer comes first.
+  probe->window->Post(AnswerTo(*probe->outer, "outer"));
+  probe->window->Post(AnswerTo(inner, "inner"));
+  Answer answer;
+  probe->count_inside = ModuleResponseWaiter::WaitCount.load();
+  probe->inner_result = probe->waiter->WaitResponse(&inner, &answer, 1000);
+  probe->inner_text = GetByteText(answer.GetPayload().Text);
+  return 0;
+}
+
+TEST_F(WaiterTest, ANestedWaitParksTheOuterAnswerAndTheOuterWaitThenTakesIt) {
+  WNDCLASSW cls = {};
+  cls.lpfnWndProc = NestedProc;
+  cls.lpszClassName = L"LumenNestedProbe";
+  RegisterClassW(&cls);
+  HWND game = CreateWindowExW(0, L"LumenNestedProbe", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(game, nullptr);
+
+  Request outer;
+  NestedProbe probe;
+  probe.waiter = &waiter_;
+  probe.window = &window_;
+  probe.outer = &outer;
+  std::thread sender([&] {
+    Sleep(20);
+    SendMessageW(game, WM_APP, 0, reinterpret_cast<LPARAM>(&probe));
+  });
+  Answer answer;
+  TraceCapture cap(kTraceDebug);
+  const bool outer_result = waiter_.WaitResponse(&outer, &answer, 3000);
+  sender.join();
+  DestroyWindow(game);
+
+  EXPECT_EQ(probe.count_inside, 1);
+  EXPECT_TRUE(probe.inner_result);
+  EXPECT_EQ(probe.inner_text, "inner");
+  EXPECT_TRUE(outer_result);
+  EXPECT_EQ(GetByteText(answer.GetPayload().Text), "outer");
+  EXPECT_TRUE(cap.Has("WaitResponse count 1\n"));
+  EXPECT_TRUE(cap.Has("WaitResponse count 0\n"));
+  EXPECT_EQ(PostedAnswers::InFlight(), 0u);
+
+  // The last wait has ended: the timer no longer fires.
+  Sleep(30);
+  MSG message;
+  EXPECT_FALSE(PeekMessageW(&message, window_.Get(), WM_TIMER, WM_TIMER, PM_REMOVE));
+}
+
+LRESULT CALLBACK QuitProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_APP) return DefWindowProcW(window, message, wparam, lparam);
+  PostQuitMessage(7);  // the game closes while an operation waits
+  return 0;
+}
+
+TEST_F(WaiterTest, AQuitRequestEndsTheWaitAndIsPostedAgainWithExitCodeZero) {
+  WNDCLASSW cls = {};
+  cls.lpfnWndProc = QuitProc;
+  cls.lpszClassName = L"LumenQuitProbe";
+  RegisterClassW(&cls);
+  HWND game = CreateWindowExW(0, L"LumenQuitProbe", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(game, nullptr);
+  Request request;
+  std::thread quitter([&] {
+    Sleep(20);
+    SendMessageW(game, WM_APP, 0, 0);
+  });
+  Answer answer;
+  const DWORD start = GetTickCount();
+  EXPECT_FALSE(waiter_.WaitResponse(&request, &answer, 5000));
+  quitter.join();
+  EXPECT_LT(GetTickCount() - start, 4000u);
+  MSG message;
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(message.wParam, 0u);
+  EXPECT_FALSE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
+  DestroyWindow(game);
+}
+
+TEST(Waiter, AWindowThatIsGoneEndsTheWaitInsteadOfBlocking) {
+  AnswerWindow window;
+  ASSERT_NE(window.Create(L"LumenClientWnd"), nullptr);
+  ModuleResponseWaiter waiter;
+  waiter.InitialMsgWnd(window.Get(), AnswerWindow::kAnswerMessage);
+  window.Destroy();  // the waiter keeps the old handle
+  Request request;
+  Answer answer;
+  const DWORD start = GetTickCount();
+  EXPECT_FALSE(waiter.WaitResponse(&request, &answer, 3000));
+  EXPECT_LE(GetTickCount() - start, 3100u);
+  EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
+}
+
+}  // namespace
