@@ -227,6 +227,11 @@ TEST_F(ActivityProtectTest, RestartEndsTheOldProcessOnlyWhenItRunsTheRememberedE
   const DWORD same = StartProbe(kLongMs);
   const DWORD other = others.Start(std::to_wstring(kLongMs));
   ASSERT_NE(other, 0u);
+  // A process's name can be read once its loader is done.
+  wchar_t name[260] = {};
+  for (int i = 0; i < 500 && !CProcessUtil::GetProcessFullNameFromPID(other, name, 260); ++i)
+    Sleep(20);
+  ASSERT_NE(name[0], L'\0');
   const std::wstring probe = NameOf(same);
   std::wstring upper = probe;
   for (wchar_t& c : upper) c = towupper(c);
