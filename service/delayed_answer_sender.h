@@ -1,0 +1,50 @@
+// Sends every answer a fixed time after it was handed over, on a thread of
+// its own, so that a late answer never holds up the receiving thread (nor the
+// requests that arrive meanwhile). Answers leave in the order they came.
+// Platform-free.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "answer_sender.h"
+
+class CDelayedAnswerSender : public IAnswerSender {
+ public:
+  // `next` must outlive this sender.
+  CDelayedAnswerSender(IAnswerSender* next, uint32_t delay_ms);
+  // Stop(), if not done.
+  ~CDelayedAnswerSender() override;
+  CDelayedAnswerSender(const CDelayedAnswerSender&) = delete;
+  CDelayedAnswerSender& operator=(const CDelayedAnswerSender&) = delete;
+
+  // Any thread: queues the answer for `next` after the delay.
+  void SendAnswer(const std::vector<uint8_t>& image, uint32_t target_id,
+                  uint32_t target_module) override;
+  // Owner's thread: ends the delay thread; answers still waiting are dropped.
+  void Stop();
+
+ private:
+  struct Pending {
+    std::chrono::steady_clock::time_point due;
+    std::vector<uint8_t> image;
+    uint32_t target_id;
+    uint32_t target_module;
+  };
+
+  // The delay thread: sends each answer when it is due.
+  void Run();
+
+  IAnswerSender* next_;
+  std::chrono::milliseconds delay_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<Pending> pending_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
