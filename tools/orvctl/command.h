@@ -8,6 +8,7 @@
 
 struct CommandContext {
   std::vector<std::string> args;  // after the command's name
+  std::string usage;              // "usage: orvctl <name> <arguments>"
   std::string out;
   std::string error;
 };

@@ -1,0 +1,84 @@
+#include "client_arguments.h"
+
+#include <algorithm>
+
+#include "answer_text.h"
+#include "argument_number.h"
+#include "segment_text.h"
+#include "text_table.h"
+
+bool ArgumentCount(CommandContext& context, size_t min, size_t max) {
+  if (context.args.size() >= min && context.args.size() <= max) return true;
+  context.error = context.usage;
+  return false;
+}
+
+bool TakeOption(CommandContext& context, const char* name) {
+  auto at = std::find(context.args.begin(), context.args.end(), name);
+  if (at == context.args.end()) return false;
+  context.args.erase(at);
+  return true;
+}
+
+bool NumberArgument(CommandContext& context, size_t index, const char* what,
+                    uint32_t* value) {
+  if (ParseU32(context.args[index], value)) return true;
+  context.error = std::string(what) + ": '" + AnswerText(context.args[index].c_str(), 64) +
+                  "' is not a 32-bit number (decimal or 0x hexadecimal)";
+  return false;
+}
+
+bool ShortTextArgument(CommandContext& context, size_t index) {
+  const size_t length = context.args[index].size();
+  if (length < kTextBytes) return true;
+  context.error = "text: at most " + std::to_string(kTextBytes - 1) + " bytes (this one has " +
+                  std::to_string(length) + ")";
+  return false;
+}
+
+std::string NamesOf(const CommandContext& context, size_t count) {
+  std::string names = "(";
+  for (size_t i = 0; i < count && i < context.args.size(); ++i) {
+    if (i) names += ", ";
+    names += AnswerText(context.args[i].c_str(), context.args[i].size());
+  }
+  return names + ")";
+}
+
+bool CallFailed(CommandContext& context, const char* operation, const DllLogTail& log) {
+  const std::string line = log.LastNewLine();
+  context.error = std::string(operation) + " -> 0" +
+                  (line.empty() ? " (the DLL logged no reason)" : ", the DLL logged: " + line);
+  return false;
+}
+
+std::string LongAnswer(const char* operation, uint32_t value, const char* data,
+                       const char* text, uint32_t text_size) {
+  return std::string(operation) + " -> 1\n" +
+         "value  " + std::to_string(value) + " (" + Hex32(value) + ")\n" +
+         "data   " + AnswerText(data, kDataBytes) + "\n" +
+         "text   " + AnswerText(text, std::min(text_size, kTextBytes)) + "\n";
+}
+
+AccountLists::AccountLists() : storage{} {
+  for (uint32_t i = 0; i < kListEntries; ++i) {
+    pt[i] = storage[0][i];
+    id[i] = storage[1][i];
+  }
+}
+
+std::string AccountListAnswer(const char* operation, const AccountLists& lists,
+                              uint32_t count, uint32_t size) {
+  // Both come back from the DLL: never trust them beyond the buffers given.
+  const uint32_t shown = std::min(count, kListEntries);
+  const uint32_t entry = std::min(size, kEntryBytes);
+  TextTable table({"#", "id", "pt"});
+  for (uint32_t i = 0; i < shown; ++i) {
+    table.AddRow({std::to_string(i), AnswerText(lists.id[i], entry),
+                  AnswerText(lists.pt[i], entry)});
+  }
+  std::string out = std::string(operation) + " -> 1: " + std::to_string(count) +
+                    (count == 1 ? " account\n" : " accounts\n");
+  if (shown > 0) out += table.Render();
+  return out;
+}

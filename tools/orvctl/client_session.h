@@ -1,0 +1,71 @@
+// One client of the DLL for the length of one command: the library loaded,
+// a client created through its factory on this thread, and given back
+// through the matching release function before the library is freed.
+#pragma once
+
+#include <string>
+
+#include "client_library.h"
+
+template <class Interface>
+class ClientSession {
+ public:
+  ClientSession() = default;
+  ~ClientSession() {
+    if (client_) Release(client_);
+  }
+  ClientSession(const ClientSession&) = delete;
+  ClientSession& operator=(const ClientSession&) = delete;
+
+  // False with a one-line reason when the DLL cannot be loaded or the
+  // factory returns null.
+  bool Open(std::string* error) {
+    if (!library_.Load(error)) return false;
+    client_ = Create();
+    if (!client_) {
+      *error = std::string(FactoryName()) +
+               " returned null: the client could not start (the DLL's log says why)";
+      return false;
+    }
+    return true;
+  }
+
+  Interface* operator->() const { return client_; }
+
+ private:
+  static const char* FactoryName();
+  Interface* Create();
+  void Release(Interface* client);
+
+  ClientLibrary library_;  // declared first: freed after the client is released
+  Interface* client_ = nullptr;
+};
+
+using StateSession = ClientSession<IOrvStateClient>;
+using WebSession = ClientSession<IOrvWebStateClient>;
+
+template <>
+inline const char* StateSession::FactoryName() {
+  return "orvCreateStateClient";
+}
+template <>
+inline IOrvStateClient* StateSession::Create() {
+  return library_.create_state();
+}
+template <>
+inline void StateSession::Release(IOrvStateClient* client) {
+  library_.release_state(client);
+}
+
+template <>
+inline const char* WebSession::FactoryName() {
+  return "orvCreateWebStateClient";
+}
+template <>
+inline IOrvWebStateClient* WebSession::Create() {
+  return library_.create_web();
+}
+template <>
+inline void WebSession::Release(IOrvWebStateClient* client) {
+  library_.release_web(client);
+}

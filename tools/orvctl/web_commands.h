@@ -1,0 +1,13 @@
+// The web client commands: each loads orvlumenclient.dll, creates a web
+// state client (IOrvWebStateClient) as a web-facing component does, makes one
+// call and releases it.
+#pragma once
+
+#include "command.h"
+
+bool RunWebSetCommand(CommandContext& context);        // SetLoginState
+bool RunWebDeleteCommand(CommandContext& context);     // DelLoginState
+bool RunWebListCommand(CommandContext& context);       // GetAccountList
+bool RunWebGetCommand(CommandContext& context);        // GetLoginState
+bool RunWebClientKeyCommand(CommandContext& context);  // GetClientVKey
+bool RunWebAliveCommand(CommandContext& context);      // IsServerAlive
