@@ -11,6 +11,7 @@
 //   mode=previous    answer each request with the previous request's sequence
 //                    number (an earlier request's late answer); the first
 //                    request gets none
+//   silent=<command> answer nothing to this command (hexadecimal)
 //   accounts=<n>     the Id list's Count (entries beyond 100 do not exist)
 //   avoid=<port>     never listen on this port (a restart on another port)
 //   journal=<path>   append one line per request with its fields on the wire
@@ -60,6 +61,7 @@ struct Options {
   Mode mode = Mode::kAnswer;
   uint32_t accounts = 3;
   uint32_t avoid = 0;
+  uint32_t silent_command = 0;
   std::string journal;
 };
 
@@ -111,6 +113,7 @@ class ServiceReceiver : public CIPCChannelReceiverT<CUDPSocketServer> {
   void Answer(INMessage& request, MessageRsp* answer) {
     const uint32_t sequence = request.GetSequence();
     uint32_t answered = sequence;
+    if (request.GetCommand() == options_.silent_command) return;
     switch (options_.mode) {
       case Mode::kSilent:
         return;
@@ -236,6 +239,8 @@ Options ParseOptions(int argc, char** argv, int first) {
       if (value == "previous") options.mode = Mode::kPrevious;
     } else if (key == "accounts") {
       options.accounts = std::strtoul(value.c_str(), nullptr, 10);
+    } else if (key == "silent") {
+      options.silent_command = std::strtoul(value.c_str(), nullptr, 16);
     } else if (key == "avoid") {
       options.avoid = std::strtoul(value.c_str(), nullptr, 10);
     } else if (key == "journal") {
