@@ -146,6 +146,8 @@ TEST_F(ActivityProtectTest, RestartIsRefusedForUnknownNodesAndRecordsNotLive) {
   const DWORD pid = StartProbe(kLongMs);
   ASSERT_TRUE(activity_.SetProtect(31, pid));
   ASSERT_TRUE(activity_.SetProtect(32, pid));
+  // Free slots carry node id 0 and state 0; they are no node's record.
+  ASSERT_TRUE(activity_.SetProtect(0, pid));
   ASSERT_EQ(Register(pid, 32), 32u);
   SetState(32, NodeTable::kStateRestarting);
   CActivityProtect without_registry;
@@ -164,6 +166,7 @@ TEST_F(ActivityProtectTest, RestartIsRefusedForUnknownNodesAndRecordsNotLive) {
       {"no registry", &without_registry, 31, false, "[!P-AP-DRP!] Invalid Data,31,00000000\n"},
       {"no record", &activity_, 31, true, "[!P-AP-DRP!] 31\n"},
       {"already restarting", &activity_, 32, true, "[!P-AP-DRP!] 32\n"},
+      {"node id of the free slots", &activity_, 0, true, "[!P-AP-DRP!] 0\n"},
   };
   for (const Case& c : cases) {
     TraceCapture cap(kTraceTrace);

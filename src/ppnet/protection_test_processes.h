@@ -19,6 +19,7 @@ class ProtectionTestProcesses {
   // `helper`: the executable (beside this one) whose processes it ends.
   ProtectionTestProcesses(const wchar_t* log_variable, const wchar_t* helper)
       : log_variable_(log_variable), helper_path_(BesideThisExe(helper)) {
+    JoinKillOnExitJob();
     wchar_t dir[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, dir);
     log_path_ = std::wstring(dir) + L"orv-protect-" + std::to_wstring(GetCurrentProcessId()) +
@@ -123,6 +124,23 @@ class ProtectionTestProcesses {
   const std::wstring& HelperPath() const { return helper_path_; }
 
  private:
+  // Puts this process, and with it every process started from it or from its
+  // children (restarts included), into a job that ends them all when this
+  // process ends: nothing outlives a test that failed half-way. Once per
+  // process; the job's handle stays open until the process ends.
+  static void JoinKillOnExitJob() {
+    static const bool joined = [] {
+      HANDLE job = CreateJobObjectW(nullptr, nullptr);
+      if (!job) return false;
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+      return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                     sizeof limits) &&
+             AssignProcessToJobObject(job, GetCurrentProcess());
+    }();
+    (void)joined;
+  }
+
   static int& Counter() {
     static int counter = 0;
     return counter;
