@@ -1,22 +1,70 @@
 #include "client/lumen_client.h"
 
+#include <cstring>
 #include <string>
 
 #include "client/query_sizes.h"
 #include "client/service_mutex.h"
 #include "diag/string_convert.h"
 #include "diag/tracer.h"
+#include "message/client_message_factory.h"
+#include "message/command_table.h"
+#include "message/message_header_peek.h"
+#include "message/record_text.h"
+
+namespace {
+
+// The five values the node is started with: heartbeat every 100 ms, a
+// protection check every 500 ms, 1000 ms for a registry lock.
+const NodeStartOptions kStartOptions = {2, 5, 100, 500, 1000};
+
+// A caller's name, converted, into a record's UTF-16 field; false when it
+// does not fit (more than 64 units), so that the call is refused rather than
+// sent with a name cut short.
+template <size_t N>
+bool PutName(char16_t (&field)[N], const std::wstring& name) {
+  return PutUtf16(field, name);
+}
+
+// A received byte text up to and including its zero into `out` (`out_size`
+// bytes). False when the field holds no zero, or the text does not fit:
+// nothing beyond the field is read and nothing beyond `out` written.
+bool CopyAnswerText(const char* field, size_t field_size, char* out, size_t out_size) {
+  const void* zero = std::memchr(field, 0, field_size);
+  if (zero == nullptr) return false;
+  const size_t length = static_cast<const char*>(zero) - field + 1;
+  if (length > out_size) return false;
+  std::memcpy(out, field, length);
+  return true;
+}
+
+// One received account entry, as UTF-8 with its zero, into a caller's buffer.
+void CopyEntry(const char16_t (&entry)[kUtf16FieldUnits], char* out) {
+  // At most 65 UTF-16 units: at most 195 bytes of UTF-8 and the zero, which
+  // the 260 bytes the list requires always hold.
+  const std::string utf8 = WideToUtf8(GetUtf16AsWide(entry));
+  std::memcpy(out, utf8.c_str(), utf8.size() + 1);
+}
+
+}  // namespace
 
 LumenClient::LumenClient() = default;
 
-LumenClient::~LumenClient() = default;
+LumenClient::~LumenClient() {
+  // The receiver thread calls into this object; it ends before we do.
+  if (started_) {
+    window_.Destroy();
+    Stop();
+  }
+}
 
 int LumenClient::StartUp() {
   ORV_TRACE_SCOPE("LumenClient::StartUp");
-  if (!_StartNode()) {
+  if (!Start(kGroupName, kModule, &kStartOptions)) {
     ORV_LOG(kTraceInfo, "[!LU-LC-SU!] Start Failed\n");
     return 0;
   }
+  started_ = true;
   if (!InitialMsgWnd()) {
     // The node stays started until ShutDown.
     ORV_LOG(kTraceWarning, "[!LU-LC-SU!] Initial Failed\n");
@@ -27,22 +75,23 @@ int LumenClient::StartUp() {
 
 bool LumenClient::InitialMsgWnd() {
   ORV_TRACE_NAME("LumenClient::InitialMsgWnd");
-  // A message-only window of the system class: it keeps the class's own
-  // window procedure and belongs to the calling thread.
-  window_.Reset(CreateWindowExW(0, L"Message", L"LumenClientWnd", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                nullptr, nullptr, nullptr));
-  if (window_.Get() == nullptr) {
+  const HWND window = window_.Create(L"LumenClientWnd");
+  if (window == nullptr) {
     ORV_LOG(kTraceWarning, "[!LU-LC-IMW!] Create window failed. Error code: %d\n",
             static_cast<int>(GetLastError()));
     return false;
   }
+  waiter_.InitialMsgWnd(window, AnswerWindow::kAnswerMessage);
   return true;
 }
 
 int LumenClient::ShutDown() {
   ORV_TRACE_SCOPE("LumenClient::ShutDown");
-  window_.Reset();
-  return _StopNode();
+  // Answers still queued are freed with the window; the waiter keeps its
+  // copy of the old handle, on which a wait ends at once.
+  window_.Destroy();
+  started_ = false;
+  return Stop() ? 1 : 0;
 }
 
 int LumenClient::IsServerAlive() {
@@ -52,9 +101,42 @@ int LumenClient::IsServerAlive() {
   return 0;
 }
 
+BOOL LumenClient::PostMessageW(INMessage* message) {
+  ORV_TRACE_SCOPE("LumenClient::PostMessageW");
+  return window_.Post(message) ? TRUE : FALSE;
+}
+
+bool LumenClient::WaitResponse(INMessage* request, INMessage* answer, uint32_t timeout_ms) {
+  ORV_TRACE_SCOPE("LumenClient::WaitResponse");
+  return waiter_.WaitResponse(request, answer, timeout_ms);
+}
+
+// Receiver thread.
+void LumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
+  ORV_TRACE_NAME("LumenClient::OnReceiveMessage");
+  if (data == nullptr || length == 0) return;
+  const MessageHeaderPeek header = PeekMessageHeader(data, length);
+  ORV_LOG(kTraceDebug, "[!LU-LC-ORM!] command: %u, sequence: %u, is response: %s\n",
+          header.command, header.sequence, header.is_response ? "true" : "false");
+  INMessage* message = ClientMessageFactory::CreateMessage(data, length);
+  if (message == nullptr) return;
+  if (!PostMessageW(message)) {
+    // Also when there is no window: the answer is dropped, never posted to
+    // this thread's queue instead.
+    ORV_LOG(kTraceWarning, "[!LU-LC-ORM!] PostMessage Failed. Error code: %d\n",
+            static_cast<int>(GetLastError()));
+    delete message;
+  }
+}
+
+bool LumenClient::_SendToService(INMessage* request) {
+  return SendMessageTo(request, 0, kServiceModule, kGroupName);
+}
+
 int LumenClient::SetLoginState2(const char* name1, const char* name2, unsigned int value1,
                                 unsigned int value2, unsigned int value3, const char* text) {
   ORV_TRACE_SCOPE("LumenClient::SetLoginState2");
+  using Traits = CommandTraits<kCmdSetLoginState2>;
   if (name1 == nullptr || name2 == nullptr) {
     ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] Invalid Data,%08x,%08x", RawPointer(name1),
             RawPointer(name2));
@@ -64,16 +146,37 @@ int LumenClient::SetLoginState2(const char* name1, const char* name2, unsigned i
     ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] Invalid Data,%08x", RawPointer(text));
     return 0;
   }
-  if (!_SendToService()) {
+  Traits::Request request;
+  ReqSetAccountState2& record = request.GetPayload();
+  record.Value1 = value1;
+  record.Value2 = value2;
+  record.Value3 = value3;
+  if (!PutByteText(record.Text, text)) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] Invalid Data,%08x", RawPointer(text));
+    return 0;
+  }
+  if (!PutName(record.Name1, Utf8ToWide(name1)) || !PutName(record.Name2, Utf8ToWide(name2))) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] Invalid Data,%08x,%08x", RawPointer(name1),
+            RawPointer(name2));
+    return 0;
+  }
+  if (!_SendToService(&request)) {
     ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] SendMessage Failed.\n");
     return 0;
   }
+  Traits::Response answer;
+  if (!WaitResponse(&request, &answer, Traits::kAnswerTimeoutMs)) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] Wait timeout.\n");
+    return 0;
+  }
+  // An answer in time is success; its content is not examined.
   return 1;
 }
 
 int LumenClient::GetLoginState2(const char* name1, const char* name2, char* text,
                                 unsigned int* size) {
   ORV_TRACE_SCOPE("LumenClient::GetLoginState2");
+  using Traits = CommandTraits<kCmdGetLoginState2>;
   if (size == nullptr) {
     ORV_LOG(kTraceWarning, "[!LU-LC-GLS2!] Invalid Data,%08x", RawPointer(size));
     return 0;
@@ -91,16 +194,52 @@ int LumenClient::GetLoginState2(const char* name1, const char* name2, char* text
             RawPointer(name2));
     return 0;
   }
-  if (!_SendToService()) {
+  Traits::Request request;
+  if (!PutName(request.GetPayload().Name2, Utf8ToWide(name2)) ||
+      !PutName(request.GetPayload().Name1, Utf8ToWide(name1))) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-GLS2!] Invalid Data,%08x,%08x", RawPointer(name1),
+            RawPointer(name2));
+    return 0;
+  }
+  if (!_SendToService(&request)) {
     ORV_LOG(kTraceWarning, "[!LU-LC-GLS2!] SendMessage Failed.\n");
     return 0;
   }
+  Traits::Response answer;
+  if (!WaitResponse(&request, &answer, Traits::kAnswerTimeoutMs)) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-GLS2!] Wait timeout.\n");
+    return 0;
+  }
+  // `size` stays as the caller gave it.
+  if (!CopyAnswerText(answer.GetPayload().Text, sizeof answer.GetPayload().Text, text, *size)) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-GLS2!] Invalid answer\n");
+    return 0;
+  }
+  return 1;
+}
+
+template <class Answer>
+int LumenClient::_CopyStateAnswer(const char* function, const char* invalid_line, const Answer& answer,
+                                  unsigned int* value, char* data, char* text,
+                                  unsigned int size) {
+  const AccountStateRecord& record = answer.GetPayload();
+  // Both texts are checked before anything is written.
+  const bool text_ok = std::memchr(record.Text, 0, sizeof record.Text) != nullptr;
+  const bool data_ok = data == nullptr || std::memchr(record.Data, 0, sizeof record.Data);
+  if (!text_ok || !data_ok) {
+    ORV_LOG_AS(function, kTraceWarning, "%s", invalid_line);
+    return 0;
+  }
+  *value = record.Value;
+  if (data != nullptr) CopyAnswerText(record.Data, sizeof record.Data, data, kLongTextBytes);
+  CopyAnswerText(record.Text, sizeof record.Text, text, size);
   return 1;
 }
 
 int LumenClient::GetLoginState3(const char* name1, const char* name2, unsigned int* value,
                                 char* data, char* text, unsigned int* size) {
   ORV_TRACE_SCOPE("LumenClient::GetLoginState3");
+  using Traits = CommandTraits<kCmdGetLoginState3>;
   if (value == nullptr || size == nullptr) {
     ORV_LOG(kTraceWarning, "[!LU-LC-GLS3!] Invalid Data,%08x,%08x", RawPointer(value),
             RawPointer(size));
@@ -122,17 +261,30 @@ int LumenClient::GetLoginState3(const char* name1, const char* name2, unsigned i
   }
   const std::wstring wide1 = Utf8ToWide(name1);
   const std::wstring wide2 = Utf8ToWide(name2);
-  if (!_SendToService()) {
+  Traits::Request request;
+  if (!PutName(request.GetPayload().Name2, wide2) || !PutName(request.GetPayload().Name1, wide1)) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-GLS3!] Invalid Data,%08x,%08x", RawPointer(name1),
+            RawPointer(name2));
+    return 0;
+  }
+  if (!_SendToService(&request)) {
     ORV_LOGW(kTraceWarning, L"[!LU-LC-GLS3!] SendMessage Failed,%s,%s\n", wide1.c_str(),
              wide2.c_str());
     return 0;
   }
-  return 1;
+  Traits::Response answer;
+  if (!WaitResponse(&request, &answer, Traits::kAnswerTimeoutMs)) {
+    ORV_LOGW(kTraceWarning, L"[!LU-LC-GLS3!] Wait timeout,%s,%s\n", wide1.c_str(), wide2.c_str());
+    return 0;
+  }
+  return _CopyStateAnswer(orv_trace_function, "[!LU-LC-GLS3!] Invalid answer\n", answer, value,
+                          data, text, *size);
 }
 
 int LumenClient::GetClientVKey(const char* name1, const char* name2, unsigned int* value,
                                char* data, char* text, unsigned int* size) {
   ORV_TRACE_SCOPE("LumenClient::GetClientVKey");
+  using Traits = CommandTraits<kCmdGetClientVKey>;
   if (value == nullptr || size == nullptr) {
     ORV_LOG(kTraceWarning, "[!LU-LC-GCVK!] Invalid Data,%08x,%08x", RawPointer(value),
             RawPointer(size));
@@ -154,17 +306,30 @@ int LumenClient::GetClientVKey(const char* name1, const char* name2, unsigned in
   }
   const std::wstring wide1 = Utf8ToWide(name1);
   const std::wstring wide2 = Utf8ToWide(name2);
-  if (!_SendToService()) {
-    // This operation names the second text first.
+  Traits::Request request;
+  if (!PutName(request.GetPayload().Name2, wide2) || !PutName(request.GetPayload().Name1, wide1)) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-GCVK!] Invalid Data,%08x,%08x", RawPointer(name1),
+            RawPointer(name2));
+    return 0;
+  }
+  // This operation names the second text first.
+  if (!_SendToService(&request)) {
     ORV_LOGW(kTraceWarning, L"[!LU-LC-GCVK!] SendMessage Failed,%s,%s\n", wide2.c_str(),
              wide1.c_str());
     return 0;
   }
-  return 1;
+  Traits::Response answer;
+  if (!WaitResponse(&request, &answer, Traits::kAnswerTimeoutMs)) {
+    ORV_LOGW(kTraceWarning, L"[!LU-LC-GCVK!] Wait timeout,%s,%s\n", wide2.c_str(), wide1.c_str());
+    return 0;
+  }
+  return _CopyStateAnswer(orv_trace_function, "[!LU-LC-GCVK!] Invalid answer\n", answer, value,
+                          data, text, *size);
 }
 
 int LumenClient::DelLoginState2(const char* name1, const char* name2, unsigned int value) {
   ORV_TRACE_SCOPE("LumenClient::DelLoginState2");
+  using Traits = CommandTraits<kCmdDelLoginState2>;
   if (name1 == nullptr || name2 == nullptr) {
     ORV_LOG(kTraceWarning, "[!LU-LC-DLS2!] Invalid Data,%08x,%08x", RawPointer(name1),
             RawPointer(name2));
@@ -172,10 +337,22 @@ int LumenClient::DelLoginState2(const char* name1, const char* name2, unsigned i
   }
   const std::wstring wide1 = Utf8ToWide(name1);
   const std::wstring wide2 = Utf8ToWide(name2);
+  Traits::Request request;
+  request.GetPayload().Value = value;
+  if (!PutName(request.GetPayload().Name2, wide2) || !PutName(request.GetPayload().Name1, wide1)) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-DLS2!] Invalid Data,%08x,%08x", RawPointer(name1),
+            RawPointer(name2));
+    return 0;
+  }
   // Written before sending, so that a failed send still names the account.
   ORV_LOGW(kTraceInfo, L"[!LU-LC-DLS2!] Name = %s,%s,%u", wide1.c_str(), wide2.c_str(), value);
-  if (!_SendToService()) {
+  if (!_SendToService(&request)) {
     ORV_LOG(kTraceWarning, "[!LU-LC-DLS2!] SendMessage Failed.\n");
+    return 0;
+  }
+  Traits::Response answer;
+  if (!WaitResponse(&request, &answer, Traits::kAnswerTimeoutMs)) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-DLS2!] Wait timeout.\n");
     return 0;
   }
   return 1;
@@ -184,6 +361,8 @@ int LumenClient::DelLoginState2(const char* name1, const char* name2, unsigned i
 int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char** idEntries,
                                     unsigned int* count, unsigned int* size) {
   ORV_TRACE_SCOPE("LumenClient::GetAccountEntries2");
+  using IdTraits = CommandTraits<kCmdGetAccountIdEntries2>;
+  using PtTraits = CommandTraits<kCmdGetAccountPtEntries2>;
   if (count == nullptr || size == nullptr) {
     ORV_LOG(kTraceWarning, "[!LU-LC-GAE2!] Invalid Data,%08x,%08x", RawPointer(count),
             RawPointer(size));
@@ -194,10 +373,57 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
     *size = kAccountEntrySize;
     return 1;
   }
-  if (!_SendToService()) {
+
+  IdTraits::Request id_request;
+  id_request.GetPayload().Value = value;
+  if (!_SendToService(&id_request)) {
     ORV_LOG(kTraceWarning, "[!LU-LC-GAE2!] SendMessage Failed.\n");
     return 0;
   }
+  IdTraits::Response ids;
+  if (!WaitResponse(&id_request, &ids, IdTraits::kAnswerTimeoutMs)) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-GAE2!] Wait timeout.\n");
+    return 0;
+  }
+
+  const uint32_t n = ids.GetPayload().Count;
+  // The record holds 100 entries; a larger count is not a list we can read.
+  if (n > kAccountEntryCount) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-GAE2!] Invalid answer,%08x\n", n);
+    return 0;
+  }
+  if (*size < kAccountEntrySize || *count < n) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-GAE2!] Buffer is too small.\n");
+    return 0;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    if (ptEntries[i] == nullptr || idEntries[i] == nullptr) {
+      ORV_LOG(kTraceWarning, "[!LU-LC-GAE2!] Invalid Data,%08x,%08x", RawPointer(ptEntries[i]),
+              RawPointer(idEntries[i]));
+      return 0;
+    }
+  }
+  *count = n;
+  *size = kAccountEntrySize;
+
+  PtTraits::Request pt_request;
+  pt_request.GetPayload().Count = n;
+  for (uint32_t i = 0; i < n; ++i) {
+    std::memcpy(pt_request.GetPayload().Entries[i], ids.GetPayload().Entries[i],
+                sizeof pt_request.GetPayload().Entries[i]);
+    CopyEntry(ids.GetPayload().Entries[i], idEntries[i]);
+  }
+  if (!_SendToService(&pt_request)) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-GAE2!] SendMessage2 Failed.\n");
+    return 0;
+  }
+  PtTraits::Response pts;
+  if (!WaitResponse(&pt_request, &pts, PtTraits::kAnswerTimeoutMs)) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-GAE2!] Wait2 timeout.\n");
+    return 0;
+  }
+  // The second answer's own Count is not read.
+  for (uint32_t i = 0; i < n; ++i) CopyEntry(pts.GetPayload().Entries[i], ptEntries[i]);
   return 1;
 }
 
@@ -209,17 +435,36 @@ int LumenClient::SetGameInfo(unsigned int value1, unsigned int value2, unsigned 
             RawPointer(name2));
     return 0;
   }
-  if (!_SendToService()) {
+  CommandTraits<kCmdSetGameInfo>::Request request;
+  ReqSetGameInfo2& record = request.GetPayload();
+  record.Value1 = value1;
+  record.Value2 = value2;
+  record.Value4 = value4;
+  record.Value3 = value3;
+  if (!PutName(record.Name2, Utf8ToWide(name2)) || !PutName(record.Name1, Utf8ToWide(name1))) {
+    ORV_LOG(kTraceWarning, "[!LU-LC-SGI2!] Invalid Data,%08x,%08x", RawPointer(name1),
+            RawPointer(name2));
+    return 0;
+  }
+  if (!_SendToService(&request)) {
     ORV_LOG(kTraceWarning, "[!LU-LC-SGI2!] SendMessage Failed.\n");
     return 0;
   }
+  // Not awaited: an answer, if one comes, is freed by the hidden window.
   return 1;
 }
 
 int LumenClient::SetWindowGameInfo(unsigned int value1, unsigned int value2, unsigned int value3,
                                    int flag) {
   ORV_TRACE_SCOPE("LumenClient::SetWindowGameInfo");
-  if (!_SendToService()) {
+  CommandTraits<kCmdSetWindowGameInfo>::Request request;
+  ReqSetGameWindowInfo& record = request.GetPayload();
+  record.Value1 = value1;
+  record.Value2 = value2;
+  record.Value3 = value3;
+  // A boolean passed as 32 bits: its low byte travels.
+  record.Flag = static_cast<uint8_t>(static_cast<unsigned int>(flag) & 0xffu);
+  if (!_SendToService(&request)) {
     // The same line as SetLoginState2's.
     ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] SendMessage Failed.\n");
     return 0;
@@ -229,7 +474,9 @@ int LumenClient::SetWindowGameInfo(unsigned int value1, unsigned int value2, uns
 
 int LumenClient::UpdateWindowGameHandle(unsigned int value) {
   ORV_TRACE_SCOPE("LumenClient::UpdateWindowGameHandle");
-  if (!_SendToService()) {
+  CommandTraits<kCmdUpdateWindowGameHandle>::Request request;
+  request.GetPayload().Value = value;
+  if (!_SendToService(&request)) {
     ORV_LOG(kTraceWarning, "[!LU-LC-UWGH!] SendMessage Failed.\n");
     return 0;
   }
@@ -238,15 +485,12 @@ int LumenClient::UpdateWindowGameHandle(unsigned int value) {
 
 int LumenClient::UpdateGameInfo(unsigned int value1, unsigned int value2) {
   ORV_TRACE_SCOPE("LumenClient::UpdateGameInfo");
-  if (!_SendToService()) {
+  CommandTraits<kCmdUpdateGameInfo>::Request request;
+  request.GetPayload().Value1 = value1;
+  request.GetPayload().Value2 = value2;
+  if (!_SendToService(&request)) {
     ORV_LOG(kTraceWarning, "[!LU-LC-UGI!] SendMessage Failed.\n");
     return 0;
   }
   return 1;
 }
-
-// Without the network the node starts and stops trivially and refuses to
-// send, which is what every operation reports when the node cannot send.
-int LumenClient::_StartNode() { return 1; }
-int LumenClient::_StopNode() { return 1; }
-int LumenClient::_SendToService() { return 0; }

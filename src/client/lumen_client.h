@@ -1,27 +1,38 @@
 // The state client behind IOrvStateClient: a node of the process-node network
-// that sends every request to the state service and waits for its answer on a
+// (module 0x20001 in "GROUPQUICK200") that sends every request to the state
+// service (module 0x10001 of the same group) and waits for its answer on a
 // hidden window of the creating thread.
 //
-// For now it runs without the network: StartUp makes the hidden window only,
-// every request fails as a request the node cannot send, and only the rules
-// that need no service (size queries, argument checks, IsServerAlive) answer.
+// Threads: the creating thread runs StartUp, every operation, every wait and
+// ShutDown; the node's receiver thread runs OnReceiveMessage and hands each
+// answer over by posting it to the hidden window.
 #pragma once
 
-#include "client/unique_window.h"
+#include <windows.h>
 
-class LumenClient {
+#include <cstdint>
+
+#include "client/answer_window.h"
+#include "client/module_response_waiter.h"
+#include "ppnet/proc_node.h"
+
+class INMessage;
+
+class LumenClient : public CProcNode {
  public:
+  static constexpr uint32_t kModule = 0x20001;
+  static constexpr uint32_t kServiceModule = 0x10001;
+  static constexpr const char* kGroupName = "GROUPQUICK200";
+
   LumenClient();
-  ~LumenClient();
-  LumenClient(const LumenClient&) = delete;
-  LumenClient& operator=(const LumenClient&) = delete;
+  ~LumenClient() override;
 
   // Joins the network and makes the hidden window; 1/0.
   int StartUp();
   // Destroys the hidden window and stops the node; the node's result. Safe
   // to call twice.
   int ShutDown();
-  // 1 while the state service's named mutex exists.
+  // 1 while the state service's named mutex exists; no message is exchanged.
   int IsServerAlive();
 
   int SetLoginState2(const char* name1, const char* name2, unsigned int value1, unsigned int value2,
@@ -40,16 +51,31 @@ class LumenClient {
   int UpdateWindowGameHandle(unsigned int value);
   int UpdateGameInfo(unsigned int value1, unsigned int value2);
 
-  // The hidden window on the calling thread; false when it cannot be made.
+  // Creating thread: the hidden window; false when it cannot be made.
   bool InitialMsgWnd();
+  // Any thread: posts an answer object to the hidden window as message 5001.
+  // False (the object still the caller's) when there is no window or the
+  // platform refuses.
+  BOOL PostMessageW(INMessage* message);
+  // Creating thread: waits for the answer to `request` on the hidden window.
+  bool WaitResponse(INMessage* request, INMessage* answer, uint32_t timeout_ms);
+
+  // Receiver thread: one user message addressed to this node.
+  void OnReceiveMessage(const uint8_t* data, uint32_t length) override;
 
   HWND Window() const { return window_.Get(); }
 
  private:
-  // Stand-ins for the process node until it joins this class.
-  int _StartNode();
-  int _StopNode();
-  int _SendToService();
+  // Sends to every node of the service's module in the group.
+  bool _SendToService(INMessage* request);
+  // The text and long text of a state answer into the caller's buffers.
+  template <class Answer>
+  int _CopyStateAnswer(const char* function, const char* invalid_line, const Answer& answer, unsigned int* value,
+                       char* data, char* text, unsigned int size);
 
-  UniqueWindow window_;
+  AnswerWindow window_;
+  ModuleResponseWaiter waiter_;
+  // Set by a StartUp whose node started, cleared by ShutDown: a client that
+  // is destroyed without ShutDown still stops its receiver thread first.
+  bool started_ = false;
 };

@@ -24,6 +24,30 @@ class LumenClientTest : public ::testing::Test {
   char data_[1024] = {};
 };
 
+// A client with its window but no node in the network: the node refuses to
+// send, as it does before StartUp and after ShutDown.
+class UnstartedLumenClientTest : public LumenClientTest {
+ protected:
+  void SetUp() override { ASSERT_TRUE(client_.InitialMsgWnd()); }
+};
+
+// The messages that `function` wrote itself (no scope lines), in order.
+std::vector<std::string> MessagesOf(const TraceCapture& cap, const std::string& function) {
+  std::vector<std::string> out;
+  const std::string key = " " + function + " ";
+  for (const std::string& line : cap.Lines()) {
+    const size_t at = line.find(key);
+    if (at == std::string::npos || line.find(" TS: ") > at) continue;
+    const std::string message = line.substr(at + key.size());
+    if (message.rfind("Entry function ", 0) == 0 || message.rfind("Exit function ", 0) == 0 ||
+        message.rfind("Function ", 0) == 0) {
+      continue;
+    }
+    out.push_back(message);
+  }
+  return out;
+}
+
 TEST(LumenClientLifetime, StartUpMakesTheHiddenWindowAndShutDownToleratesASecondCall) {
   LumenClient client;
   EXPECT_EQ(client.Window(), nullptr);
@@ -179,7 +203,7 @@ TEST_F(LumenClientTest, NullPointersAreRefusedAndNeverRead) {
   EXPECT_TRUE(cap.Has("[!LU-LC-SGI2!] Invalid Data,00000000,000012ab\n"));
 }
 
-TEST_F(LumenClientTest, EveryRequestFailsWithItsOwnSendLineWhileNoNodeCanSend) {
+TEST_F(UnstartedLumenClientTest, EveryRequestFailsWithItsOwnSendLineWhileTheNodeCannotSend) {
   struct Case {
     const char* name;
     std::function<int()> call;
@@ -229,16 +253,68 @@ TEST_F(LumenClientTest, EveryRequestFailsWithItsOwnSendLineWhileNoNodeCanSend) {
   EXPECT_EQ(value, 0u);  // set to 0 before the request
 }
 
-TEST_F(LumenClientTest, DelLoginState2NamesTheAccountBeforeSending) {
+TEST_F(UnstartedLumenClientTest, DelLoginState2NamesTheAccountBeforeSending) {
   TraceCapture cap;
   // UTF-8 in; the log files hold code page 936.
   EXPECT_EQ(client_.DelLoginState2("\xe5\xbc\xa0\xe4\xb8\x89", "b", 42), 0);
   const std::string name = WideToGbk(L"[!LU-LC-DLS2!] Name = \x5f20\x4e09,b,42\n");
   EXPECT_TRUE(HasLine(cap, "Info", "LumenClient::DelLoginState2", name));
-  const std::vector<std::string> messages = OwnMessages(cap);
+  const std::vector<std::string> messages = MessagesOf(cap, "LumenClient::DelLoginState2");
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], name);
   EXPECT_EQ(messages[1], "[!LU-LC-DLS2!] SendMessage Failed.\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LumenClientTest, TextsLongerThanTheirFieldsAreRefusedNotCut) {
+  // 64 UTF-16 units fit a name field, 65 do not; a character outside the
+  // basic plane takes two units. 79 bytes fit the text field, 80 do not.
+  const std::string fits(64, 'n');
+  const std::string too_long(65, 'n');
+  std::string pairs;
+  for (int i = 0; i < 33; ++i) pairs += "\xf0\x9f\x98\x80";  // 66 units
+  const std::string text_fits(79, 't');
+  const std::string text_too_long(80, 't');
+  unsigned int value = 0, size = 80;
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"SetLoginState2",
+       [&] { return client_.SetLoginState2(too_long.c_str(), "b", 1, 2, 3, "t"); }, "SLS2"},
+      {"SetLoginState2",
+       [&] { return client_.SetLoginState2("a", "b", 1, 2, 3, text_too_long.c_str()); }, "SLS2"},
+      {"GetLoginState2",
+       [&] { return client_.GetLoginState2("a", pairs.c_str(), text_, &size); }, "GLS2"},
+      {"GetLoginState3",
+       [&] { return client_.GetLoginState3(too_long.c_str(), "b", &value, data_, text_, &size); },
+       "GLS3"},
+      {"GetClientVKey",
+       [&] { return client_.GetClientVKey("a", too_long.c_str(), &value, data_, text_, &size); },
+       "GCVK"},
+      {"DelLoginState2", [&] { return client_.DelLoginState2(pairs.c_str(), "b", 1); }, "DLS2"},
+      {"SetGameInfo",
+       [&] { return client_.SetGameInfo(1, 2, 3, 4, fits.c_str(), too_long.c_str()); }, "SGI2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceCapture cap;
+    EXPECT_EQ(c.call(), 0);
+    const std::vector<std::string> messages = MessagesOf(cap, std::string("LumenClient::") + c.name);
+    ASSERT_EQ(messages.size(), 1u);  // the refusal; nothing sent
+    const std::string line = std::string("[!LU-LC-") + c.tag + "!] Invalid Data,";
+    EXPECT_EQ(messages[0].rfind(line, 0), 0u) << messages[0];
+    EXPECT_TRUE(cap.Messages().size() <= 3u);  // entry, refusal, exit: no send
+  }
+  // What fits is sent (no service answers here, so the wait times out).
+  TraceCapture cap;
+  EXPECT_EQ(client_.SetLoginState2(fits.c_str(), fits.c_str(), 1, 2, 3, text_fits.c_str()), 0);
+  EXPECT_TRUE(cap.Has("[!LU-LC-SLS2!] Wait timeout.\n"));
 }
 
 }  // namespace

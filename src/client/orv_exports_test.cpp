@@ -14,17 +14,57 @@
 
 namespace {
 
-// The scope tracer's entry and exit lines, in order, as "+name" and "-name".
+// True for the exports, the interface implementations and the clients'
+// operations; the node and transport layers below them trace themselves too,
+// as do the clients' own waits.
+bool IsInterfaceScope(const std::string& name) {
+  if (name == "LumenClient::WaitResponse" || name == "LumenClient::PostMessageW") return false;
+  return name.rfind("orv", 0) == 0 || name.rfind("COrv", 0) == 0 ||
+         name.rfind("LumenClient::", 0) == 0 || name.rfind("CWebLumenClient::", 0) == 0;
+}
+
+// The function name of a tracer line ("<level> TH: n TS: n <function> ...").
+std::string FunctionOf(const std::string& line) {
+  size_t at = line.find(" TS: ");
+  if (at == std::string::npos) return std::string();
+  at = line.find(' ', at + 5);
+  if (at == std::string::npos) return std::string();
+  const size_t end = line.find(' ', at + 1);
+  return line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+// The interface scopes' entry and exit lines, in order, as "+name" and "-name".
 std::vector<std::string> Scopes(const TraceCapture& cap) {
   std::vector<std::string> out;
   for (const std::string& message : cap.Messages()) {
     const std::string entry = "Entry function ", exit = "Exit function ";
+    std::string name;
+    char sign = 0;
     if (message.rfind(entry, 0) == 0) {
-      out.push_back("+" + message.substr(entry.size(), message.size() - entry.size() - 1));
+      name = message.substr(entry.size(), message.size() - entry.size() - 1);
+      sign = '+';
     } else if (message.rfind(exit, 0) == 0) {
       const std::string rest = message.substr(exit.size());
-      out.push_back("-" + rest.substr(0, rest.find(" time cost ")));
+      name = rest.substr(0, rest.find(" time cost "));
+      sign = '-';
     }
+    if (sign != 0 && IsInterfaceScope(name)) out.push_back(sign + name);
+  }
+  return out;
+}
+
+// Lines the interface layer wrote itself, besides its scope lines.
+std::vector<std::string> InterfaceMessages(const TraceCapture& cap) {
+  std::vector<std::string> out;
+  for (const std::string& line : cap.Lines()) {
+    const std::string function = FunctionOf(line);
+    if (!IsInterfaceScope(function)) continue;
+    const std::string message = line.substr(line.find(function) + function.size() + 1);
+    if (message.rfind("Entry function ", 0) == 0 || message.rfind("Exit function ", 0) == 0 ||
+        message.rfind("Function ", 0) == 0) {
+      continue;
+    }
+    out.push_back(message);
   }
   return out;
 }
@@ -47,7 +87,7 @@ TEST(StateClientExports, CreateStartsTheClientAndReleaseDestroysIt) {
             (Strings{"+orvReleaseStateClient", "+COrvStateClientImpl::~COrvStateClientImpl",
                      "+LumenClient::ShutDown", "-LumenClient::ShutDown",
                      "-COrvStateClientImpl::~COrvStateClientImpl", "-orvReleaseStateClient"}));
-  EXPECT_TRUE(OwnMessages(cap).empty());
+  EXPECT_TRUE(InterfaceMessages(cap).empty());
 }
 
 TEST(StateClientExports, ReleaseAfterShutDownThroughTheInterfaceStopsASecondTime) {
@@ -58,7 +98,7 @@ TEST(StateClientExports, ReleaseAfterShutDownThroughTheInterfaceStopsASecondTime
   orvReleaseStateClient(client);
   EXPECT_EQ(Scopes(cap)[2], "+LumenClient::ShutDown");
   // The second stop succeeds too: no "ShutDown Failed" line.
-  EXPECT_TRUE(OwnMessages(cap).empty());
+  EXPECT_TRUE(InterfaceMessages(cap).empty());
 }
 
 TEST(WebStateClientExports, CreateStartsTheClientAndReleaseDestroysIt) {
@@ -88,7 +128,7 @@ TEST(Exports, ReleaseOfNullWritesOnlyItsScope) {
   orvReleaseWebStateClient(nullptr);
   EXPECT_EQ(Scopes(cap), (Strings{"+orvReleaseStateClient", "-orvReleaseStateClient",
                                   "+orvReleaseWebStateClient", "-orvReleaseWebStateClient"}));
-  EXPECT_TRUE(OwnMessages(cap).empty());
+  EXPECT_TRUE(InterfaceMessages(cap).empty());
 }
 
 // Each slot reaches its client operation inside its own scope (none for the
@@ -129,13 +169,13 @@ TEST(StateClientSlots, EverySlotForwardsToItsLumenClientOperation) {
       {impl + "GetAccountList2", lumen + "GetAccountEntries2", 1,
        [&] { return client->GetAccountList2(0, nullptr, nullptr, &count, &size); }},
       {"", lumen + "IsServerAlive", 0, [&] { return client->IsServerAlive(); }},
-      {impl + "SetGameInfo", lumen + "SetGameInfo", 0,
+      {impl + "SetGameInfo", lumen + "SetGameInfo", 1,
        [&] { return client->SetGameInfo(1, 2, 3, 4, "a", "b"); }},
-      {impl + "SetWindowGameInfo", lumen + "SetWindowGameInfo", 0,
+      {impl + "SetWindowGameInfo", lumen + "SetWindowGameInfo", 1,
        [&] { return client->SetWindowGameInfo(1, 2, 3, 1); }},
-      {impl + "UpdateWindowGameHandle", lumen + "UpdateWindowGameHandle", 0,
+      {impl + "UpdateWindowGameHandle", lumen + "UpdateWindowGameHandle", 1,
        [&] { return client->UpdateWindowGameHandle(1); }},
-      {impl + "UpdateGameInfo", lumen + "UpdateGameInfo", 0,
+      {impl + "UpdateGameInfo", lumen + "UpdateGameInfo", 1,
        [&] { return client->UpdateGameInfo(1, 2); }},
       {impl + "GetClientVKey", lumen + "GetClientVKey", 0,
        [&] {

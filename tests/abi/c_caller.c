@@ -44,15 +44,18 @@ static void StateClientSlots(IOrvStateClient* client, int server_alive) {
   Check(IOrvStateClient_IsServerAlive(client) == server_alive, "IsServerAlive");
   Check(IOrvStateClient_SetGameInfo(client, 1, 2, 3, 4, 0, "b") == 0,
         "SetGameInfo refuses a null name");
+  /* No service answers here: the awaited operations time out, the others
+     succeed as soon as the request is sent. */
   Check(IOrvStateClient_SetLoginState2(client, "a", "b", 1, 2, 3, "t") == 0,
         "SetLoginState2 needs the service");
   Check(IOrvStateClient_DelLoginState2(client, "a", "b", 1) == 0,
         "DelLoginState2 needs the service");
-  Check(IOrvStateClient_SetWindowGameInfo(client, 1, 2, 3, 1) == 0,
-        "SetWindowGameInfo needs the service");
-  Check(IOrvStateClient_UpdateWindowGameHandle(client, 1) == 0,
-        "UpdateWindowGameHandle needs the service");
-  Check(IOrvStateClient_UpdateGameInfo(client, 1, 2) == 0, "UpdateGameInfo needs the service");
+  Check(IOrvStateClient_SetWindowGameInfo(client, 1, 2, 3, 1) == 1,
+        "SetWindowGameInfo is sent without an answer");
+  Check(IOrvStateClient_UpdateWindowGameHandle(client, 1) == 1,
+        "UpdateWindowGameHandle is sent without an answer");
+  Check(IOrvStateClient_UpdateGameInfo(client, 1, 2) == 1,
+        "UpdateGameInfo is sent without an answer");
   Check(IOrvStateClient_ShutDown(client) == 1, "ShutDown");
   Check(IOrvStateClient_StartUp(client) == 1, "StartUp again");
 }

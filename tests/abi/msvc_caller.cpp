@@ -42,12 +42,13 @@ void StateClientSlots(IOrvStateClient* client, int server_alive) {
         "GetLoginState2 refuses a 79-byte buffer");
   Check(client->IsServerAlive() == server_alive, "IsServerAlive");
   Check(client->SetGameInfo(1, 2, 3, 4, "a", nullptr) == 0, "SetGameInfo refuses a null name");
-  // Needs the service: fails, as a request the node cannot send.
+  // No service answers here: the awaited operations time out, the others
+  // succeed as soon as the request is sent.
   Check(client->SetLoginState2("a", "b", 1, 2, 3, "t") == 0, "SetLoginState2 needs the service");
   Check(client->DelLoginState2("a", "b", 1) == 0, "DelLoginState2 needs the service");
-  Check(client->SetWindowGameInfo(1, 2, 3, 0x101) == 0, "SetWindowGameInfo needs the service");
-  Check(client->UpdateWindowGameHandle(1) == 0, "UpdateWindowGameHandle needs the service");
-  Check(client->UpdateGameInfo(1, 2) == 0, "UpdateGameInfo needs the service");
+  Check(client->SetWindowGameInfo(1, 2, 3, 0x101) == 1, "SetWindowGameInfo is sent");
+  Check(client->UpdateWindowGameHandle(1) == 1, "UpdateWindowGameHandle is sent");
+  Check(client->UpdateGameInfo(1, 2) == 1, "UpdateGameInfo is sent");
   // Stopping twice is allowed: here once, and again when it is destroyed.
   Check(client->ShutDown() == 1, "ShutDown");
   Check(client->StartUp() == 1, "StartUp again");
