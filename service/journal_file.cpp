@@ -1,0 +1,20 @@
+#include "journal_file.h"
+
+#include <cstdio>
+
+CJournalFile::~CJournalFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool CJournalFile::Open(const std::wstring& path) {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = _wfopen(path.c_str(), L"wb");
+  return file_ != nullptr;
+}
+
+void CJournalFile::Write(const std::string& line) {
+  if (file_ == nullptr) return;
+  std::fwrite(line.data(), 1, line.size(), file_);
+  std::fputc('\n', file_);
+  std::fflush(file_);
+}

@@ -1,0 +1,23 @@
+// The file of the service's request journal: one line per received message,
+// flushed at once, so that whoever reads the file after an answer arrived
+// finds the request's line there.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class CJournalFile {
+ public:
+  CJournalFile() = default;
+  ~CJournalFile();
+  CJournalFile(const CJournalFile&) = delete;
+  CJournalFile& operator=(const CJournalFile&) = delete;
+
+  // Creates or empties the file; false when it cannot be opened.
+  bool Open(const std::wstring& path);
+  // The receiving thread: the line and a line break.
+  void Write(const std::string& line);
+
+ private:
+  std::FILE* file_ = nullptr;
+};

@@ -1,0 +1,11 @@
+#include "presence_mutex.h"
+
+#include <utility>
+
+CPresenceMutex::Outcome CPresenceMutex::Create() {
+  ScopedHandle handle(CreateMutexW(nullptr, FALSE, kPresenceMutexName));
+  if (!handle.Valid()) return Outcome::kFailed;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return Outcome::kAlreadyExists;
+  handle_ = std::move(handle);
+  return Outcome::kHeld;
+}

@@ -1,0 +1,146 @@
+// Test support: runs orv-state-service.exe (beside the test program) with the
+// given options, collects its standard output line by line on a thread of its
+// own, and stops it through its stop event. Test-only.
+//
+//   ServiceProcess service(L"--journal x.txt");
+//   ASSERT_TRUE(service.WaitReady());     // its "ready node ..." line
+//   service.RequestStop(); service.WaitExit(10000, &code);
+#pragma once
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process/scoped_handle.h"
+
+class ServiceProcess {
+ public:
+  // `creation_flags` go to CreateProcessW as they are.
+  explicit ServiceProcess(const std::wstring& arguments, DWORD creation_flags = 0) {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring exe(path, length);
+    exe = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"orv-state-service.exe";
+    std::wstring command = L"\"" + exe + L"\" " + arguments;
+
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE our_in = nullptr, child_out = nullptr;
+    if (!CreatePipe(&our_in, &child_out, &inherit, 0)) return;
+    ScopedHandle child_out_owner(child_out);
+    from_child_.Reset(our_in);
+    SetHandleInformation(our_in, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = child_out;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, creation_flags,
+                        nullptr, nullptr, &startup, &info))
+      return;
+    process_.Reset(info.hProcess);
+    CloseHandle(info.hThread);
+    pid_ = info.dwProcessId;
+    child_out_owner.Reset();  // the pipe ends when the child's copy closes
+    reader_ = std::thread([this] { ReadLines(); });
+  }
+
+  ~ServiceProcess() {
+    if (process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) {
+      RequestStop();
+      if (WaitForSingleObject(process_.Get(), 10000) != WAIT_OBJECT_0)
+        TerminateProcess(process_.Get(), 1);
+    }
+    if (reader_.joinable()) reader_.join();
+  }
+  ServiceProcess(const ServiceProcess&) = delete;
+  ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+  // Waits for the ready line and takes the node id and port from it.
+  bool WaitReady(DWORD wait_ms = 20000) {
+    std::string line;
+    if (!WaitLine("ready ", wait_ms, &line)) return false;
+    unsigned id = 0, port = 0;
+    unsigned long pid = 0;
+    if (std::sscanf(line.c_str(), "ready node %u port %x pid %lu", &id, &port, &pid) != 3)
+      return false;
+    node_id_ = id;
+    port_ = port;
+    return pid == pid_ && id != 0 && port != 0;
+  }
+
+  // The first line that starts with `prefix`, waited for up to `wait_ms`.
+  bool WaitLine(const std::string& prefix, DWORD wait_ms, std::string* found) {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, std::chrono::milliseconds(wait_ms), [&] {
+      for (const std::string& line : lines_) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+          *found = line;
+          return true;
+        }
+      }
+      return false;
+    });
+  }
+
+  // Every line so far, and whether the output has ended.
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return lines_;
+  }
+
+  bool RequestStop() {
+    const std::wstring name = L"orv-state-service-stop-" + std::to_wstring(pid_);
+    ScopedHandle stop(OpenEventW(EVENT_MODIFY_STATE, FALSE, name.c_str()));
+    return stop.Valid() && SetEvent(stop.Get());
+  }
+
+  // True when the process ended within `wait_ms`; its exit code then, with
+  // all of its output read.
+  bool WaitExit(DWORD wait_ms, DWORD* code) {
+    if (!process_ || WaitForSingleObject(process_.Get(), wait_ms) != WAIT_OBJECT_0) return false;
+    GetExitCodeProcess(process_.Get(), code);
+    if (reader_.joinable()) reader_.join();
+    return true;
+  }
+
+  DWORD Pid() const { return pid_; }
+  uint32_t NodeId() const { return node_id_; }
+  uint32_t Port() const { return port_; }
+
+ private:
+  // The reader thread: one line at a time until the child's output closes.
+  void ReadLines() {
+    std::string line;
+    char c = 0;
+    DWORD got = 0;
+    while (ReadFile(from_child_.Get(), &c, 1, &got, nullptr) && got == 1) {
+      if (c == '\r') continue;
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      std::lock_guard<std::mutex> guard(lock_);
+      lines_.push_back(line);
+      line.clear();
+      changed_.notify_all();
+    }
+  }
+
+  ScopedHandle process_;
+  ScopedHandle from_child_;
+  DWORD pid_ = 0;
+  uint32_t node_id_ = 0;
+  uint32_t port_ = 0;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
+  std::thread reader_;
+};

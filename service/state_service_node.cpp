@@ -1,0 +1,26 @@
+#include "state_service_node.h"
+
+#include "ppnet/node_start_options.h"
+#include "ppnet/proc_node_proxy_impl.h"
+
+CStateServiceNode::~CStateServiceNode() { Stop(); }
+
+bool CStateServiceNode::JoinGroup() {
+  // The state client's own options: 1000 ms for the registries' locks.
+  const NodeStartOptions options = {2, 5, 100, 500, 1000};
+  return Start(kGroupName, kModule, &options);
+}
+
+void CStateServiceNode::OnReceiveMessage(const uint8_t* data, uint32_t length) {
+  ++received_;
+  const HandledRequest handled = handler_->Handle(data, length);
+  if (journal_ != nullptr) journal_->Write(handled.journal);
+  if (sender_ == nullptr) return;
+  for (const auto& answer : handled.answers) {
+    sender_->SendAnswer(answer, handled.header.source_id, handled.header.source_module);
+  }
+}
+
+uint32_t CStateServiceNode::Port() const {
+  return Proxy() != nullptr ? Proxy()->BaseData().port : 0;
+}
