@@ -20,16 +20,5 @@ inline bool HasLine(const TraceCapture& cap, const std::string& level, const std
   return false;
 }
 
-// The messages without the scope tracer's own lines (entry, exit and the
-// slow-call line, which a loaded machine may add to any call).
-inline std::vector<std::string> OwnMessages(const TraceCapture& cap) {
-  std::vector<std::string> out;
-  for (const std::string& message : cap.Messages()) {
-    if (message.rfind("Entry function ", 0) == 0 || message.rfind("Exit function ", 0) == 0 ||
-        message.rfind("Function ", 0) == 0) {
-      continue;
-    }
-    out.push_back(message);
-  }
-  return out;
-}
+// The messages without the scope tracer's own lines.
+inline std::vector<std::string> OwnMessages(const TraceCapture& cap) { return cap.OwnMessages(); }

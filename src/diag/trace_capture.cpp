@@ -57,6 +57,18 @@ std::vector<std::string> TraceCapture::Messages() const {
   return out;
 }
 
+std::vector<std::string> TraceCapture::OwnMessages() const {
+  std::vector<std::string> out;
+  for (const std::string& message : Messages()) {
+    if (message.rfind("Entry function ", 0) == 0 || message.rfind("Exit function ", 0) == 0 ||
+        message.rfind("Function ", 0) == 0) {
+      continue;
+    }
+    out.push_back(message);
+  }
+  return out;
+}
+
 bool TraceCapture::Has(const std::string& message) const {
   std::vector<std::string> messages = Messages();
   return std::find(messages.begin(), messages.end(), message) != messages.end();

@@ -16,6 +16,9 @@ class TraceCapture {
   std::vector<std::string> Lines() const;
   // The lines' messages: the text after "<level> TH: n TS: n <function> ".
   std::vector<std::string> Messages() const;
+  // The messages without the scope tracer's own lines (entry, exit and the
+  // slow-call line, which a loaded machine may add to any call).
+  std::vector<std::string> OwnMessages() const;
   // True when some line's message equals `message` exactly (line break included).
   bool Has(const std::string& message) const;
   void Clear();

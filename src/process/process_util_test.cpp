@@ -91,7 +91,7 @@ TEST(ProcessUtilTest, RunningProcessIsAliveAndNamed) {
   TraceCapture cap(kTraceDebug);
   EXPECT_TRUE(CProcessUtil::IsProcessAlive3(sleeper.pid));
   EXPECT_TRUE(CProcessUtil::IsProcessAlive(sleeper.pid));
-  EXPECT_TRUE(cap.Messages().empty()) << cap.Messages()[0];
+  EXPECT_TRUE(cap.OwnMessages().empty()) << cap.OwnMessages()[0];
 
   ScopedHandle handle(CProcessUtil::GetProcessHandleFromPID(sleeper.pid, SYNCHRONIZE));
   EXPECT_TRUE(handle.Valid());
@@ -108,7 +108,7 @@ TEST(ProcessUtilTest, FullNameRefusesMissingOrShortBuffer) {
   wchar_t name[MAX_PATH] = L"x";
   EXPECT_FALSE(CProcessUtil::GetProcessFullNameFromPID(sleeper.pid, nullptr, MAX_PATH));
   EXPECT_FALSE(CProcessUtil::GetProcessFullNameFromPID(sleeper.pid, name, 0));
-  EXPECT_TRUE(cap.Messages().empty());
+  EXPECT_TRUE(cap.OwnMessages().empty());
   EXPECT_EQ(name[0], L'x');  // capacity 0: not even touched
 
   // A buffer one character short of the path: a cut path is no answer.
@@ -116,7 +116,7 @@ TEST(ProcessUtilTest, FullNameRefusesMissingOrShortBuffer) {
   EXPECT_FALSE(CProcessUtil::GetProcessFullNameFromPID(sleeper.pid, name, exact - 1));
   EXPECT_EQ(name[0], L'\0');
   // The code is the system's (or 122 where the system cuts the path silently).
-  std::vector<std::string> messages = cap.Messages();
+  std::vector<std::string> messages = cap.OwnMessages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind(Fmt("[!P-PU-KPBP!] pid = %u,code = ", sleeper.pid), 0), 0u);
 }
@@ -145,7 +145,7 @@ TEST(ProcessUtilTest, NeverUsedIdIsDead) {
   DWORD code = OpenErrorOf(pid);
   TraceCapture cap(kTraceDebug);
   EXPECT_FALSE(CProcessUtil::IsProcessAlive3(pid));
-  EXPECT_EQ(cap.Messages(), (std::vector<std::string>{
+  EXPECT_EQ(cap.OwnMessages(), (std::vector<std::string>{
                                 Fmt("[!P-PU-GPHFP!] all,pid = %u,code = %u\n", pid, code),
                                 Fmt("[!P-PU-GPHFP!] pid = %u,code = %u\n", pid, code),
                                 Fmt("[!PPU-IPA!] Dead,%u\n", pid),
@@ -168,7 +168,7 @@ TEST(ProcessUtilTest, KillOfUnopenableProcessLogsBothWarnings) {
   DWORD pid = UnusedPid();
   TraceCapture cap(kTraceWarning);
   EXPECT_FALSE(CProcessUtil::KillProcessByPID(pid));
-  std::vector<std::string> messages = cap.Messages();
+  std::vector<std::string> messages = cap.OwnMessages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].rfind(Fmt("[!P-PU-KPBP!] default,pid = %u,code = ", pid), 0), 0u);
   EXPECT_EQ(messages[1].rfind(Fmt("[!P-PU-KPBP!] pid = %u,code = ", pid), 0), 0u);
