@@ -142,7 +142,7 @@ TEST_F(SenderTest, PortWithoutWindowIsRefusedBeforeSending) {
     TraceCapture cap(kTraceDebug);
     EXPECT_FALSE(CMessageWndSender::SendDataByPort(frame, 5, port));
     EXPECT_FALSE(CMessageWndSender::SendDataByPortSync(frame, 5, port));
-    EXPECT_EQ(cap.Messages(), (std::vector<std::string>{
+    EXPECT_EQ(cap.OwnMessages(), (std::vector<std::string>{
                                   Fmt("[!IPC-MWS-SDBP!] %08x,%u,%08x\n", Bits(frame), 5, port),
                                   Fmt("[!IPC-MWS-SDBPS!] %08x,%u,%08x\n", Bits(frame), 5, port),
                               }));
