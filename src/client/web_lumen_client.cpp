@@ -1,23 +1,52 @@
 #include "client/web_lumen_client.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "client/query_sizes.h"
 #include "client/service_mutex.h"
 #include "diag/string_convert.h"
 #include "diag/tracer.h"
+#include "message/client_message_factory.h"
+#include "message/command_table.h"
+#include "message/message_header_peek.h"
+#include "message/record_text.h"
+
+namespace {
+
+const char kGroupName[] = "GROUPQUICK200";
+constexpr uint32_t kNodeValue = 0x20001;
+const wchar_t kWindowName[] = L"LumenWebClientWnd";
+
+// Copies a received text field (read up to its first zero, never beyond it)
+// into a caller's buffer of `capacity` bytes, zero-terminated.
+void CopyText(const std::string& field, char* out, size_t capacity) {
+  const size_t length = std::min(field.size(), capacity - 1);
+  std::memcpy(out, field.data(), length);
+  out[length] = '\0';
+}
+
+// The name in both UTF-16 fields of a query; false when it does not fit.
+bool PutQueryName(AccountNamesRecord& record, const std::wstring& name) {
+  return PutUtf16(record.Name2, name) && PutUtf16(record.Name1, name);
+}
+
+}  // namespace
 
 CWebLumenClient::CWebLumenClient() = default;
 
-CWebLumenClient::~CWebLumenClient() = default;
+CWebLumenClient::~CWebLumenClient() { CClientProcNode::Stop(); }
 
 int CWebLumenClient::StartUp() {
   ORV_TRACE_SCOPE("CWebLumenClient::StartUp");
-  if (!_StartNode()) {
+  if (!Start(kGroupName, kNodeValue)) {
     ORV_LOG(kTraceInfo, "[!LU-LWC-SU!] Start Failed\n");
     return 0;
   }
   if (!InitialMsgWnd()) {
+    // The node stays started until ShutDown.
     ORV_LOG(kTraceWarning, "[!LU-LWC-SU!] Initial Failed\n");
     return 0;
   }
@@ -26,20 +55,20 @@ int CWebLumenClient::StartUp() {
 
 bool CWebLumenClient::InitialMsgWnd() {
   ORV_TRACE_SCOPE("CWebLumenClient::InitialMsgWnd");
-  window_.Reset(CreateWindowExW(0, L"Message", L"LumenWebClientWnd", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                nullptr, nullptr, nullptr));
-  if (window_.Get() == nullptr) {
+  const HWND window = window_.Create(kWindowName);
+  if (window == nullptr) {
     ORV_LOG(kTraceWarning, "[!LU-LWC-IMW!] Create window failed. Error code: %d\n",
             static_cast<int>(GetLastError()));
     return false;
   }
+  waiter_.InitialMsgWnd(window, AnswerWindow::kAnswerMessage);
   return true;
 }
 
 int CWebLumenClient::ShutDown() {
   ORV_TRACE_SCOPE("CWebLumenClient::ShutDown");
-  window_.Reset();
-  return _StopNode();
+  window_.Destroy();
+  return Stop();
 }
 
 int CWebLumenClient::IsServerAlive() {
@@ -47,6 +76,34 @@ int CWebLumenClient::IsServerAlive() {
   if (ServiceMutexExists()) return 1;
   ORV_LOG(kTraceWarning, "[LU-LWC-ISA] didn't work");
   return 0;
+}
+
+BOOL CWebLumenClient::PostMessageW(INMessage* message) {
+  ORV_TRACE_SCOPE("CWebLumenClient::PostMessageW");
+  return window_.Post(message) ? TRUE : FALSE;
+}
+
+void CWebLumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
+  ORV_TRACE_SCOPE("CWebLumenClient::OnReceiveMessage");
+  if (data == nullptr || length == 0) return;
+  const MessageHeaderPeek header = PeekMessageHeader(data, length);
+  ORV_LOG(kTraceDebug, "[!LU-LWC-ORM!] command: %u, sequence: %u, is response: %s\n",
+          header.command, header.sequence, header.is_response ? "true" : "false");
+  std::unique_ptr<INMessage> message(ClientMessageFactory::CreateMessage(data, length));
+  if (!message) return;
+  if (!PostMessageW(message.get())) {
+    ORV_LOG(kTraceWarning, "[!LU-LWC-ORM!] PostMessage Failed. Error code: %d\n",
+            static_cast<int>(GetLastError()));
+    return;
+  }
+  // The window's queue owns it now.
+  message.release();
+}
+
+bool CWebLumenClient::_Exchange(INMessage* request, INMessage* answer, uint32_t timeout_ms,
+                                bool* send_failed) {
+  *send_failed = !SendMessageTo(request);
+  return !*send_failed && waiter_.WaitResponse(request, answer, timeout_ms);
 }
 
 int CWebLumenClient::SetLoginState(const char* name1, const char* name2, unsigned int value1,
@@ -57,26 +114,56 @@ int CWebLumenClient::SetLoginState(const char* name1, const char* name2, unsigne
             RawPointer(name2));
     return 0;
   }
-  if (text == nullptr) {
+  using Traits = CommandTraits<kCmdWebSetLoginState>;
+  typename Traits::Request request;
+  ReqSetAccountState2& record = request.GetPayload();
+  record.Value1 = value1;
+  record.Value2 = value2;
+  record.Value3 = value3;
+  // Names that do not fit their fields would name another account.
+  if (!PutUtf16(record.Name1, Utf8ToWide(name1)) || !PutUtf16(record.Name2, Utf8ToWide(name2))) {
+    ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Invalid Data,%08x,%08x", RawPointer(name1),
+            RawPointer(name2));
+    return 0;
+  }
+  if (text == nullptr || !PutByteText(record.Text, text)) {
     ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Invalid Data,%08x", RawPointer(text));
     return 0;
   }
-  if (!_SendToService()) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] SendMessage Failed.\n");
+  typename Traits::Response answer;
+  bool send_failed = false;
+  if (!_Exchange(&request, &answer, Traits::kAnswerTimeoutMs, &send_failed)) {
+    if (send_failed) {
+      ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] SendMessage Failed.\n");
+    } else {
+      ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Wait timeout.\n");
+    }
     return 0;
   }
+  // An answer in time is success; its content is not examined.
   return 1;
 }
 
 int CWebLumenClient::DelLoginState(const char* name1, const char* name2, unsigned int value) {
   ORV_TRACE_SCOPE("CWebLumenClient::DelLoginState");
-  if (name1 == nullptr || name2 == nullptr) {
+  using Traits = CommandTraits<kCmdWebDelLoginState>;
+  typename Traits::Request request;
+  ReqDelAccountState2& record = request.GetPayload();
+  record.Value = value;
+  if (name1 == nullptr || name2 == nullptr || !PutUtf16(record.Name2, Utf8ToWide(name2)) ||
+      !PutUtf16(record.Name1, Utf8ToWide(name1))) {
     ORV_LOG(kTraceWarning, "[!LU-LWC-DLS!] Invalid Data,%08x,%08x", RawPointer(name1),
             RawPointer(name2));
     return 0;
   }
-  if (!_SendToService()) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-DLS!] SendMessage Failed.\n");
+  typename Traits::Response answer;
+  bool send_failed = false;
+  if (!_Exchange(&request, &answer, Traits::kAnswerTimeoutMs, &send_failed)) {
+    if (send_failed) {
+      ORV_LOG(kTraceWarning, "[!LU-LWC-DLS!] SendMessage Failed.\n");
+    } else {
+      ORV_LOG(kTraceWarning, "[!LU-LWC-DLS!] Wait timeout.\n");
+    }
     return 0;
   }
   return 1;
@@ -95,71 +182,124 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
     *size = kAccountEntrySize;
     return 1;
   }
-  if (!_SendToService()) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] SendMessage Failed.\n");
+
+  using IdTraits = CommandTraits<kCmdWebGetAccountIdEntries>;
+  typename IdTraits::Request id_request;
+  id_request.GetPayload().Value = 0;
+  typename IdTraits::Response id_answer;
+  bool send_failed = false;
+  if (!_Exchange(&id_request, &id_answer, IdTraits::kAnswerTimeoutMs, &send_failed)) {
+    if (send_failed) {
+      ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] SendMessage Failed.\n");
+    } else {
+      ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] Wait timeout.\n");
+    }
     return 0;
   }
+  const RspGetAccountIdEntries2& ids = id_answer.GetPayload();
+  // The record holds no more than 100 entries, whatever its count says.
+  const uint32_t n = std::min<uint32_t>(ids.Count, kAccountEntryCount);
+  if (*size < kAccountEntrySize || *count < n) {
+    ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] Buffer is too small.\n");
+    return 0;
+  }
+  *count = n;
+  *size = kAccountEntrySize;
+
+  using PtTraits = CommandTraits<kCmdWebGetAccountPtEntries>;
+  typename PtTraits::Request pt_request;
+  ReqGetAccountPtEntries2& wanted = pt_request.GetPayload();
+  wanted.Count = n;
+  for (uint32_t i = 0; i < n; ++i) {
+    std::memcpy(wanted.Entries[i], ids.Entries[i], sizeof wanted.Entries[i]);
+    const std::string entry = WideToUtf8(GetUtf16AsWide(ids.Entries[i]));
+    ORV_LOG(kTraceDebug, "%s", entry.c_str());
+    CopyText(entry, idEntries[i], kAccountEntrySize);
+  }
+  typename PtTraits::Response pt_answer;
+  if (!_Exchange(&pt_request, &pt_answer, PtTraits::kAnswerTimeoutMs, &send_failed)) {
+    if (send_failed) {
+      ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] SendMessage2 Failed.\n");
+    } else {
+      ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] Wait2 timeout.\n");
+    }
+    return 0;
+  }
+  // The second answer's own count is not read: it answers the n ids sent.
+  const RspGetAccountPtEntries2& pts = pt_answer.GetPayload();
+  for (uint32_t i = 0; i < n; ++i) {
+    const std::string entry = WideToUtf8(GetUtf16AsWide(pts.Entries[i]));
+    ORV_LOG(kTraceDebug, "%s", entry.c_str());
+    CopyText(entry, ptEntries[i], kAccountEntrySize);
+  }
+  return 1;
+}
+
+template <uint32_t command>
+int CWebLumenClient::_GetState(const char* function, const char* name, unsigned int* value,
+                               char* data, char* text, unsigned int* size, uint32_t timeout_ms) {
+  const char* const orv_trace_function = function;
+  const bool key = command == kCmdWebGetClientVKey;
+  if (value == nullptr || size == nullptr) {
+    ORV_LOG(kTraceWarning, key ? "[!LU-LWC-GCVK!] Invalid Data,%08x,%08x"
+                               : "[!LU-LWC-GLS!] Invalid Data,%08x,%08x",
+            RawPointer(value), RawPointer(size));
+    return 0;
+  }
+  *value = 0;
+  if (text == nullptr) {
+    *size = kQueryTextSize;
+    return 1;
+  }
+  if (*size < kQueryTextSize) {
+    ORV_LOG(kTraceError, key ? "[!LU-LWC-GLS2!] Invalid Data\n" : "[!LU-LWC-GLS3!] Invalid Data\n");
+    return 0;
+  }
+  using Traits = CommandTraits<command>;
+  typename Traits::Request request;
+  const std::wstring wide = name != nullptr ? Utf8ToWide(name) : std::wstring();
+  // A name that does not fit its fields would name another account.
+  if (name == nullptr || !PutQueryName(request.GetPayload(), wide)) {
+    ORV_LOG(kTraceWarning, key ? "[!LU-LWC-GCVK!] Invalid Data,%08x" : "[!LU-LWC-GLS!] Invalid Data,%08x",
+            RawPointer(name));
+    return 0;
+  }
+  typename Traits::Response answer;
+  bool send_failed = false;
+  if (!_Exchange(&request, &answer, timeout_ms, &send_failed)) {
+    if (send_failed) {
+      ORV_LOGW(kTraceWarning,
+               key ? L"[!LU-LWC-GCVK!] SendMessage Failed,%s,%s\n"
+                   : L"[!LU-LWC-GLS!] SendMessage Failed,%s,%s\n",
+               wide.c_str(), wide.c_str());
+    } else {
+      ORV_LOGW(kTraceWarning,
+               key ? L"[!LU-LWC-GCVK!] Wait timeout,%s,%s\n" : L"[!LU-LWC-GLS!] Wait timeout,%s,%s\n",
+               wide.c_str(), wide.c_str());
+    }
+    return 0;
+  }
+  const AccountStateRecord& state = answer.GetPayload();
+  *value = state.Value;
+  if (data != nullptr) CopyText(GetByteText(state.Data), data, kLongTextBytes);
+  CopyText(GetByteText(state.Text), text, kShortTextBytes);
   return 1;
 }
 
 int CWebLumenClient::GetLoginState(const char* name, unsigned int* value, char* data, char* text,
                                    unsigned int* size) {
   ORV_TRACE_SCOPE("CWebLumenClient::GetLoginState");
-  if (value == nullptr || size == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-GLS!] Invalid Data,%08x,%08x", RawPointer(value),
-            RawPointer(size));
-    return 0;
-  }
-  *value = 0;
-  if (text == nullptr) {
-    *size = kQueryTextSize;
-    return 1;
-  }
-  if (*size < kQueryTextSize) {
-    ORV_LOG(kTraceError, "[!LU-LWC-GLS3!] Invalid Data\n");
-    return 0;
-  }
-  if (name == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-GLS!] Invalid Data,%08x", RawPointer(name));
-    return 0;
-  }
-  const std::wstring wide = Utf8ToWide(name);
-  if (!_SendToService()) {
-    ORV_LOGW(kTraceWarning, L"[!LU-LWC-GLS!] SendMessage Failed,%s,%s\n", wide.c_str(),
-             wide.c_str());
-    return 0;
-  }
-  return 1;
+  return _GetState<kCmdWebGetLoginState>(
+      orv_trace_function, name, value, data, text, size,
+      CommandTraits<kCmdWebGetLoginState>::kAnswerTimeoutMs);
 }
 
 int CWebLumenClient::GetClientVKey(const char* name, unsigned int* value, char* data, char* text,
                                    unsigned int* size, unsigned int timeout) {
   ORV_TRACE_SCOPE("CWebLumenClient::GetClientVKey");
-  if (value == nullptr || size == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-GCVK!] Invalid Data,%08x,%08x", RawPointer(value),
-            RawPointer(size));
-    return 0;
-  }
-  *value = 0;
-  if (text == nullptr) {
-    *size = kQueryTextSize;
-    return 1;
-  }
-  if (*size < kQueryTextSize) {
-    ORV_LOG(kTraceError, "[!LU-LWC-GLS2!] Invalid Data\n");
-    return 0;
-  }
-  if (name == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-GCVK!] Invalid Data,%08x", RawPointer(name));
-    return 0;
-  }
-  const std::wstring wide = Utf8ToWide(name);
-  if (!_SendToService()) {
-    ORV_LOGW(kTraceWarning, L"[!LU-LWC-GCVK!] SendMessage Failed,%s,%s\n", wide.c_str(),
-             wide.c_str());
-    return 0;
-  }
-  return 1;
+  // The caller's time-out, unchanged.
+  return _GetState<kCmdWebGetClientVKey>(orv_trace_function, name, value, data, text, size,
+                                         timeout);
 }
 
 int CWebLumenClient::SetGameInfo(unsigned int value1, unsigned int value2, void* pointer1,
@@ -184,9 +324,3 @@ int CWebLumenClient::NotifyTicketExpired(void* pointer1, void* pointer2) {
   }
   return 0;
 }
-
-// Without the network the node starts and stops trivially and refuses to
-// send, which is what every operation reports when the node cannot send.
-int CWebLumenClient::_StartNode() { return 1; }
-int CWebLumenClient::_StopNode() { return 1; }
-int CWebLumenClient::_SendToService() { return 0; }

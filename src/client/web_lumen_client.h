@@ -1,26 +1,37 @@
-// The web state client behind IOrvWebStateClient: a client node that reaches
-// the state service over UDP on 127.0.0.1 and waits for its answers on a
-// hidden window of the creating thread.
+// The web state client behind IOrvWebStateClient: a client node of the
+// datagram network that sends every request to the state service over UDP on
+// 127.0.0.1 and waits for the answer on a hidden window of the creating
+// thread.
 //
-// For now it runs without the network: StartUp makes the hidden window only,
-// every request fails as a request the node cannot send, and only the rules
-// that need no service (size queries, argument checks, IsServerAlive,
-// SetGameInfo, NotifyTicketExpired) answer.
+// Threads: the creating thread makes the window and runs every operation and
+// every wait; the node's service thread runs OnReceiveMessage, which only
+// posts answers to the window.
 #pragma once
 
-#include "client/unique_window.h"
+#include <windows.h>
 
-class CWebLumenClient {
+#include <cstdint>
+
+#include "client/answer_window.h"
+#include "client/module_response_waiter.h"
+#include "csnet/client_proc_node.h"
+
+class INMessage;
+
+class CWebLumenClient : public CClientProcNode {
  public:
   CWebLumenClient();
-  ~CWebLumenClient();
+  // Stops the node first: its service thread calls OnReceiveMessage.
+  ~CWebLumenClient() override;
   CWebLumenClient(const CWebLumenClient&) = delete;
   CWebLumenClient& operator=(const CWebLumenClient&) = delete;
 
+  // Starts the node in "GROUPQUICK200" and makes the hidden window; 1/0.
   int StartUp();
   // Destroys the hidden window and stops the node; the node's result. Safe
   // to call twice.
   int ShutDown();
+  // 1 while the state service's named mutex exists; nothing is sent.
   int IsServerAlive();
 
   int SetLoginState(const char* name1, const char* name2, unsigned int value1, unsigned int value2,
@@ -36,15 +47,26 @@ class CWebLumenClient {
   int SetGameInfo(unsigned int value1, unsigned int value2, void* pointer1, void* pointer2);
   int NotifyTicketExpired(void* pointer1, void* pointer2);
 
+  // The hidden window on the calling thread; false when it cannot be made.
   bool InitialMsgWnd();
+  // Any thread: posts the answer to the hidden window; on failure (also when
+  // there is no window) the object stays the caller's.
+  BOOL PostMessageW(INMessage* message);
+
+  // Service thread: one message from the service.
+  void OnReceiveMessage(const uint8_t* data, uint32_t length) override;
 
   HWND Window() const { return window_.Get(); }
 
  private:
-  // Stand-ins for the client node until it joins this class.
-  int _StartNode();
-  int _StopNode();
-  int _SendToService();
+  // Sends `request` and waits for the answer with its command and sequence
+  // number; false when not sent (send_failed set) or no answer came in time.
+  bool _Exchange(INMessage* request, INMessage* answer, uint32_t timeout_ms, bool* send_failed);
+  // GetLoginState and GetClientVKey, which differ in command, lines and wait.
+  template <uint32_t command>
+  int _GetState(const char* function, const char* name, unsigned int* value, char* data,
+                char* text, unsigned int* size, uint32_t timeout_ms);
 
-  UniqueWindow window_;
+  AnswerWindow window_;
+  ModuleResponseWaiter waiter_;
 };

@@ -1,39 +1,90 @@
+// The web state client: the rules that need no service, and every operation
+// end to end against the service's datagram side played by a helper process
+// (csnet/web_service_helper.cpp) in the group "GROUPQUICK200".
 #include "client/web_lumen_client.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "client/service_mutex.h"
 #include "client/trace_line_matcher.h"
 #include "client/window_probe.h"
+#include "csnet/client_proc_node_proxy_impl.h"
+#include "csnet/web_service_process.h"
+#include "message/command_table.h"
 #include "process/scoped_handle.h"
 
 namespace {
+
+const char kGroup[] = "GROUPQUICK200";
+
+class TestWebClient : public CWebLumenClient {
+ public:
+  uint32_t ListenPort() const { return Proxy()->ListenPort(); }
+  uint32_t ServicePort() const { return Proxy()->ServicePort(); }
+};
 
 class WebLumenClientTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(client_.StartUp(), 1); }
   void TearDown() override { client_.ShutDown(); }
 
-  CWebLumenClient client_;
+  TestWebClient client_;
   char text_[80] = {};
   char data_[1024] = {};
 };
 
+// The account lists' caller buffers.
+struct EntryBuffers {
+  explicit EntryBuffers(size_t count) : ids(count, std::string(260, 'x')), pts(ids) {
+    for (size_t i = 0; i < count; ++i) {
+      id_pointers.push_back(&ids[i][0]);
+      pt_pointers.push_back(&pts[i][0]);
+    }
+  }
+  std::string Id(size_t i) const { return ids[i].c_str(); }
+  std::string Pt(size_t i) const { return pts[i].c_str(); }
+  std::vector<std::string> ids, pts;
+  std::vector<char*> id_pointers, pt_pointers;
+};
+
+std::string IdOf(uint32_t i) { return "id" + std::to_string(i) + "\xc3\xa9"; }
+
+// Journal lines of one command ("20002001").
+std::vector<std::string> LinesOf(const ServiceJournal& journal, const std::string& command) {
+  std::vector<std::string> out;
+  for (const std::string& line : journal.Lines()) {
+    if (line.rfind("cmd=" + command + " ", 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
+// A journal line without its sequence number, which every request draws anew.
+std::string WithoutSequence(const std::string& line) {
+  const size_t from = line.find(" seq=");
+  const size_t to = line.find(' ', from + 1);
+  if (from == std::string::npos || to == std::string::npos) return line;
+  return line.substr(0, from) + line.substr(to);
+}
+
 TEST(WebLumenClientLifetime, StartUpMakesTheHiddenWindowAndShutDownToleratesASecondCall) {
-  CWebLumenClient client;
+  TestWebClient client;
   ASSERT_EQ(client.StartUp(), 1);
   const HWND window = client.Window();
   ASSERT_TRUE(IsWindow(window));
   EXPECT_EQ(ClassOf(window), L"Message");
   EXPECT_TRUE(IsMessageOnly(window));
   EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId());
+  EXPECT_NE(client.ListenPort(), 0u);
 
   EXPECT_EQ(client.ShutDown(), 1);
   EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(client.ListenPort(), 0u);
   EXPECT_EQ(client.ShutDown(), 1);
 }
 
@@ -52,6 +103,9 @@ TEST_F(WebLumenClientTest, IsServerAliveFollowsTheServiceMutex) {
 }
 
 TEST_F(WebLumenClientTest, SizeQueriesAnswerWithoutTheService) {
+  ServiceJournal journal;
+  WebServiceProcess service;
+  ASSERT_TRUE(service.Start(kGroup, journal.Option()));
   TraceCapture cap(kTraceWarning);
   unsigned int count = 1, size = 1, value = 7;
   char* entries[1] = {text_};
@@ -69,6 +123,7 @@ TEST_F(WebLumenClientTest, SizeQueriesAnswerWithoutTheService) {
   EXPECT_EQ(size, 80u);
   EXPECT_EQ(value, 0u);
   EXPECT_TRUE(OwnMessages(cap).empty());
+  EXPECT_TRUE(journal.Lines().empty());
 }
 
 TEST_F(WebLumenClientTest, ArgumentChecksRefuseWithTheirLines) {
@@ -79,6 +134,8 @@ TEST_F(WebLumenClientTest, ArgumentChecksRefuseWithTheirLines) {
     std::string line;
   };
   unsigned int value = 7, size = 79;
+  const std::string long_name(65, 'n');
+  const std::string long_text(80, 't');
   const Case cases[] = {
       {"GetLoginState", [&] { return client_.GetLoginState("a", &value, data_, text_, &size); },
        "Error", "[!LU-LWC-GLS3!] Invalid Data\n"},
@@ -117,9 +174,19 @@ TEST_F(WebLumenClientTest, ArgumentChecksRefuseWithTheirLines) {
     EXPECT_TRUE(HasLine(cap, c.level, std::string("CWebLumenClient::") + c.name, c.line));
     EXPECT_EQ(OwnMessages(cap).size(), 1u);
   }
+  // Texts that do not fit their fields are refused, not cut: a cut name
+  // would name another account. The line names the refused argument.
+  TraceCapture cap;
+  EXPECT_EQ(client_.SetLoginState(long_name.c_str(), "b", 1, 2, 3, "t"), 0);
+  EXPECT_EQ(client_.SetLoginState("a", "b", 1, 2, 3, long_text.c_str()), 0);
+  EXPECT_EQ(client_.DelLoginState("a", long_name.c_str(), 1), 0);
+  size = 80;
+  EXPECT_EQ(client_.GetLoginState(long_name.c_str(), &value, data_, text_, &size), 0);
+  EXPECT_EQ(client_.GetClientVKey(long_name.c_str(), &value, data_, text_, &size, 10), 0);
+  EXPECT_EQ(OwnMessages(cap).size(), 5u);
 }
 
-TEST_F(WebLumenClientTest, EveryRequestFailsWithItsOwnSendLineWhileNoNodeCanSend) {
+TEST_F(WebLumenClientTest, WithoutAServicePortEveryRequestFailsWithItsSendLine) {
   struct Case {
     const char* name;
     std::function<int()> call;
@@ -141,12 +208,14 @@ TEST_F(WebLumenClientTest, EveryRequestFailsWithItsOwnSendLineWhileNoNodeCanSend
        [&] { return client_.GetClientVKey("who", &value, nullptr, text_, &size, 0); },
        "[!LU-LWC-GCVK!] SendMessage Failed,who,who\n"},
   };
+  const std::string no_port =
+      "[!PP-CSPNPI-SMT!] GetData Failed," + std::to_string(client_.ListenPort()) + ",0\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TraceCapture cap;
     EXPECT_EQ(c.call(), 0);
     EXPECT_TRUE(HasLine(cap, "Warning", std::string("CWebLumenClient::") + c.name, c.line));
-    EXPECT_EQ(OwnMessages(cap).size(), 1u);
+    EXPECT_EQ(OwnMessages(cap), (std::vector<std::string>{no_port, c.line}));
   }
   EXPECT_EQ(count, 100u);
   EXPECT_EQ(size, 80u);
@@ -154,6 +223,9 @@ TEST_F(WebLumenClientTest, EveryRequestFailsWithItsOwnSendLineWhileNoNodeCanSend
 }
 
 TEST_F(WebLumenClientTest, SetGameInfoAndNotifyTicketExpiredAlwaysAnswer0) {
+  ServiceJournal journal;
+  WebServiceProcess service;
+  ASSERT_TRUE(service.Start(kGroup, journal.Option()));
   int a = 0, b = 0;
   struct Case {
     void* first;
@@ -176,6 +248,254 @@ TEST_F(WebLumenClientTest, SetGameInfoAndNotifyTicketExpiredAlwaysAnswer0) {
     EXPECT_TRUE(HasLine(cap, "Warning", "CWebLumenClient::SetGameInfo", c.game_line));
     EXPECT_TRUE(HasLine(cap, "Warning", "CWebLumenClient::NotifyTicketExpired", c.ticket_line));
   }
+  // Nothing reached the service.
+  EXPECT_TRUE(journal.Lines().empty());
+}
+
+// --- against the service ---
+
+TEST_F(WebLumenClientTest, SetGetAndDeleteALoginStateWithTheFieldsOnTheWire) {
+  ServiceJournal journal;
+  WebServiceProcess service;
+  ASSERT_TRUE(service.Start(kGroup, journal.Option()));
+  const std::string src = " src=" + std::to_string(client_.ListenPort()) + " mod=0 ";
+  const char name1[] = "Zo\xc3\xab";
+  const char name2[] = "\xc3\xaf" "d2";
+
+  EXPECT_EQ(client_.SetLoginState(name1, name2, 1, 2, 0xfffffffeu, "state \xce\xb1"), 1);
+  ASSERT_EQ(LinesOf(journal, "20002001").size(), 1u);
+  EXPECT_EQ(WithoutSequence(LinesOf(journal, "20002001")[0]),
+            "cmd=20002001" + src + "size=376 v1=1 v2=2 v3=4294967294 name1=" + name1 +
+                " name2=" + name2 + " text=state \xce\xb1");
+
+  unsigned int value = 7, size = 80;
+  EXPECT_EQ(client_.GetLoginState(name1, &value, data_, text_, &size), 1);
+  EXPECT_EQ(value, 1u);
+  EXPECT_STREQ(text_, "state \xce\xb1");
+  EXPECT_EQ(std::string(data_), std::string(name2) + ":2:4294967294");
+  ASSERT_EQ(LinesOf(journal, "20002009").size(), 1u);
+  EXPECT_EQ(WithoutSequence(LinesOf(journal, "20002009")[0]),
+            "cmd=20002009" + src + "size=284 name2=" + name1 + " name1=" + name1);
+
+  // Without `data` only the value and the text are filled.
+  std::memset(text_, 'x', sizeof text_);
+  value = 7;
+  EXPECT_EQ(client_.GetLoginState(name1, &value, nullptr, text_, &size), 1);
+  EXPECT_EQ(value, 1u);
+  EXPECT_STREQ(text_, "state \xce\xb1");
+
+  EXPECT_EQ(client_.DelLoginState(name1, name2, 9), 1);
+  ASSERT_EQ(LinesOf(journal, "20002003").size(), 1u);
+  EXPECT_EQ(WithoutSequence(LinesOf(journal, "20002003")[0]),
+            "cmd=20002003" + src + "size=288 value=9 name2=" + name2 + " name1=" + name1);
+  EXPECT_EQ(client_.GetLoginState(name1, &value, data_, text_, &size), 1);
+  EXPECT_EQ(value, 0u);
+  EXPECT_STREQ(text_, "");
+  EXPECT_STREQ(data_, "");
+}
+
+TEST_F(WebLumenClientTest, GetClientVKeyWaitsAsLongAsTheCallerSays) {
+  WebServiceProcess service;
+  ASSERT_TRUE(service.Start(kGroup));
+  unsigned int value = 0, size = 80;
+  EXPECT_EQ(client_.GetClientVKey("who", &value, data_, text_, &size, 1000), 1);
+  EXPECT_EQ(value, 0x4b4559u);
+  EXPECT_STREQ(text_, "key:who");
+  EXPECT_STREQ(data_, "key data of who");
+}
+
+TEST_F(WebLumenClientTest, AccountListsOf0To100AccountsAndACountBeyondTheRecord) {
+  const uint32_t cases[] = {0, 3, 100, 150};
+  for (uint32_t accounts : cases) {
+    SCOPED_TRACE(accounts);
+    ServiceJournal journal;
+    WebServiceProcess service;
+    ASSERT_TRUE(service.Start(kGroup, journal.Option() + " accounts=" + std::to_string(accounts)));
+    const uint32_t n = accounts < 100 ? accounts : 100;
+    EntryBuffers buffers(100);
+    unsigned int count = 100, size = 300;
+    EXPECT_EQ(client_.GetAccountEntries(buffers.pt_pointers.data(), buffers.id_pointers.data(),
+                                        &count, &size),
+              1);
+    EXPECT_EQ(count, n);
+    EXPECT_EQ(size, 260u);
+    for (uint32_t i = 0; i < n; ++i) {
+      ASSERT_EQ(buffers.Id(i), IdOf(i)) << i;
+      ASSERT_EQ(buffers.Pt(i), "pt:" + IdOf(i)) << i;
+    }
+    if (n < 100) {
+      EXPECT_EQ(buffers.ids[n], std::string(260, 'x'));
+    }
+    ASSERT_EQ(LinesOf(journal, "20002005").size(), 1u);
+    EXPECT_NE(LinesOf(journal, "20002005")[0].find(" size=28 value=0"), std::string::npos);
+    // The second request carries exactly the n ids, even for 0.
+    ASSERT_EQ(LinesOf(journal, "20002007").size(), 1u);
+    std::string pt_line = " size=13028 count=" + std::to_string(n) + " filled=" + std::to_string(n);
+    if (n > 0) pt_line += " first=" + IdOf(0);
+    EXPECT_NE(LinesOf(journal, "20002007")[0].find(pt_line), std::string::npos)
+        << LinesOf(journal, "20002007")[0];
+  }
+}
+
+TEST_F(WebLumenClientTest, AccountListBuffersTooFewOrTooSmall) {
+  ServiceJournal journal;
+  WebServiceProcess service;
+  ASSERT_TRUE(service.Start(kGroup, journal.Option() + " accounts=3"));
+  struct Case {
+    unsigned int count, size;
+  };
+  const Case cases[] = {{100, 259}, {2, 260}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    EntryBuffers buffers(3);
+    unsigned int count = c.count, size = c.size;
+    TraceCapture cap;
+    EXPECT_EQ(client_.GetAccountEntries(buffers.pt_pointers.data(), buffers.id_pointers.data(),
+                                        &count, &size),
+              0);
+    EXPECT_TRUE(HasLine(cap, "Warning", "CWebLumenClient::GetAccountEntries",
+                        "[!LU-LWC-GAE!] Buffer is too small.\n"));
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(buffers.ids[0], std::string(260, 'x'));
+  }
+  EXPECT_EQ(LinesOf(journal, "20002005").size(), 2u);
+  EXPECT_TRUE(LinesOf(journal, "20002007").empty());
+}
+
+TEST_F(WebLumenClientTest, TheSecondListExchangeTimesOutWithTheIdsAlreadyCopied) {
+  WebServiceProcess service;
+  ASSERT_TRUE(service.Start(kGroup, "accounts=3 silent=20002007"));
+  EntryBuffers buffers(3);
+  unsigned int count = 3, size = 260;
+  TraceCapture cap;
+  EXPECT_EQ(client_.GetAccountEntries(buffers.pt_pointers.data(), buffers.id_pointers.data(),
+                                      &count, &size),
+            0);
+  EXPECT_TRUE(HasLine(cap, "Warning", "CWebLumenClient::GetAccountEntries",
+                      "[!LU-LWC-GAE!] Wait2 timeout.\n"));
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(buffers.Id(2), IdOf(2));
+  EXPECT_EQ(buffers.pts[0], std::string(260, 'x'));
+}
+
+// Each awaited command against a service that never answers: its own line,
+// after at least its time-out.
+TEST_F(WebLumenClientTest, AnUnansweredCommandTimesOutAfterItsTimeOut) {
+  WebServiceProcess service;
+  ASSERT_TRUE(service.Start(kGroup, "mode=silent"));
+  unsigned int value = 7, size = 80, count = 100;
+  EntryBuffers buffers(100);
+  struct Case {
+    const char* name;
+    DWORD timeout;
+    std::function<int()> call;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"SetLoginState", 200, [&] { return client_.SetLoginState("a", "b", 1, 2, 3, "t"); },
+       "[!LU-LWC-SLS!] Wait timeout.\n"},
+      {"DelLoginState", 200, [&] { return client_.DelLoginState("a", "b", 1); },
+       "[!LU-LWC-DLS!] Wait timeout.\n"},
+      {"GetAccountEntries", 500,
+       [&] {
+         return client_.GetAccountEntries(buffers.pt_pointers.data(), buffers.id_pointers.data(),
+                                          &count, &size);
+       },
+       "[!LU-LWC-GAE!] Wait timeout.\n"},
+      {"GetLoginState", 200,
+       [&] { return client_.GetLoginState("who", &value, data_, text_, &size); },
+       "[!LU-LWC-GLS!] Wait timeout,who,who\n"},
+      {"GetClientVKey", 300,
+       [&] { return client_.GetClientVKey("who", &value, data_, text_, &size, 300); },
+       "[!LU-LWC-GCVK!] Wait timeout,who,who\n"},
+      {"GetClientVKey", 0,
+       [&] { return client_.GetClientVKey("who", &value, data_, text_, &size, 0); },
+       "[!LU-LWC-GCVK!] Wait timeout,who,who\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + std::to_string(c.timeout));
+    TraceCapture cap;
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(c.call(), 0);
+    EXPECT_GE(GetTickCount() - start, c.timeout);
+    EXPECT_TRUE(HasLine(cap, "Warning", std::string("CWebLumenClient::") + c.name, c.line));
+  }
+  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(count, 100u);
+}
+
+TEST_F(WebLumenClientTest, AnswersWithAnotherSequenceNumberSatisfyNoWait) {
+  {
+    WebServiceProcess service;
+    ASSERT_TRUE(service.Start(kGroup, "mode=wrong-seq"));
+    unsigned int value = 7, size = 80;
+    TraceCapture cap;
+    EXPECT_EQ(client_.GetLoginState("who", &value, data_, text_, &size), 0);
+    EXPECT_TRUE(HasLine(cap, "Warning", "CWebLumenClient::GetLoginState",
+                        "[!LU-LWC-GLS!] Wait timeout,who,who\n"));
+  }
+  // An earlier request's late answer arrives while the next one waits.
+  ServiceJournal journal;
+  WebServiceProcess service;
+  ASSERT_TRUE(service.Start(kGroup, journal.Option() + " mode=previous"));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    unsigned int value = 7, size = 80;
+    TraceCapture cap;
+    EXPECT_EQ(client_.SetLoginState("a", "b", 1, 2, 3, "t"), 0);
+    EXPECT_TRUE(HasLine(cap, "Warning", "CWebLumenClient::SetLoginState",
+                        "[!LU-LWC-SLS!] Wait timeout.\n"));
+    EXPECT_EQ(client_.GetLoginState("a", &value, data_, text_, &size), 0);
+    EXPECT_EQ(value, 0u);
+  }
+  EXPECT_EQ(journal.Lines().size(), 4u);
+}
+
+TEST(WebLumenClientService, AClientThatStartsFirstReachesTheServiceAndFollowsItsRestart) {
+  TestWebClient client;
+  ASSERT_EQ(client.StartUp(), 1);
+  char text[80] = {};
+  unsigned int value = 0, size = 80;
+  EXPECT_EQ(client.GetLoginState("who", &value, nullptr, text, &size), 0);
+  uint32_t first_port = 0;
+  {
+    WebServiceProcess service;
+    ASSERT_TRUE(service.Start(kGroup));
+    EXPECT_EQ(client.SetLoginState("who", "b", 5, 0, 0, "one"), 1);
+    first_port = client.ServicePort();
+    EXPECT_NE(first_port, 0u);
+  }
+  WebServiceProcess restarted;
+  ASSERT_TRUE(restarted.Start(kGroup, "avoid=" + std::to_string(first_port)));
+  EXPECT_EQ(client.SetLoginState("who", "b", 6, 0, 0, "two"), 1);
+  EXPECT_EQ(client.GetLoginState("who", &value, nullptr, text, &size), 1);
+  EXPECT_NE(client.ServicePort(), first_port);
+  EXPECT_EQ(value, 6u);
+  EXPECT_STREQ(text, "two");
+  EXPECT_EQ(client.ShutDown(), 1);
+}
+
+TEST(WebLumenClientReceive, AnswersWithoutAWindowOrOfUnknownCommandsAreDropped) {
+  TestWebClient client;
+  ASSERT_EQ(client.StartUp(), 1);
+  CommandTraits<kCmdWebGetLoginState>::Request request;
+  CommandTraits<kCmdWebGetLoginState>::Response answer(request, 0);
+  const uint8_t* bytes = answer.GetData();
+  {
+    // Unknown command: the factory makes nothing, nothing is posted.
+    std::vector<uint8_t> unknown(bytes, bytes + answer.GetSize());
+    unknown[INMessage::kCommandOffset] = 0x77;
+    TraceCapture cap(kTraceWarning);
+    client.OnReceiveMessage(unknown.data(), static_cast<uint32_t>(unknown.size()));
+    MSG message;
+    EXPECT_FALSE(PeekMessageW(&message, client.Window(), 5001, 5001, PM_NOREMOVE));
+  }
+  client.ShutDown();
+  TraceCapture cap(kTraceWarning);
+  client.OnReceiveMessage(bytes, answer.GetSize());
+  EXPECT_TRUE(HasLine(cap, "Warning", "CWebLumenClient::OnReceiveMessage",
+                      "[!LU-LWC-ORM!] PostMessage Failed. Error code: 1400\n"));
 }
 
 }  // namespace
