@@ -1,0 +1,251 @@
+// orv_bench: round trips of the two clients against the reference state
+// service, each beside the raw floor of its transport with frames of the same
+// sizes, and the CPU time of idle clients. Prints figures; judges nothing.
+//   usage: orv_bench [--iterations N]     (default 2000)
+// Starts orv-state-service.exe from its own folder unless a service runs.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client_session.h"
+#include "echo_peer.h"
+#include "frame_sizes.h"
+#include "idle_cpu.h"
+#include "latency_stats.h"
+#include "read_only_segment.h"
+#include "registry/client_server_data_layout.h"
+#include "registry/client_server_data_manager.h"
+#include "service_process.h"
+
+namespace {
+
+const char kName1[] = "bench-player";
+const char kName2[] = "bench-game";
+const char kWebName[] = "bench-web";
+const char kText[] = "bench text";
+constexpr int kWarmUp = 50;
+constexpr DWORD kIdleMs = 5000;
+
+double MicrosecondsSince(const LARGE_INTEGER& start) {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart - start.QuadPart) * 1e6 /
+         static_cast<double>(frequency.QuadPart);
+}
+
+// `iterations` timed calls after a warm-up; failed calls are counted and left
+// out of the figures.
+LatencySummary Measure(int iterations, const std::function<bool()>& call, int* failures) {
+  for (int i = 0; i < kWarmUp; ++i) call();
+  std::vector<double> samples;
+  samples.reserve(iterations);
+  *failures = 0;
+  for (int i = 0; i < iterations; ++i) {
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    const bool ok = call();
+    const double us = MicrosecondsSince(start);
+    if (ok) samples.push_back(us); else ++*failures;
+  }
+  return Summarize(samples);
+}
+
+void Print(const std::string& line) { std::printf("%s\n", line.c_str()); }
+
+void PrintMeasured(const std::string& name, const LatencySummary& summary, int failures) {
+  Print("  " + SummaryLine(name, summary) +
+        (failures ? "   " + std::to_string(failures) + " failed" : ""));
+}
+
+std::u16string Utf16(const char* ascii) {
+  std::u16string text;
+  for (const char* p = ascii; *p; ++p) text += static_cast<char16_t>(*p);
+  return text;
+}
+
+// The service's UDP port in the group's client-server registry, 0 if none.
+uint32_t RecordedServicePort() {
+  ReadOnlySegment segment;
+  std::string error;
+  if (!segment.Open(std::string("GROUPQUICK200@") + CClientServerDataManager::kDataSuffix,
+                    client_server_data::kSegmentSize, client_server_data::CheckHeader,
+                    "client-server registry", &error)) {
+    return 0;
+  }
+  return client_server_data::ReadPort(segment.Reader());
+}
+
+std::string Sizes(const std::vector<uint32_t>& datagrams) {
+  std::string text;
+  for (uint32_t size : datagrams) text += (text.empty() ? "" : "+") + std::to_string(size);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int iterations = 2000;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) {
+      iterations = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: orv_bench [--iterations N]\n");
+      return 2;
+    }
+  }
+  if (iterations < 10 || iterations > 1000000) {
+    std::fprintf(stderr, "orv_bench: --iterations takes 10 to 1000000\n");
+    return 2;
+  }
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+
+  std::string error;
+  std::printf("orv_bench: %d timed round trips per figure after %d warm-up calls\n\n", iterations,
+              kWarmUp);
+
+  // A service that runs already is used; otherwise the benchmark starts one.
+  ServiceProcess service;
+  {
+    StateSession probe;
+    if (!probe.Open(&error)) {
+      std::fprintf(stderr, "orv_bench: %s\n", error.c_str());
+      return 1;
+    }
+    if (!probe->IsServerAlive()) {
+      if (!service.Start(20000, &error)) {
+        std::printf("no state service: %s; the library figures are skipped\n\n", error.c_str());
+      } else {
+        std::printf("started orv-state-service.exe\n\n");
+      }
+    }
+  }
+
+  auto echo = std::make_unique<EchoPeer>();
+  const bool have_echo = echo->Start(&error);
+  if (!have_echo) std::printf("no raw floor: %s\n\n", error.c_str());
+
+  StateSession state;
+  std::string state_error;
+  const bool state_started = state.Open(&state_error);
+  WebSession web;
+  std::string web_error;
+  const bool web_started = web.Open(&web_error);
+
+  // State client over WM_COPYDATA. Without a working client the floor is
+  // still measured, with the frames of an empty answer.
+  Print("State client, WM_COPYDATA between two processes:");
+  StateAnswer answer;
+  char data[1024] = {};
+  char text[80] = {};
+  unsigned int size = sizeof(text);
+  const bool state_works =
+      state_started && state->SetLoginState2(kName1, kName2, 1, 2, 3, kText) &&
+      state->GetLoginState3(kName1, kName2, &answer.value, data, text, &size);
+  if (state_works) {
+    answer.data.assign(data, strnlen(data, sizeof(data)));
+    answer.text.assign(text, strnlen(text, sizeof(text)));
+  } else {
+    Print("  library skipped: the state client's calls fail (no service, or the client cannot"
+          " reach it; see the DLL's log)");
+  }
+  const ExchangeSizes get3 = GetLoginState3Frames(Utf16(kName1), Utf16(kName2), answer);
+  const ExchangeSizes set2 = SetLoginState2Frames(Utf16(kName1), Utf16(kName2), 1, 2, 3, kText);
+  std::printf("  frames: GetLoginState3 %u B out, %u B back; SetLoginState2 %u B out, %u B back\n",
+              get3.request, get3.response, set2.request, set2.response);
+  int failed = 0;
+  LatencySummary lib_get3, lib_set2, raw_get3, raw_set2;
+  if (state_works) {
+    lib_get3 = Measure(iterations, [&] {
+      unsigned int v = 0, s = sizeof(text);
+      return state->GetLoginState3(kName1, kName2, &v, data, text, &s) != 0;
+    }, &failed);
+    PrintMeasured("GetLoginState3 through the library", lib_get3, failed);
+    lib_set2 = Measure(iterations, [&] {
+      return state->SetLoginState2(kName1, kName2, 1, 2, 3, kText) != 0;
+    }, &failed);
+    PrintMeasured("SetLoginState2 through the library", lib_set2, failed);
+  }
+  if (have_echo) {
+    raw_get3 = Measure(iterations, [&] {
+      return echo->CopyDataRoundTrip(get3.request, get3.response);
+    }, &failed);
+    PrintMeasured("raw ping-pong, GetLoginState3's sizes", raw_get3, failed);
+    raw_set2 = Measure(iterations, [&] {
+      return echo->CopyDataRoundTrip(set2.request, set2.response);
+    }, &failed);
+    PrintMeasured("raw ping-pong, SetLoginState2's sizes", raw_set2, failed);
+  }
+  if (state_works && have_echo) {
+    Print("  " + RatioLine("GetLoginState3 / raw (goal: median <= 1.5x)", lib_get3, raw_get3));
+    Print("  " + RatioLine("SetLoginState2 / raw (goal: median <= 1.5x)", lib_set2, raw_set2));
+  }
+
+  // Web client over loopback UDP; the floor likewise runs without it.
+  Print("\nWeb state client, UDP on 127.0.0.1:");
+  const uint32_t port = RecordedServicePort();
+  StateAnswer web_answer;
+  bool web_works = false;
+  if (port == 0) {
+    Print("  library skipped: the state service has no UDP port recorded in the client-server"
+          " registry of GROUPQUICK200");
+  } else {
+    size = sizeof(text);
+    web_works = web_started && web->SetLoginState(kWebName, kWebName, 4, 5, 6, kText) &&
+                web->GetLoginState(kWebName, &web_answer.value, data, text, &size);
+    if (web_works) {
+      web_answer.data.assign(data, strnlen(data, sizeof(data)));
+      web_answer.text.assign(text, strnlen(text, sizeof(text)));
+    } else {
+      std::printf("  library skipped: the web client's calls fail (service port %u; see the"
+                  " DLL's log)\n", port);
+    }
+  }
+  const ExchangeSizes frames = WebGetLoginStateFrames(Utf16(kWebName), web_answer);
+  const std::vector<uint32_t> out = DatagramSizes(frames.request);
+  std::printf("  frames: GetLoginState %u B out (datagrams %s), %u B back (datagrams %s)\n",
+              frames.request, Sizes(out).c_str(), frames.response,
+              Sizes(DatagramSizes(frames.response)).c_str());
+  LatencySummary lib_web, raw_udp;
+  if (web_works) {
+    lib_web = Measure(iterations, [&] {
+      unsigned int v = 0, s = sizeof(text);
+      return web->GetLoginState(kWebName, &v, data, text, &s) != 0;
+    }, &failed);
+    PrintMeasured("web GetLoginState through the library", lib_web, failed);
+  }
+  if (have_echo) {
+    raw_udp = Measure(iterations, [&] { return echo->UdpRoundTrip(out, frames.response); },
+                      &failed);
+    PrintMeasured("raw UDP ping-pong, the same datagrams", raw_udp, failed);
+  }
+  if (web_works && have_echo)
+    Print("  " + RatioLine("web GetLoginState / raw (goal: median <= 1.5x)", lib_web, raw_udp));
+
+  // Idle: both clients stay created and do nothing; the raw peer is gone.
+  echo.reset();
+  std::printf("\nIdle: one state client (%s) and one web client (%s) in this process, %.1f s:\n",
+              state_started ? "started" : state_error.c_str(),
+              web_started ? "started" : web_error.c_str(), kIdleMs / 1000.0);
+  const IdleCpu idle = MeasureIdleCpu(kIdleMs);
+  std::printf("  CPU %.1f ms user + %.1f ms kernel over %.2f s = %.3f%% of one core"
+              " (goal: < 1%%)\n",
+              idle.user_ms, idle.kernel_ms, idle.seconds, idle.percent_of_core);
+  // Wine counts process time in 10 ms steps and leaves out the wineserver's.
+  Print("  (the process clock counts in steps of about 10 ms; bench/run.sh also shows the"
+        " wineserver's CPU time)");
+  return 0;
+}
