@@ -24,8 +24,10 @@ void __cdecl AbiReportFailure(const char* caller, const char* check);
  * each started client has one. */
 int __cdecl AbiMessageWindowCount(void);
 
-/* The callers; each returns the number of failed checks. `server_alive` is
- * what IsServerAlive must answer. */
+/* The callers; each returns the number of failed checks. `server_alive`:
+ * bit 0 is what IsServerAlive must answer; bit 1 (ORV_ABI_SERVICE_ANSWERS)
+ * says that a state service answers the state client's requests. */
+#define ORV_ABI_SERVICE_ANSWERS 2
 int __cdecl RunMsvcCaller(const OrvExports* exports, int server_alive);
 int __cdecl RunCCallerGcc(const OrvExports* exports, int server_alive);
 int __cdecl RunCCallerMsvc(const OrvExports* exports, int server_alive);

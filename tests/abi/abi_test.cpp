@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "abi_caller.h"
+#include "client/state_service_process.h"
 #include "process/scoped_handle.h"
 
 extern "C" void __cdecl AbiReportFailure(const char* caller, const char* check) {
@@ -97,6 +98,16 @@ TEST_F(DllAbiTest, CallersSeeTheServiceAliveWhileItsMutexExists) {
     SCOPED_TRACE(caller.name);
     EXPECT_EQ(caller.run(&exports_, 1), 0);
   }
+}
+
+TEST_F(DllAbiTest, CallersReachTheReferenceStateService) {
+  StateServiceProcess service;
+  ASSERT_TRUE(service.Ready());
+  for (const NamedCaller& caller : kCallers) {
+    SCOPED_TRACE(caller.name);
+    EXPECT_EQ(caller.run(&exports_, 1 | ORV_ABI_SERVICE_ANSWERS), 0);
+  }
+  EXPECT_TRUE(service.Stop());
 }
 
 TEST_F(DllAbiTest, CallersThroughTheOrdinalsWorkAlike) {

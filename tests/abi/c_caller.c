@@ -22,6 +22,7 @@ static char g_data[1024];
 
 static void StateClientSlots(IOrvStateClient* client, int server_alive) {
   unsigned int count = 1, size = 1, value = 7;
+  int answers;
   Check(IOrvStateClient_GetAccountList2(client, 0, 0, 0, &count, &size) == 1 && count == 100 &&
             size == 260,
         "GetAccountList2 size query gives 100 and 260");
@@ -41,15 +42,23 @@ static void StateClientSlots(IOrvStateClient* client, int server_alive) {
   Check(IOrvStateClient_GetLoginState3(client, "a", "b", &value, 0, g_text, &size) == 0 &&
             size == 79,
         "GetLoginState3 refuses a 79-byte buffer");
-  Check(IOrvStateClient_IsServerAlive(client) == server_alive, "IsServerAlive");
+  Check(IOrvStateClient_IsServerAlive(client) == (server_alive & 1), "IsServerAlive");
   Check(IOrvStateClient_SetGameInfo(client, 1, 2, 3, 4, 0, "b") == 0,
         "SetGameInfo refuses a null name");
-  /* No service answers here: the awaited operations time out, the others
-     succeed as soon as the request is sent. */
-  Check(IOrvStateClient_SetLoginState2(client, "a", "b", 1, 2, 3, "t") == 0,
-        "SetLoginState2 needs the service");
-  Check(IOrvStateClient_DelLoginState2(client, "a", "b", 1) == 0,
-        "DelLoginState2 needs the service");
+  /* Without a service the awaited operations time out; the others succeed as
+     soon as the request is sent. */
+  answers = (server_alive & ORV_ABI_SERVICE_ANSWERS) ? 1 : 0;
+  Check(IOrvStateClient_SetLoginState2(client, "a", "b", 1, 2, 3, "t") == answers,
+        "SetLoginState2 is answered exactly when the service runs");
+  if (answers) {
+    size = 80;
+    g_text[0] = 'x';
+    Check(IOrvStateClient_GetLoginState3(client, "a", "b", &value, 0, g_text, &size) == 1 &&
+              value == 1 && g_text[0] == 't' && g_text[1] == 0,
+          "GetLoginState3 reads back what was set");
+  }
+  Check(IOrvStateClient_DelLoginState2(client, "a", "b", 1) == answers,
+        "DelLoginState2 is answered exactly when the service runs");
   Check(IOrvStateClient_SetWindowGameInfo(client, 1, 2, 3, 1) == 1,
         "SetWindowGameInfo is sent without an answer");
   Check(IOrvStateClient_UpdateWindowGameHandle(client, 1) == 1,
@@ -77,7 +86,7 @@ static void WebClientSlots(IOrvWebStateClient* client, int server_alive) {
   size = 79;
   Check(IOrvWebStateClient_GetClientVKey(client, "a", &value, 0, g_text, &size, 5) == 0,
         "GetClientVKey refuses a 79-byte buffer");
-  Check(IOrvWebStateClient_IsServerAlive(client) == server_alive, "web IsServerAlive");
+  Check(IOrvWebStateClient_IsServerAlive(client) == (server_alive & 1), "web IsServerAlive");
   Check(IOrvWebStateClient_SetGameInfo(client, 1, 2, g_text, g_data) == 0,
         "web SetGameInfo answers 0");
   Check(IOrvWebStateClient_NotifyTicketExpired(client, 0, 0) == 0,

@@ -40,12 +40,22 @@ void StateClientSlots(IOrvStateClient* client, int server_alive) {
   size = 79;
   Check(client->GetLoginState2("a", "b", g_text, &size) == 0 && size == 79,
         "GetLoginState2 refuses a 79-byte buffer");
-  Check(client->IsServerAlive() == server_alive, "IsServerAlive");
+  Check(client->IsServerAlive() == (server_alive & 1), "IsServerAlive");
   Check(client->SetGameInfo(1, 2, 3, 4, "a", nullptr) == 0, "SetGameInfo refuses a null name");
-  // No service answers here: the awaited operations time out, the others
-  // succeed as soon as the request is sent.
-  Check(client->SetLoginState2("a", "b", 1, 2, 3, "t") == 0, "SetLoginState2 needs the service");
-  Check(client->DelLoginState2("a", "b", 1) == 0, "DelLoginState2 needs the service");
+  // Without a service the awaited operations time out; the others succeed as
+  // soon as the request is sent.
+  const int answers = (server_alive & ORV_ABI_SERVICE_ANSWERS) ? 1 : 0;
+  Check(client->SetLoginState2("a", "b", 1, 2, 3, "t") == answers,
+        "SetLoginState2 is answered exactly when the service runs");
+  if (answers) {
+    size = 80;
+    g_text[0] = 'x';
+    Check(client->GetLoginState3("a", "b", &value, g_data, g_text, &size) == 1 && value == 1 &&
+              g_text[0] == 't' && g_text[1] == 0,
+          "GetLoginState3 reads back what was set");
+  }
+  Check(client->DelLoginState2("a", "b", 1) == answers,
+        "DelLoginState2 is answered exactly when the service runs");
   Check(client->SetWindowGameInfo(1, 2, 3, 0x101) == 1, "SetWindowGameInfo is sent");
   Check(client->UpdateWindowGameHandle(1) == 1, "UpdateWindowGameHandle is sent");
   Check(client->UpdateGameInfo(1, 2) == 1, "UpdateGameInfo is sent");
@@ -71,7 +81,7 @@ void WebClientSlots(IOrvWebStateClient* client, int server_alive) {
   size = 79;
   Check(client->GetLoginState("a", &value, nullptr, g_text, &size) == 0,
         "GetLoginState refuses a 79-byte buffer");
-  Check(client->IsServerAlive() == server_alive, "web IsServerAlive");
+  Check(client->IsServerAlive() == (server_alive & 1), "web IsServerAlive");
   Check(client->SetGameInfo(1, 2, g_text, g_data) == 0, "web SetGameInfo answers 0");
   Check(client->SetGameInfo(1, 2, nullptr, nullptr) == 0, "web SetGameInfo answers 0 for null");
   Check(client->NotifyTicketExpired(g_text, g_data) == 0, "NotifyTicketExpired answers 0");
