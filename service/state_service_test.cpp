@@ -267,6 +267,27 @@ TEST_F(StateServiceTest, StopCommandEndsTheServiceAndLeavesNoRecord) {
   EXPECT_EQ(1u, code);
 }
 
+// Ctrl-C needs a console that the service shares with the sender:
+// ctrl_c_probe makes one, runs the service on it and reports.
+TEST(StateServiceConsoleTest, CtrlCStopsItCleanly) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring exe(path, length);
+  exe = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"ctrl_c_probe.exe";
+  std::wstring command = L"\"" + exe + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &info));
+  ScopedHandle process(info.hProcess);
+  CloseHandle(info.hThread);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Get(), 60000));
+  DWORD code = 99;
+  GetExitCodeProcess(process.Get(), &code);
+  EXPECT_EQ(0u, code) << "see ctrl_c_probe.cpp for the meaning";
+}
+
 TEST_F(StateServiceTest, NoMutexRunsWithoutIt) {
   ServiceProcess service(L"--no-mutex");
   ASSERT_TRUE(service.WaitReady());

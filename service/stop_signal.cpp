@@ -24,6 +24,9 @@ bool CStopSignal::Create() {
   if (!stop_.Valid() || !finished_.Valid()) return false;
   g_stop_event = stop_.Get();
   g_finished_event = finished_.Get();
+  // A parent that ignores Ctrl-C passes that on to its children; this
+  // program is meant to stop on it.
+  SetConsoleCtrlHandler(nullptr, FALSE);
   handler_installed_ = SetConsoleCtrlHandler(&CStopSignal::OnConsoleEvent, TRUE) != FALSE;
   return true;
 }

@@ -1,0 +1,53 @@
+// Test helper: gives the service a console of its own to receive Ctrl-C.
+// Makes a fresh console, starts orv-state-service.exe on it, survives the
+// event itself through a handler of its own (not by ignoring Ctrl-C, which
+// children would inherit), waits for its ready line, sends it
+// Ctrl-C and checks that it ended cleanly and left no node
+// record. Exit status: 0 all well; 10 no ready line; 11 no node record while
+// running; 12 the event could not be sent; 13 the service did not end; 14 it
+// ended with another status; 15 its node record stayed.
+#include <windows.h>
+
+#include "registry/node_data_manager.h"
+#include "service_process.h"
+
+namespace {
+
+struct PidLookup {
+  uint32_t process_id;
+  bool found;
+};
+
+// The main thread, inside the registry walk.
+bool FindPid(const NodeRecord* record, void* user_data) {
+  auto* lookup = static_cast<PidLookup*>(user_data);
+  if (record->node_id == 0 || record->process_id != lookup->process_id) return true;
+  lookup->found = true;
+  return false;
+}
+
+bool HasRecord(DWORD process_id) {
+  PidLookup lookup = {process_id, false};
+  CNodeDataManager registry;
+  if (registry.Open("GROUPQUICK200")) registry.EnumData(&FindPid, &lookup);
+  return lookup.found;
+}
+
+// A thread the system starts for the console event: the probe stays.
+BOOL WINAPI Swallow(DWORD) { return TRUE; }
+
+}  // namespace
+
+int main() {
+  FreeConsole();
+  AllocConsole();
+  SetConsoleCtrlHandler(&Swallow, TRUE);
+  ServiceProcess service(L"--no-mutex");
+  if (!service.WaitReady()) return 10;
+  if (!HasRecord(service.Pid())) return 11;
+  if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return 12;
+  DWORD code = 0;
+  if (!service.WaitExit(10000, &code)) return 13;
+  if (code != 0) return 14;
+  return HasRecord(service.Pid()) ? 15 : 0;
+}
