@@ -19,7 +19,8 @@ case "$action" in
       wineserver -w
     fi
     # Detached from our output, or whoever reads it would wait for the server.
-    wineserver -p </dev/null >/dev/null 2>&1
+    # Status 2: a server already holds this prefix (a repeated start); keep it.
+    wineserver -p </dev/null >/dev/null 2>&1 || [ $? -eq 2 ]
     # The first program of a server session starts Wine's system processes
     # (services, explorer), which live as long as the server. Start them here,
     # detached, so that they do not hold a test's output pipe open.
