@@ -4,12 +4,16 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "client/posted_answers.h"
 #include "client/service_mutex.h"
 #include "client/trace_line_matcher.h"
 #include "client/window_probe.h"
 #include "diag/string_convert.h"
+#include "message/command_table.h"
+#include "message/record_text.h"
 #include "process/scoped_handle.h"
 
 namespace {
@@ -315,6 +319,51 @@ TEST_F(LumenClientTest, TextsLongerThanTheirFieldsAreRefusedNotCut) {
   TraceCapture cap;
   EXPECT_EQ(client_.SetLoginState2(fits.c_str(), fits.c_str(), 1, 2, 3, text_fits.c_str()), 0);
   EXPECT_TRUE(cap.Has("[!LU-LC-SLS2!] Wait timeout.\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// The receiving side, called as the node's receiver thread calls it.
+TEST_F(UnstartedLumenClientTest, ReceivedAnswersArePostedToTheWindowAndOthersAreNot) {
+  CommandTraits<kCmdGetLoginState3>::Request request;
+  CommandTraits<kCmdGetLoginState3>::Response answer(request, 0);
+  PutByteText(answer.GetPayload().Text, "posted");
+  TraceCapture cap(kTraceDebug);
+  client_.OnReceiveMessage(answer.GetData(), answer.GetSize());
+  EXPECT_TRUE(HasLine(cap, "Debug", "LumenClient::OnReceiveMessage",
+                      "[!LU-LC-ORM!] command: " + std::to_string(kCmdGetLoginState3) +
+                          ", sequence: " + std::to_string(request.GetSequence()) +
+                          ", is response: true\n"));
+  MSG message;
+  ASSERT_TRUE(PeekMessageW(&message, client_.Window(), AnswerWindow::kAnswerMessage,
+                           AnswerWindow::kAnswerMessage, PM_REMOVE));
+  EXPECT_EQ(message.lParam, 0);
+  std::unique_ptr<INMessage> posted(PostedAnswers::Take(message.wParam));
+  ASSERT_NE(posted, nullptr);
+  EXPECT_EQ(posted->GetSequence(), request.GetSequence());
+
+  // A request, nothing, and bytes too short for a header make no answer.
+  client_.OnReceiveMessage(request.GetData(), request.GetSize());
+  client_.OnReceiveMessage(nullptr, 0);
+  client_.OnReceiveMessage(answer.GetData(), 0);
+  client_.OnReceiveMessage(answer.GetData(), 3);
+  EXPECT_FALSE(PeekMessageW(&message, client_.Window(), 0, 0, PM_REMOVE));
+  EXPECT_EQ(PostedAnswers::InFlight(), 0u);
+}
+
+TEST(LumenClientReceiving, AnAnswerWithoutAWindowIsDroppedNotPostedToTheThread) {
+  LumenClient client;  // no window yet
+  CommandTraits<kCmdSetLoginState2>::Request request;
+  CommandTraits<kCmdSetLoginState2>::Response answer(request, 0);
+  TraceCapture cap;
+  client.OnReceiveMessage(answer.GetData(), answer.GetSize());
+  EXPECT_TRUE(HasLine(cap, "Warning", "LumenClient::OnReceiveMessage",
+                      "[!LU-LC-ORM!] PostMessage Failed. Error code: 1400\n"));
+  MSG message;
+  EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(PostedAnswers::InFlight(), 0u);
 }
 
 }  // namespace
