@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# The main job: builds the Windows build and runs the demo program, which
-# loads orvlumenclient.dll as a game does, creates both clients, shows their
-# size queries and IsServerAlive, and releases them; then shows the log lines
-# the DLL wrote beside itself.
-#   usage: scripts/main-job.sh          (from anywhere; builds into ./build-win)
+# The main job: builds the Windows build, starts the reference state service,
+# and runs a short session against it with orvctl, which loads
+# orvlumenclient.dll as a game does: the state client (set, get, list, client
+# key, game info, delete, get again), then the web client (set, get, list,
+# client key, delete). Shows the node registry, stops the service and prints
+# what happened: each step, the service's journal of the requests it received
+# and its closing report. Exits non-zero when a step that should succeed fails.
+#   usage: scripts/main-job.sh          (from anywhere; builds into ./build-win;
+#          ORV_BUILD=<folder> picks another build folder)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 "$top/scripts/bootstrap.sh"
 
-win=build-win
+win=${ORV_BUILD:-build-win}
 cmake -S . -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
 if ! cmake --build "$win" -j "$(nproc)" >"$win/main-job-build.log" 2>&1; then
@@ -18,23 +22,106 @@ if ! cmake --build "$win" -j "$(nproc)" >"$win/main-job-build.log" 2>&1; then
   exit 1
 fi
 
-prefix="$top/$win/wineprefix"
-"$top/scripts/wine-prefix.sh" start "$prefix"
-trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT
-
-bin="$top/$win/bin"
-echo "== orvdemo: orvlumenclient.dll loaded like a game loads it"
-status=0
-WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32 DISPLAY= \
-  wine "$bin/orvdemo.exe" </dev/null | tr -d '\r' || status=$?
-
-# The DLL logs beside itself: logs/<day>/<module>_<pid>.log and _imp.log.
-day=$(find "$bin/logs" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | sort | tail -n 1)
-if [ -n "$day" ]; then
-  newest=$(ls -t "$day"/orvlumenclient.dll_*_imp.log 2>/dev/null | head -n 1 || true)
-  if [ -n "$newest" ]; then
-    echo "== its important log, ${newest#"$top/"}"
-    tr -d '\r' <"$newest"
-  fi
+prefix=$(cd "$win" && pwd)/wineprefix
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32 DISPLAY=
+# A wineserver that already runs for this prefix is used and left running.
+if "$top/scripts/wine-prefix.sh" start "$prefix"; then
+  trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT
 fi
-exit $status
+
+bin=$(cd "$win" && pwd)/bin
+# Relative to the service's working folder ($top), so Wine needs no mapping.
+journal="$win/main-job-journal.txt"
+service_out="$win/main-job-service.txt"
+rm -f "$journal" "$service_out"
+
+steps=()
+failed=0
+# step EXPECT TITLE PROGRAM ARGS...: runs one program, shows its output, and
+# records the outcome; EXPECT "ok" counts a failure, "any" only reports it.
+step() {
+  local expect=$1 title=$2
+  shift 2
+  echo "== $title"
+  local code=0
+  wine "$bin/$1" "${@:2}" </dev/null 2>&1 | tr -d '\r' || code=$?
+  if [ "$code" -eq 0 ]; then
+    steps+=("ok      $title")
+  elif [ "$expect" = ok ]; then
+    steps+=("FAILED  $title (exit $code)")
+    failed=$((failed + 1))
+  else
+    steps+=("-       $title (exit $code, not counted)")
+  fi
+  echo
+}
+
+echo "== starting the reference state service: orv-state-service.exe --journal $journal"
+wine "$bin/orv-state-service.exe" --journal "$journal" </dev/null >"$service_out" 2>&1 &
+service_job=$!
+pid=
+for _ in $(seq 1 150); do
+  pid=$(tr -d '\r' <"$service_out" | sed -n 's/^ready .* pid \([0-9]*\).*/\1/p' | head -n 1)
+  [ -n "$pid" ] && break
+  kill -0 "$service_job" 2>/dev/null || break
+  sleep 0.2
+done
+if [ -z "$pid" ]; then
+  echo "the service did not get ready:"
+  tr -d '\r' <"$service_out"
+  exit 1
+fi
+tr -d '\r' <"$service_out"
+echo
+
+account=(player-1 "Spiel ü")
+step ok "orvdemo: the DLL loaded like a game, size queries, IsServerAlive" orvdemo.exe
+step ok "alive: IsServerAlive" orvctl.exe alive
+step ok "set: SetLoginState2" orvctl.exe set "${account[@]}" 1 2 3 "hello from the main job"
+step ok "get: GetLoginState2" orvctl.exe get "${account[@]}"
+step ok "get --long: GetLoginState3" orvctl.exe get --long "${account[@]}"
+step ok "list: GetAccountList2" orvctl.exe list
+step ok "clientkey: GetClientVKey" orvctl.exe clientkey "${account[@]}"
+step ok "gameinfo: SetGameInfo" orvctl.exe gameinfo 100 200 300 400 "Game" "Main window"
+step ok "windowgameinfo: SetWindowGameInfo with flag 0x101" orvctl.exe windowgameinfo 1 2 3 0x101
+step ok "delete: DelLoginState2" orvctl.exe delete "${account[@]}"
+step ok "get again: the state is gone" orvctl.exe get --long "${account[@]}"
+
+# The web client needs the service's UDP port in the client-server registry.
+web=ok
+step any "csport: the service's UDP port for the web client" orvctl.exe csport
+if [ "${steps[-1]:0:2}" != ok ]; then
+  web=any
+  echo "(the service records no UDP port: the web steps below are not expected to succeed)"
+  echo
+fi
+web_account=web-user
+step "$web" "web-set: SetLoginState" orvctl.exe web-set "$web_account" "$web_account" 7 8 9 "web text"
+step "$web" "web-get: GetLoginState" orvctl.exe web-get "$web_account"
+step "$web" "web-list: GetAccountList" orvctl.exe web-list
+step "$web" "web-clientkey: GetClientVKey, 2000 ms" orvctl.exe web-clientkey "$web_account" 2000
+step "$web" "web-delete: DelLoginState" orvctl.exe web-delete "$web_account" "$web_account"
+
+step ok "nodes: the node registry of GROUPQUICK200 while the service runs" orvctl.exe nodes
+
+echo "== stopping the service (pid $pid)"
+code=0
+wine "$bin/orv-state-service.exe" --stop "$pid" </dev/null 2>&1 | tr -d '\r' || code=$?
+wait "$service_job" || code=$?
+if [ "$code" -eq 0 ]; then steps+=("ok      the service stopped"); else
+  steps+=("FAILED  the service stopped (exit $code)"); failed=$((failed + 1)); fi
+echo
+step any "nodes: after the stop (its node record is removed)" orvctl.exe nodes
+
+echo "== what happened"
+echo "-- the service's output"
+tr -d '\r' <"$service_out"
+echo "-- the service's journal, one line per request"
+tr -d '\r' <"$journal" 2>/dev/null || echo "(no journal)"
+echo "-- the steps"
+printf '%s\n' "${steps[@]}"
+if [ "$failed" -ne 0 ]; then
+  echo "$failed step(s) failed"
+  exit 1
+fi
+echo "all steps that should succeed did"

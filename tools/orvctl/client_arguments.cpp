@@ -52,12 +52,17 @@ bool CallFailed(CommandContext& context, const char* operation, const DllLogTail
   return false;
 }
 
+std::string ShownText(const char* buffer, size_t size) {
+  const std::string text = AnswerText(buffer, size);
+  return text.empty() ? "(empty)" : text;
+}
+
 std::string LongAnswer(const char* operation, uint32_t value, const char* data,
                        const char* text, uint32_t text_size) {
   return std::string(operation) + " -> 1\n" +
          "value  " + std::to_string(value) + " (" + Hex32(value) + ")\n" +
-         "data   " + AnswerText(data, kDataBytes) + "\n" +
-         "text   " + AnswerText(text, std::min(text_size, kTextBytes)) + "\n";
+         "data   " + ShownText(data, kDataBytes) + "\n" +
+         "text   " + ShownText(text, std::min(text_size, kTextBytes)) + "\n";
 }
 
 AccountLists::AccountLists() : storage{} {

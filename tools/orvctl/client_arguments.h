@@ -25,6 +25,9 @@ std::string NamesOf(const CommandContext& context, size_t count);
 // it, if it logged one.
 bool CallFailed(CommandContext& context, const char* operation, const DllLogTail& log);
 
+// An answer text for people; "(empty)" when it has no bytes.
+std::string ShownText(const char* buffer, size_t size);
+
 // The answer of the long queries (GetLoginState3, GetClientVKey, the web
 // GetLoginState): `value`, the 1024-byte `data` and the 80-byte `text`.
 std::string LongAnswer(const char* operation, uint32_t value, const char* data,

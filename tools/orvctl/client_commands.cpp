@@ -52,7 +52,7 @@ bool RunGetCommand(CommandContext& context) {
     if (!client->GetLoginState2(name1, name2, text, &size))
       return CallFailed(context, "GetLoginState2", log);
     context.out = "GetLoginState2" + NamesOf(context, 2) + " -> 1\ntext   " +
-                  AnswerText(text, size < sizeof(text) ? size : sizeof(text)) + "\n";
+                  ShownText(text, size < sizeof(text) ? size : sizeof(text)) + "\n";
     return true;
   }
   unsigned int value = 0;
