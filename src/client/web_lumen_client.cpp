@@ -241,9 +241,10 @@ int CWebLumenClient::_GetState(const char* function, const char* name, unsigned 
   const char* const orv_trace_function = function;
   const bool key = command == kCmdWebGetClientVKey;
   if (value == nullptr || size == nullptr) {
-    ORV_LOG(kTraceWarning, key ? "[!LU-LWC-GCVK!] Invalid Data,%08x,%08x"
-                               : "[!LU-LWC-GLS!] Invalid Data,%08x,%08x",
-            RawPointer(value), RawPointer(size));
+    ORV_LOG(
+        kTraceWarning,
+        key ? "[!LU-LWC-GCVK!] Invalid Data,%08x,%08x" : "[!LU-LWC-GLS!] Invalid Data,%08x,%08x",
+        RawPointer(value), RawPointer(size));
     return 0;
   }
   *value = 0;
@@ -260,7 +261,8 @@ int CWebLumenClient::_GetState(const char* function, const char* name, unsigned 
   const std::wstring wide = name != nullptr ? Utf8ToWide(name) : std::wstring();
   // A name that does not fit its fields would name another account.
   if (name == nullptr || !PutQueryName(request.GetPayload(), wide)) {
-    ORV_LOG(kTraceWarning, key ? "[!LU-LWC-GCVK!] Invalid Data,%08x" : "[!LU-LWC-GLS!] Invalid Data,%08x",
+    ORV_LOG(kTraceWarning,
+            key ? "[!LU-LWC-GCVK!] Invalid Data,%08x" : "[!LU-LWC-GLS!] Invalid Data,%08x",
             RawPointer(name));
     return 0;
   }
@@ -273,9 +275,10 @@ int CWebLumenClient::_GetState(const char* function, const char* name, unsigned 
                    : L"[!LU-LWC-GLS!] SendMessage Failed,%s,%s\n",
                wide.c_str(), wide.c_str());
     } else {
-      ORV_LOGW(kTraceWarning,
-               key ? L"[!LU-LWC-GCVK!] Wait timeout,%s,%s\n" : L"[!LU-LWC-GLS!] Wait timeout,%s,%s\n",
-               wide.c_str(), wide.c_str());
+      ORV_LOGW(
+          kTraceWarning,
+          key ? L"[!LU-LWC-GCVK!] Wait timeout,%s,%s\n" : L"[!LU-LWC-GLS!] Wait timeout,%s,%s\n",
+          wide.c_str(), wide.c_str());
     }
     return 0;
   }
@@ -289,9 +292,8 @@ int CWebLumenClient::_GetState(const char* function, const char* name, unsigned 
 int CWebLumenClient::GetLoginState(const char* name, unsigned int* value, char* data, char* text,
                                    unsigned int* size) {
   ORV_TRACE_SCOPE("CWebLumenClient::GetLoginState");
-  return _GetState<kCmdWebGetLoginState>(
-      orv_trace_function, name, value, data, text, size,
-      CommandTraits<kCmdWebGetLoginState>::kAnswerTimeoutMs);
+  return _GetState<kCmdWebGetLoginState>(orv_trace_function, name, value, data, text, size,
+                                         CommandTraits<kCmdWebGetLoginState>::kAnswerTimeoutMs);
 }
 
 int CWebLumenClient::GetClientVKey(const char* name, unsigned int* value, char* data, char* text,

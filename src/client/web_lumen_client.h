@@ -64,8 +64,8 @@ class CWebLumenClient : public CClientProcNode {
   bool _Exchange(INMessage* request, INMessage* answer, uint32_t timeout_ms, bool* send_failed);
   // GetLoginState and GetClientVKey, which differ in command, lines and wait.
   template <uint32_t command>
-  int _GetState(const char* function, const char* name, unsigned int* value, char* data,
-                char* text, unsigned int* size, uint32_t timeout_ms);
+  int _GetState(const char* function, const char* name, unsigned int* value, char* data, char* text,
+                unsigned int* size, uint32_t timeout_ms);
 
   AnswerWindow window_;
   ModuleResponseWaiter waiter_;

@@ -260,7 +260,9 @@ TEST_F(WebLumenClientTest, SetGetAndDeleteALoginStateWithTheFieldsOnTheWire) {
   ASSERT_TRUE(service.Start(kGroup, journal.Option()));
   const std::string src = " src=" + std::to_string(client_.ListenPort()) + " mod=0 ";
   const char name1[] = "Zo\xc3\xab";
-  const char name2[] = "\xc3\xaf" "d2";
+  const char name2[] =
+      "\xc3\xaf"
+      "d2";
 
   EXPECT_EQ(client_.SetLoginState(name1, name2, 1, 2, 0xfffffffeu, "state \xce\xb1"), 1);
   ASSERT_EQ(LinesOf(journal, "20002001").size(), 1u);

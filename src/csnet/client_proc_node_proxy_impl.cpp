@@ -65,8 +65,7 @@ int CClientProcNodeProxyImpl::SendMessageTo(INMessage* message) {
     if (found != 0) service_port_ = found;
   }
   if (listen_port_ == 0 || service_port_ == 0) {
-    ORV_LOG(kTraceError, "[!PP-CSPNPI-SMT!] GetData Failed,%u,%u\n", listen_port_,
-            service_port_);
+    ORV_LOG(kTraceError, "[!PP-CSPNPI-SMT!] GetData Failed,%u,%u\n", listen_port_, service_port_);
     return 0;
   }
   // The header fields live in the wire image: the service answers to SourceId.

@@ -21,7 +21,7 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   explicit CClientProcNodeProxyImpl(IReceiverProcNode* owner);
   ~CClientProcNodeProxyImpl() override;
 
-  // The proxy receives nothing itself.
+  // Service thread, were it called: the proxy receives nothing itself.
   void OnReceiveMessage(const uint8_t* data, uint32_t length) override {}
 
   int Start(const char* group_name, uint32_t value) override;

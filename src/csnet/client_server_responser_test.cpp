@@ -88,8 +88,8 @@ TEST_F(ClientServerResponserTest, RefusedFramesReachNoNode) {
       {"four bytes", {0x00, 0xf0, 0x00, 0x00}, "[!PP-CSR-ORD!] Invalid Data,", ",4\n", ""},
       {"14012 bytes", short_event, "[!PP-CSR-OUR!] Invalid Data," + node + ",", ",14012\n", ""},
       {"another kind", other_kind, "", "", "[!PP-CSR-ORD!] Unknown ID = 1\n"},
-      {"data length 14002", beyond_record, "[!PP-CSR-OUR!] Invalid Data," + node + ",",
-       ",14013\n", ""},
+      {"data length 14002", beyond_record, "[!PP-CSR-OUR!] Invalid Data," + node + ",", ",14013\n",
+       ""},
   };
   size_t delivered = 0;
   for (const Case& c : cases) {
@@ -142,8 +142,8 @@ TEST(ClientServerResponser, WithoutANodeNothingIsDelivered) {
   TraceCapture cap(kTraceError);
   const std::vector<uint8_t> event = EventOf(Pattern(3));
   ASSERT_TRUE(sender.SendDataByPortSync(event.data(), static_cast<uint32_t>(event.size()), port));
-  for (int i = 0; i < 500 && !HasWithAnyAddress(cap, "[!PP-CSR-OUR!] Invalid Data,00000000,",
-                                                 ",14013\n");
+  for (int i = 0;
+       i < 500 && !HasWithAnyAddress(cap, "[!PP-CSR-OUR!] Invalid Data,00000000,", ",14013\n");
        ++i) {
     Sleep(10);
   }

@@ -2,8 +2,8 @@
 // a tracer-message match with one address left open. Test-only.
 #pragma once
 
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>

@@ -17,8 +17,8 @@
 //   journal=<path>   append one line per request with its fields on the wire
 // Accounts set with SetLoginState are kept by their first name and read back
 // by GetLoginState. Exit code 0 after a clean quit.
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -163,8 +163,8 @@ class ServiceReceiver : public CIPCChannelReceiverT<CUDPSocketServer> {
 
   void Fill(const ReqDelAccountState2& in, RspDelAccountState2* out, std::string* fields) {
     const std::string name1 = Utf8Of(in.Name1, kUtf16FieldUnits);
-    *fields = " value=" + std::to_string(in.Value) + " name2=" +
-              Utf8Of(in.Name2, kUtf16FieldUnits) + " name1=" + name1;
+    *fields = " value=" + std::to_string(in.Value) +
+              " name2=" + Utf8Of(in.Name2, kUtf16FieldUnits) + " name1=" + name1;
     accounts_.erase(name1);
     out->Value = 1;
   }
@@ -206,8 +206,8 @@ class ServiceReceiver : public CIPCChannelReceiverT<CUDPSocketServer> {
     if (found == accounts_.end()) return;
     out->Value = found->second.value1;
     PutByteText(out->Text, found->second.text);
-    PutByteText(out->Data, found->second.name2 + ":" + std::to_string(found->second.value2) +
-                               ":" + std::to_string(found->second.value3));
+    PutByteText(out->Data, found->second.name2 + ":" + std::to_string(found->second.value2) + ":" +
+                               std::to_string(found->second.value3));
   }
 
   void Fill(const ReqGetAccountState2& in, RspGetAccountState3* out, std::string* fields) {

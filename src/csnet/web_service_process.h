@@ -25,8 +25,7 @@ class WebServiceProcess {
   // waits until it listens and has recorded its port.
   bool Start(const std::string& group, const std::string& options = "") {
     static std::atomic<int> counter{0};
-    const std::string tag =
-        std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
     const std::string ready_name = "orv-websvc-ready-" + tag;
     const std::string quit_name = "orv-websvc-quit-" + tag;
     ready_.Reset(CreateEventA(nullptr, TRUE, FALSE, ready_name.c_str()));
