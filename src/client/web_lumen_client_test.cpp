@@ -8,9 +8,11 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "client/orv_web_state_client_impl.h"
 #include "client/service_mutex.h"
 #include "client/trace_line_matcher.h"
 #include "client/window_probe.h"
@@ -476,6 +478,42 @@ TEST(WebLumenClientService, AClientThatStartsFirstReachesTheServiceAndFollowsIts
   EXPECT_EQ(value, 6u);
   EXPECT_STREQ(text, "two");
   EXPECT_EQ(client.ShutDown(), 1);
+}
+
+// Every slot of the interface as a game calls it, against a service in
+// another process that also holds the service's mutex.
+TEST(WebStateClientInterface, EverySlotReachesTheServiceInAnotherProcess) {
+  COrvWebStateClientImpl impl;
+  ASSERT_EQ(impl.Client().StartUp(), 1);
+  IOrvWebStateClient* client = &impl;
+  auto service = std::make_unique<WebServiceProcess>();
+  ASSERT_TRUE(service->Start(kGroup, "mutex accounts=2"));
+  EXPECT_EQ(client->IsServerAlive(), 1);
+
+  EXPECT_EQ(client->SetLoginState("u", "v", 3, 4, 5, "t"), 1);
+  char text[80] = {}, data[1024] = {};
+  unsigned int value = 0, size = 80;
+  EXPECT_EQ(client->GetLoginState("u", &value, data, text, &size), 1);
+  EXPECT_EQ(value, 3u);
+  EXPECT_STREQ(text, "t");
+  EXPECT_STREQ(data, "v:4:5");
+  EXPECT_EQ(client->GetClientVKey("u", &value, data, text, &size, 500), 1);
+  EXPECT_STREQ(text, "key:u");
+  EntryBuffers buffers(2);
+  unsigned int count = 2;
+  size = 260;
+  EXPECT_EQ(
+      client->GetAccountList(buffers.pt_pointers.data(), buffers.id_pointers.data(), &count, &size),
+      1);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(buffers.Pt(1), "pt:" + IdOf(1));
+  EXPECT_EQ(client->DelLoginState("u", "v", 0), 1);
+  EXPECT_EQ(client->SetGameInfo(1, 2, text, data), 0);
+  EXPECT_EQ(client->NotifyTicketExpired(text, data), 0);
+
+  EXPECT_EQ(service->Quit(), 0);
+  service.reset();
+  EXPECT_EQ(client->IsServerAlive(), 0);
 }
 
 TEST(WebLumenClientReceive, AnswersWithoutAWindowOrOfUnknownCommandsAreDropped) {

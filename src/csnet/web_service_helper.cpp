@@ -15,6 +15,7 @@
 //   accounts=<n>     the Id list's Count (entries beyond 100 do not exist)
 //   avoid=<port>     never listen on this port (a restart on another port)
 //   journal=<path>   append one line per request with its fields on the wire
+//   mutex            hold the service's named mutex while running
 // Accounts set with SetLoginState are kept by their first name and read back
 // by GetLoginState. Exit code 0 after a clean quit.
 #include <windows.h>
@@ -44,6 +45,10 @@
 
 namespace {
 
+// The host program of the state service holds it while it runs.
+const wchar_t kServiceMutexName[] =
+    L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
+
 // The service's side of the registry: it records its listen port under the
 // same lock the clients read it under.
 class ServicePortRecorder : public CClientServerDataManager {
@@ -62,6 +67,7 @@ struct Options {
   uint32_t accounts = 3;
   uint32_t avoid = 0;
   uint32_t silent_command = 0;
+  bool mutex = false;
   std::string journal;
 };
 
@@ -243,6 +249,8 @@ Options ParseOptions(int argc, char** argv, int first) {
       options.silent_command = std::strtoul(value.c_str(), nullptr, 16);
     } else if (key == "avoid") {
       options.avoid = std::strtoul(value.c_str(), nullptr, 10);
+    } else if (key == "mutex") {
+      options.mutex = true;
     } else if (key == "journal") {
       options.journal = value;
     }
@@ -259,6 +267,8 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv, 4);
   int code = 0;
   {
+    ScopedHandle mutex;
+    if (options.mutex) mutex.Reset(CreateMutexW(nullptr, FALSE, kServiceMutexName));
     ServicePortRecorder registry;
     ServiceReceiver receiver(options);
     uint32_t port = 0;
