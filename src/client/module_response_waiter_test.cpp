@@ -198,6 +198,32 @@ TEST_F(WaiterTest, AQuitRequestEndsTheWaitAndIsPostedAgainWithExitCodeZero) {
   DestroyWindow(game);
 }
 
+TEST_F(WaiterTest, ATimerStopsWithItsOwnLastWaitWhileAnotherThreadStillWaits) {
+  // Another client on another thread waits longer than this one.
+  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread other([&] {
+    AnswerWindow window;
+    ModuleResponseWaiter waiter;
+    waiter.InitialMsgWnd(window.Create(L"LumenClientWnd"), AnswerWindow::kAnswerMessage);
+    Request request;
+    Answer answer;
+    SetEvent(started);
+    waiter.WaitResponse(&request, &answer, 400);
+  });
+  WaitForSingleObject(started, 5000);
+  Sleep(20);
+  Request request;
+  Answer answer;
+  EXPECT_FALSE(waiter_.WaitResponse(&request, &answer, 50));
+  EXPECT_GE(ModuleResponseWaiter::WaitCount.load(), 1);  // the other wait goes on
+  Sleep(30);
+  MSG message;
+  EXPECT_FALSE(PeekMessageW(&message, window_.Get(), WM_TIMER, WM_TIMER, PM_REMOVE));
+  other.join();
+  CloseHandle(started);
+  EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
+}
+
 TEST(Waiter, AWindowThatIsGoneEndsTheWaitInsteadOfBlocking) {
   AnswerWindow window;
   ASSERT_NE(window.Create(L"LumenClientWnd"), nullptr);
