@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "orvctl_runner.h"
 #include "process/scoped_handle.h"
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
@@ -16,68 +17,6 @@
 namespace {
 
 const char kGroup[] = "GRPCTLTEST";
-
-struct ToolRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Everything until the writer closes, line ends as "\n" (the console
-// program writes text mode, so "\r\n").
-std::string ReadAll(HANDLE pipe) {
-  std::string text;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(pipe, buffer, sizeof(buffer), &got, nullptr) && got > 0)
-    text.append(buffer, got);
-  std::string lines;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-      lines += text[i];
-  }
-  return lines;
-}
-
-// Runs orvctl.exe (beside this test) with its output and errors captured.
-ToolRun RunOrvctl(const std::string& arguments) {
-  ToolRun run;
-  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr,
-         err_write = nullptr;
-  if (!CreatePipe(&out_read, &out_write, &inherit, 0)) return run;
-  ScopedHandle out_r(out_read), out_w(out_write);
-  if (!CreatePipe(&err_read, &err_write, &inherit, 1 << 16)) return run;
-  ScopedHandle err_r(err_read), err_w(err_write);
-  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-
-  const std::wstring path = TestHelperProcess::BesideThisExe(L"orvctl.exe");
-  std::wstring command = L"\"" + path + L"\" " +
-                         std::wstring(arguments.begin(), arguments.end());
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out_write;
-  startup.hStdError = err_write;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(path.c_str(), &command[0], nullptr, nullptr, TRUE, 0,
-                      nullptr, nullptr, &startup, &info)) {
-    return run;
-  }
-  ScopedHandle process(info.hProcess);
-  CloseHandle(info.hThread);
-  out_w.Reset();
-  err_w.Reset();
-  run.out = ReadAll(out_read);
-  run.err = ReadAll(err_read);
-  WaitForSingleObject(process.Get(), 20000);
-  DWORD code = 0;
-  GetExitCodeProcess(process.Get(), &code);
-  run.code = static_cast<int>(code);
-  return run;
-}
 
 std::vector<std::string> Tokens(const std::string& line) {
   std::istringstream in(line);

@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+namespace {
+
+// Columns line up by characters, not bytes: cells may hold UTF-8 names.
+size_t Width(const std::string& cell) {
+  size_t width = 0;
+  for (unsigned char c : cell) width += (c & 0xC0) != 0x80;
+  return width;
+}
+
+}  // namespace
+
 TextTable::TextTable(std::vector<std::string> header)
     : header_(std::move(header)) {}
 
@@ -14,7 +25,7 @@ std::string TextTable::Render() const {
   std::vector<size_t> widths(header_.size(), 0);
   auto measure = [&](const std::vector<std::string>& row) {
     for (size_t i = 0; i < row.size(); ++i)
-      widths[i] = std::max(widths[i], row[i].size());
+      widths[i] = std::max(widths[i], Width(row[i]));
   };
   measure(header_);
   for (const auto& row : rows_) measure(row);
@@ -24,7 +35,7 @@ std::string TextTable::Render() const {
     std::string line;
     for (size_t i = 0; i < row.size(); ++i) {
       line += row[i];
-      if (i + 1 < row.size()) line.append(widths[i] - row[i].size() + 2, ' ');
+      if (i + 1 < row.size()) line.append(widths[i] - Width(row[i]) + 2, ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line;

@@ -12,6 +12,7 @@ class TextTable {
   void AddRow(std::vector<std::string> cells);
   size_t RowCount() const { return rows_.size(); }
   // Header, then the rows; two blanks between columns, no trailing blanks.
+  // Widths count UTF-8 characters.
   std::string Render() const;
 
  private:

@@ -1,0 +1,150 @@
+// orvctl's client commands against the reference state service
+// (orv-state-service.exe, a real process beside this test): what the
+// commands print and exit with, and what went over the wire (the service's
+// journal).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "orvctl_runner.h"
+#include "registry/client_server_data_manager.h"
+#include "service_process.h"
+
+namespace {
+
+// A name with a character outside every 8-bit code page: it reaches the
+// wire intact only through the UTF-8 command line.
+const char kName1[] = "spieler-\xc3\xbc\xe6\x97\xa5";
+const char kName2[] = "spiel";
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string ReadFileText(const std::wstring& path) {
+  std::ifstream in(path.c_str(), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::wstring JournalPath() {
+  return TestHelperProcess::BesideThisExe(L"orvctl_client_test_journal.txt");
+}
+
+// The journal line of the first request with this command, "" when none.
+std::string JournalLine(const std::string& journal, const char* command) {
+  const std::string prefix = std::string("cmd=") + command + " ";
+  std::istringstream in(journal);
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, prefix.size(), prefix) == 0) return line;
+  }
+  return "";
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(OrvctlClient, StateSessionAgainstTheService) {
+  DeleteFileW(JournalPath().c_str());
+  ServiceProcess service(L"--journal \"" + JournalPath() + L"\"");
+  ASSERT_TRUE(service.WaitReady());
+  const std::string names = Quoted(kName1) + " " + kName2;
+  const std::string shown = std::string("(") + kName1 + ", " + kName2 + ")";
+
+  struct Step {
+    std::string arguments;
+    std::string out;
+  } steps[] = {
+      {"alive", "IsServerAlive -> 1: the state service's host program is running\n"},
+      {"set " + names + " 7 8 0x10 \"hello there\"",
+       "SetLoginState2" + shown + " -> 1 (the service answered)\n"},
+      {"get " + names, "GetLoginState2" + shown + " -> 1\ntext   hello there\n"},
+      {"list", "GetAccountList2 -> 1: 1 account\n#  id          pt\n0  " + std::string(kName1) +
+                   "  spiel\n"},
+      {"windowgameinfo 1 2 3 0x101",
+       "SetWindowGameInfo -> 1 (sent; the client awaits no answer)\n"},
+      {"delete " + names + " 5", "DelLoginState2" + shown + " -> 1 (the service answered)\n"},
+      {"get --long " + names,
+       "GetLoginState3" + shown + " -> 1\nvalue  0 (0x00000000)\ndata   (empty)\ntext   (empty)\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.arguments);
+    const ToolRun run = RunOrvctl(step.arguments);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, step.out);
+  }
+
+  // The long form while the state exists, and the client key: the same key
+  // for the same account on every call.
+  RunOrvctl("set " + names + " 7 8 0x10 \"hello there\"");
+  const ToolRun get3 = RunOrvctl("get --long " + names);
+  EXPECT_EQ(get3.code, 0) << get3.err;
+  EXPECT_TRUE(Has(get3.out, "\ntext   hello there\n")) << get3.out;
+  EXPECT_TRUE(Has(get3.out, "value3=16")) << get3.out;
+  const ToolRun key1 = RunOrvctl("clientkey " + names);
+  const ToolRun key2 = RunOrvctl("clientkey " + names);
+  EXPECT_EQ(key1.code, 0) << key1.err;
+  EXPECT_EQ(key1.out.compare(0, 30, "GetClientVKey" + shown + " -> 1\n", 0, 30), 0) << key1.out;
+  EXPECT_EQ(key1.out, key2.out);
+
+  service.RequestStop();
+  DWORD code = 1;
+  ASSERT_TRUE(service.WaitExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+
+  // What went over the wire, field by field, names in UTF-16.
+  const std::string journal = ReadFileText(JournalPath());
+  EXPECT_TRUE(Has(JournalLine(journal, "0x20001023"),
+                  std::string("Value1=7 Value2=8 Value3=16 Name1=\"") + kName1 +
+                      "\" Name2=\"spiel\" Text=\"hello there\""))
+      << journal;
+  EXPECT_TRUE(Has(JournalLine(journal, "0x20001031"), "Value1=1 Value2=2 Value3=3 Flag=1"))
+      << journal;
+  EXPECT_TRUE(Has(JournalLine(journal, "0x20001025"),
+                  std::string("Value=5 Name2=\"spiel\" Name1=\"") + kName1 + "\""))
+      << journal;
+  DeleteFileW(JournalPath().c_str());
+}
+
+TEST(OrvctlClient, RefusalsAndFailuresAreOneLineWithExitCode1) {
+  // No service runs here: nothing holds its mutex, no node answers.
+  struct Case {
+    const char* arguments;
+    const char* error;
+  } cases[] = {
+      {"alive", "orvctl: IsServerAlive -> 0: the state service's host program is not running\n"},
+      {"web-alive",
+       "orvctl: web IsServerAlive -> 0: the state service's host program is not running\n"},
+      {"set a b x 1 1 t",
+       "orvctl: value1: 'x' is not a 32-bit number (decimal or 0x hexadecimal)\n"},
+      {"set a b 1 1 0x100000000 t",
+       "orvctl: value3: '0x100000000' is not a 32-bit number (decimal or 0x hexadecimal)\n"},
+      {"web-set a b 1 1 1 "
+       "01234567890123456789012345678901234567890123456789012345678901234567890123456789",
+       "orvctl: text: at most 79 bytes (this one has 80)\n"},
+      {"get a", "orvctl: usage: orvctl get [--long] <name1> <name2>\n"},
+      {"web-clientkey n -5", "orvctl: timeout-ms: '-5' is not a 32-bit number (decimal or 0x "
+                             "hexadecimal)\n"},
+      {"web-list extra", "orvctl: usage: orvctl web-list\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ToolRun run = RunOrvctl(c.arguments);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.error);
+  }
+
+  // A call the DLL refuses: the reason is the line it logged for it.
+  const ToolRun run = RunOrvctl("set a b 1 2 3 t");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.compare(0, 46, "orvctl: SetLoginState2 -> 0, the DLL logged: W"), 0) << run.err;
+  EXPECT_TRUE(Has(run.err, "LumenClient::SetLoginState2 [!LU-LC-SLS2!] ")) << run.err;
+}
+
+}  // namespace
