@@ -113,6 +113,7 @@ struct NestedProbe {
   std::string inner_text;
 };
 
+// The waiting thread, inside its wait: the helper thread sent WM_APP.
 LRESULT CALLBACK NestedProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != WM_APP) return DefWindowProcW(window, message, wparam, lparam);
   auto* probe = reinterpret_cast<NestedProbe*>(lparam);
@@ -166,6 +167,7 @@ TEST_F(WaiterTest, ANestedWaitParksTheOuterAnswerAndTheOuterWaitThenTakesIt) {
   EXPECT_FALSE(PeekMessageW(&message, window_.Get(), WM_TIMER, WM_TIMER, PM_REMOVE));
 }
 
+// The waiting thread, inside its wait: the helper thread sent WM_APP.
 LRESULT CALLBACK QuitProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != WM_APP) return DefWindowProcW(window, message, wparam, lparam);
   PostQuitMessage(7);  // the game closes while an operation waits

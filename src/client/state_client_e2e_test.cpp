@@ -55,7 +55,9 @@ class DllServiceTest : public ::testing::Test {
   }
   void TearDown() override {
     if (client_ != nullptr) dll_.Release(client_);
-    if (service_) EXPECT_TRUE(service_->Stop());
+    if (service_) {
+      EXPECT_TRUE(service_->Stop());
+    }
   }
   // The journal's lines of one command, the request fields only.
   std::vector<std::string> Fields(uint32_t command, size_t at_least = 0) {
@@ -309,6 +311,7 @@ struct InnerCall {
   char text[80] = {};
 };
 
+// The test thread, inside the outer wait: the helper thread sent WM_APP.
 LRESULT CALLBACK InnerCallProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != WM_APP) return DefWindowProcW(window, message, wparam, lparam);
   auto* call = reinterpret_cast<InnerCall*>(lparam);
@@ -339,6 +342,7 @@ TEST_F(DllServiceTest, TwoRequestsInFlightThroughANestedWait) {
   EXPECT_STREQ(text_, "outer text");
 }
 
+// The test thread, inside a wait: the helper thread sent WM_APP.
 LRESULT CALLBACK QuitProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != WM_APP) return DefWindowProcW(window, message, wparam, lparam);
   PostQuitMessage(3);
@@ -389,7 +393,9 @@ class DirectServiceTest : public ::testing::Test {
   }
   void TearDown() override {
     client_.ShutDown();
-    if (service_) EXPECT_TRUE(service_->Stop());
+    if (service_) {
+      EXPECT_TRUE(service_->Stop());
+    }
   }
   // Runs the thread's own message loop for a while, as a game does.
   static void PumpMessages(DWORD ms) {
