@@ -110,6 +110,61 @@ TEST(OrvctlClient, StateSessionAgainstTheService) {
   DeleteFileW(JournalPath().c_str());
 }
 
+TEST(OrvctlClient, WebSessionAgainstTheService) {
+  DeleteFileW(JournalPath().c_str());
+  ServiceProcess service(L"--journal \"" + JournalPath() + L"\"");
+  ASSERT_TRUE(service.WaitReady());
+  // The web client finds the service by the UDP port it records.
+  bool recorded = false;
+  for (int i = 0; i < 40 && !recorded; ++i) {
+    const ToolRun csport = RunOrvctl("csport");
+    recorded = csport.code == 0 && !Has(csport.out, "none recorded");
+    if (!recorded) Sleep(50);
+  }
+  if (!recorded) GTEST_SKIP() << "the service records no UDP port";
+
+  const std::string name = kName1;
+  const std::string shown = "(" + name + ")";
+  struct Step {
+    std::string arguments;
+    std::string out;
+  } steps[] = {
+      {"web-alive", "web IsServerAlive -> 1: the state service's host program is running\n"},
+      {"web-set " + Quoted(name) + " " + Quoted(name) + " 4 5 6 \"web text\"",
+       "web SetLoginState(" + name + ", " + name + ") -> 1 (the service answered)\n"},
+      {"web-list", "web GetAccountList -> 1: 1 account\n#  id          pt\n0  " + name + "  " +
+                       name + "\n"},
+      {"web-delete " + Quoted(name) + " " + Quoted(name),
+       "web DelLoginState(" + name + ", " + name + ") -> 1 (the service answered)\n"},
+      {"web-get " + Quoted(name), "web GetLoginState" + shown +
+                                      " -> 1\nvalue  0 (0x00000000)\ndata   (empty)\ntext   (empty)\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.arguments);
+    const ToolRun run = RunOrvctl(step.arguments);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, step.out);
+  }
+  RunOrvctl("web-set " + Quoted(name) + " " + Quoted(name) + " 4 5 6 \"web text\"");
+  const ToolRun get = RunOrvctl("web-get " + Quoted(name));
+  EXPECT_EQ(get.code, 0) << get.err;
+  EXPECT_TRUE(Has(get.out, "\ntext   web text\n")) << get.out;
+  const ToolRun key = RunOrvctl("web-clientkey " + Quoted(name) + " 2000");
+  EXPECT_EQ(key.code, 0) << key.err;
+  EXPECT_EQ(key.out.compare(0, 17, "web GetClientVKey"), 0) << key.out;
+
+  service.RequestStop();
+  DWORD code = 1;
+  ASSERT_TRUE(service.WaitExit(10000, &code));
+  const std::string journal = ReadFileText(JournalPath());
+  EXPECT_TRUE(Has(JournalLine(journal, "0x20002001"),
+                  "Value1=4 Value2=5 Value3=6 Name1=\"" + name + "\" Name2=\"" + name +
+                      "\" Text=\"web text\""))
+      << journal;
+  DeleteFileW(JournalPath().c_str());
+}
+
 TEST(OrvctlClient, RefusalsAndFailuresAreOneLineWithExitCode1) {
   // No service runs here: nothing holds its mutex, no node answers.
   struct Case {
