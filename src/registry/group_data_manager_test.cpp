@@ -95,8 +95,10 @@ TEST(GroupDataManager, ActiveWithoutAndWithCurrentEntry) {
   EXPECT_TRUE(cap.Has("[!P-GDM-A!] invalid,-1\n"));
   ASSERT_TRUE(m.set("G"));
   m.Writer().SetU32(group_table::EntryOffset(0) + group_table::kTimeOffset, 0);
+  const uint32_t before = NowSeconds();
   m.active();
-  EXPECT_GE(m.Time(0) + 1, NowSeconds());
+  EXPECT_GE(m.Time(0), before);
+  EXPECT_LE(m.Time(0), NowSeconds());
 
   CRobustGroupDataManager robust;
   robust.init(1000);
@@ -120,15 +122,19 @@ TEST(GroupDataManager, FullTableTakesOverOldest) {
              i == 41 || i == 250 ? 3 : 100 + i);
   }
   TraceCapture cap(kTraceTrace);
+  uint32_t before = NowSeconds();
   ASSERT_TRUE(m.set("TAKER"));
   EXPECT_TRUE(cap.Has("[!P-GDM-S!] full,41\n"));
   EXPECT_EQ(m.Name(41), "TAKER");
   EXPECT_EQ(m.Name(250), "FULLGROUP250");
-  EXPECT_GE(m.Time(41) + 1, NowSeconds());
+  EXPECT_GE(m.Time(41), before);
+  EXPECT_LE(m.Time(41), NowSeconds());
   // The taken entry is now the current one.
   w.SetU32(group_table::EntryOffset(41) + group_table::kTimeOffset, 0);
+  before = NowSeconds();
   m.active();
-  EXPECT_GE(m.Time(41) + 1, NowSeconds());
+  EXPECT_GE(m.Time(41), before);
+  EXPECT_LE(m.Time(41), NowSeconds());
 }
 
 // Segment 0 holds foreign data: it is unusable, segment 1 carries the name.
@@ -158,8 +164,10 @@ TEST(RobustGroupDataManager, SegmentZeroUnusableSegmentOneUsed) {
   ASSERT_TRUE(one.init(1000, 1));
   EXPECT_EQ(one.Name(0), "GRPONE");
   one.Writer().SetU32(group_table::EntryOffset(0) + group_table::kTimeOffset, 0);
+  const uint32_t before = NowSeconds();
   robust.active();
-  EXPECT_GE(one.Time(0) + 1, NowSeconds());
+  EXPECT_GE(one.Time(0), before);
+  EXPECT_LE(one.Time(0), NowSeconds());
   EXPECT_EQ(Names(robust), std::vector<std::string>{"GRPONE"});
 }
 
