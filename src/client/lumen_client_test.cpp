@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/posted_answers.h"
 #include "client/service_mutex.h"
@@ -364,6 +366,95 @@ TEST(LumenClientReceiving, AnAnswerWithoutAWindowIsDroppedNotPostedToTheThread) 
   MSG message;
   EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(PostedAnswers::InFlight(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers that a local process could send: queued for the next request of
+// this thread before it is made (no service runs here, so nothing else
+// answers), they show what the client reads of them.
+class CraftedAnswerTest : public LumenClientTest {
+ protected:
+  // An answer under `command` for the request that will be made next.
+  template <class Response>
+  Response* ForNextRequest(uint32_t command) {
+    CommandTraits<kCmdUpdateGameInfo>::Request probe;  // draws one number
+    auto* answer = new Response();
+    uint8_t image[Response::kSize] = {};
+    std::memcpy(image, answer->GetData(), sizeof image);
+    image[INMessage::kIsResponseOffset] = 1;
+    PutU32(image + INMessage::kCommandOffset, command);
+    PutU32(image + INMessage::kSequenceOffset, probe.GetSequence() + 1);
+    answer->Decode(image, sizeof image);
+    return answer;
+  }
+  static void PutU32(uint8_t* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+  void Queue(INMessage* answer) { ASSERT_TRUE(client_.PostMessageW(answer)); }
+};
+
+TEST_F(CraftedAnswerTest, TextsWithoutTheirZeroAreRefusedAndNothingIsCopied) {
+  using Response = CommandTraits<kCmdGetLoginState3>::Response;
+  Response* answer = ForNextRequest<Response>(kCmdGetLoginState3);
+  std::memset(answer->GetPayload().Text, 'T', sizeof answer->GetPayload().Text);
+  answer->GetPayload().Value = 9;
+  Queue(answer);
+  TraceCapture cap;
+  unsigned int value = 5, size = 200;
+  std::memset(text_, 'x', sizeof text_);
+  EXPECT_EQ(client_.GetLoginState3("a", "b", &value, data_, text_, &size), 0);
+  EXPECT_TRUE(HasLine(cap, "Warning", "LumenClient::GetLoginState3",
+                      "[!LU-LC-GLS3!] Invalid answer\n"));
+  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(text_[0], 'x');
+
+  // A long text that fills its 1024 bytes without a zero.
+  answer = ForNextRequest<Response>(kCmdGetLoginState3);
+  std::memset(answer->GetPayload().Data, 'D', sizeof answer->GetPayload().Data);
+  Queue(answer);
+  EXPECT_EQ(client_.GetLoginState3("a", "b", &value, data_, text_, &size), 0);
+  // Without `data` the long text is not read at all.
+  answer = ForNextRequest<Response>(kCmdGetLoginState3);
+  std::memset(answer->GetPayload().Data, 'D', sizeof answer->GetPayload().Data);
+  PutByteText(answer->GetPayload().Text, std::string(79, 'k'));
+  answer->GetPayload().Value = 3;
+  Queue(answer);
+  EXPECT_EQ(client_.GetLoginState3("a", "b", &value, nullptr, text_, &size), 1);
+  EXPECT_EQ(std::string(text_), std::string(79, 'k'));
+  EXPECT_EQ(value, 3u);
+
+  using Text2 = CommandTraits<kCmdGetLoginState2>::Response;
+  Text2* short_answer = ForNextRequest<Text2>(kCmdGetLoginState2);
+  std::memset(short_answer->GetPayload().Text, 'T', sizeof short_answer->GetPayload().Text);
+  Queue(short_answer);
+  size = 80;
+  EXPECT_EQ(client_.GetLoginState2("a", "b", text_, &size), 0);
+  EXPECT_TRUE(cap.Has("[!LU-LC-GLS2!] Invalid answer\n"));
+}
+
+TEST_F(CraftedAnswerTest, AnEntryCountAboveAHundredIsRefusedBeforeAnythingIsRead) {
+  using Response = CommandTraits<kCmdGetAccountIdEntries2>::Response;
+  Response* answer = ForNextRequest<Response>(kCmdGetAccountIdEntries2);
+  answer->GetPayload().Count = 101;
+  Queue(answer);
+  std::vector<std::vector<char>> storage(200, std::vector<char>(260, 'x'));
+  std::vector<char*> pt, id;
+  for (int i = 0; i < 100; ++i) {
+    pt.push_back(storage[i].data());
+    id.push_back(storage[100 + i].data());
+  }
+  TraceCapture cap;
+  unsigned int count = 100, size = 260;
+  EXPECT_EQ(client_.GetAccountEntries2(0, pt.data(), id.data(), &count, &size), 0);
+  EXPECT_TRUE(HasLine(cap, "Warning", "LumenClient::GetAccountEntries2",
+                      "[!LU-LC-GAE2!] Invalid answer,00000065\n"));
+  EXPECT_EQ(count, 100u);
+  EXPECT_EQ(id[0][0], 'x');
+  // No second request was made.
+  for (const std::string& m : cap.Messages()) EXPECT_EQ(m.find("Wait2"), std::string::npos) << m;
 }
 
 }  // namespace
