@@ -77,6 +77,16 @@ void UdpEcho(SOCKET socket) {
   }
 }
 
+// Owner of the helper's socket and of Windows Sockets themselves.
+struct UdpSocket {
+  SOCKET socket = INVALID_SOCKET;
+  bool started = false;
+  ~UdpSocket() {
+    if (socket != INVALID_SOCKET) closesocket(socket);
+    if (started) WSACleanup();
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,8 +98,11 @@ int main(int argc, char** argv) {
   if (!IsWindow(g_bench)) return 2;
 
   WSADATA wsa;
-  if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 3;
-  SOCKET udp = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  UdpSocket owner;
+  owner.started = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+  if (!owner.started) return 3;
+  owner.socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  const SOCKET udp = owner.socket;
   sockaddr_in address = {};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -113,9 +126,10 @@ int main(int argc, char** argv) {
   PostMessageW(g_bench, kHello, ntohs(address.sin_port), reinterpret_cast<LPARAM>(window));
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-  closesocket(udp);
+  // Closing the socket ends the echo thread's recvfrom.
+  closesocket(owner.socket);
+  owner.socket = INVALID_SOCKET;
   udp_thread.join();
   DestroyWindow(window);
-  WSACleanup();
   return 0;
 }
