@@ -41,7 +41,10 @@ void CNodeAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_t t
     return;
   }
   CAnswerMessage answer(image);
-  if (!node_->SendMessageTo(&answer, target_id, target_module, group_name_.c_str())) {
+  // Addressed by id within the node's own group: the node looks the port up
+  // in the registry it holds open, instead of opening the group's registry
+  // anew for every answer (a fifth of a millisecond under Wine).
+  if (!node_->SendMessageTo(&answer, target_id, target_module, nullptr)) {
     ORV_LOG(kTraceWarning, "[!SVC-NAS-SA!] SendMessage Failed,%u,%08x\n", (unsigned)target_id,
             (unsigned)target_module);
   }

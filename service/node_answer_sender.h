@@ -2,7 +2,7 @@
 // node's SendMessageTo to the node that the request's source fields name,
 // and only when the group's node registry holds a node of that id with that
 // module; an id of 0 would address every node of the module, so it is never
-// sent to.
+// sent to. The group must be the one the node itself is in.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ class CProcNode;
 
 class CNodeAnswerSender : public IAnswerSender {
  public:
-  // `node` must outlive this sender and be started in `group_name`.
+  // `node` must outlive this sender and be in the group `group_name`.
   CNodeAnswerSender(CProcNode* node, const char* group_name);
 
   // The node's receiving thread, or the delay thread: one of them only.
