@@ -1,5 +1,7 @@
 #include "delayed_answer_sender.h"
 
+#include "diag/tracer.h"
+
 CDelayedAnswerSender::CDelayedAnswerSender(IAnswerSender* next, uint32_t delay_ms)
     : next_(next), delay_(delay_ms), thread_([this] { Run(); }) {}
 
@@ -9,6 +11,11 @@ void CDelayedAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_
                                       uint32_t target_module) {
   std::lock_guard<std::mutex> guard(lock_);
   if (stopping_) return;
+  if (pending_.size() >= kMaxPending) {
+    ORV_LOG_AS("CDelayedAnswerSender::SendAnswer", kTraceWarning,
+               "[!SVC-DAS-SA!] queue full, answer to %u dropped\n", (unsigned)target_id);
+    return;
+  }
   pending_.push_back(
       Pending{std::chrono::steady_clock::now() + delay_, image, target_id, target_module});
   changed_.notify_one();
@@ -22,6 +29,11 @@ void CDelayedAnswerSender::Stop() {
     changed_.notify_one();
   }
   if (thread_.joinable()) thread_.join();
+}
+
+size_t CDelayedAnswerSender::PendingCount() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return pending_.size();
 }
 
 void CDelayedAnswerSender::Run() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -16,6 +17,10 @@
 
 class CDelayedAnswerSender : public IAnswerSender {
  public:
+  // Requests come from anyone on the machine: a flood during a long delay
+  // must not grow the queue without bound. Beyond this, answers are dropped.
+  static constexpr size_t kMaxPending = 1024;
+
   // `next` must outlive this sender.
   CDelayedAnswerSender(IAnswerSender* next, uint32_t delay_ms);
   // Stop(), if not done.
@@ -23,11 +28,14 @@ class CDelayedAnswerSender : public IAnswerSender {
   CDelayedAnswerSender(const CDelayedAnswerSender&) = delete;
   CDelayedAnswerSender& operator=(const CDelayedAnswerSender&) = delete;
 
-  // Any thread: queues the answer for `next` after the delay.
+  // Any thread: queues the answer for `next` after the delay; drops it when
+  // kMaxPending wait already.
   void SendAnswer(const std::vector<uint8_t>& image, uint32_t target_id,
                   uint32_t target_module) override;
   // Owner's thread: ends the delay thread; answers still waiting are dropped.
   void Stop();
+  // Answers waiting now.
+  size_t PendingCount();
 
  private:
   struct Pending {

@@ -51,13 +51,17 @@ TEST(DelayedAnswerSenderTest, SendsInOrderAfterTheDelay) {
   EXPECT_NE(std::this_thread::get_id(), next.threads[0]);
 }
 
-TEST(DelayedAnswerSenderTest, StopDropsWaitingAnswers) {
+TEST(DelayedAnswerSenderTest, QueueIsBoundedAndStopDropsWaitingAnswers) {
   RecordingSender next;
   {
     CDelayedAnswerSender delayed(&next, 60000);
-    delayed.SendAnswer(std::vector<uint8_t>(32), 1, 0x20001);
+    for (size_t i = 0; i < CDelayedAnswerSender::kMaxPending + 5; ++i)
+      delayed.SendAnswer(std::vector<uint8_t>(32), 1, 0x20001);
+    EXPECT_EQ(CDelayedAnswerSender::kMaxPending, delayed.PendingCount());
     delayed.Stop();
+    EXPECT_EQ(0u, delayed.PendingCount());
     delayed.SendAnswer(std::vector<uint8_t>(32), 2, 0x20001);
+    EXPECT_EQ(0u, delayed.PendingCount());
   }
   EXPECT_TRUE(next.ids.empty());
 }
