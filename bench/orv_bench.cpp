@@ -45,28 +45,40 @@ double MicrosecondsSince(const LARGE_INTEGER& start) {
          static_cast<double>(frequency.QuadPart);
 }
 
-// `iterations` timed calls after a warm-up; failed calls are counted and left
-// out of the figures.
-LatencySummary Measure(int iterations, const std::function<bool()>& call, int* failures) {
-  for (int i = 0; i < kWarmUp; ++i) call();
+// One kind of round trip being measured.
+struct Timed {
+  std::string name;
+  std::function<bool()> call;
   std::vector<double> samples;
-  samples.reserve(iterations);
-  *failures = 0;
-  for (int i = 0; i < iterations; ++i) {
-    LARGE_INTEGER start;
-    QueryPerformanceCounter(&start);
-    const bool ok = call();
-    const double us = MicrosecondsSince(start);
-    if (ok) samples.push_back(us); else ++*failures;
+  int failures = 0;
+  LatencySummary summary;
+};
+
+// `iterations` timed calls of each after a warm-up, taken in turns so that
+// the load of the machine weighs on all of them alike; failed calls are
+// counted and left out of the figures.
+void MeasureInTurns(int iterations, std::vector<Timed*> kinds) {
+  for (Timed* kind : kinds) {
+    for (int i = 0; i < kWarmUp; ++i) kind->call();
+    kind->samples.reserve(iterations);
   }
-  return Summarize(samples);
+  for (int i = 0; i < iterations; ++i) {
+    for (Timed* kind : kinds) {
+      LARGE_INTEGER start;
+      QueryPerformanceCounter(&start);
+      const bool ok = kind->call();
+      const double us = MicrosecondsSince(start);
+      if (ok) kind->samples.push_back(us); else ++kind->failures;
+    }
+  }
+  for (Timed* kind : kinds) kind->summary = Summarize(std::move(kind->samples));
 }
 
 void Print(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
-void PrintMeasured(const std::string& name, const LatencySummary& summary, int failures) {
-  Print("  " + SummaryLine(name, summary) +
-        (failures ? "   " + std::to_string(failures) + " failed" : ""));
+void PrintMeasured(const Timed& kind) {
+  Print("  " + SummaryLine(kind.name, kind.summary) +
+        (kind.failures ? "   " + std::to_string(kind.failures) + " failed" : ""));
 }
 
 std::u16string Utf16(const char* ascii) {
@@ -166,32 +178,27 @@ int main(int argc, char** argv) {
   const ExchangeSizes set2 = SetLoginState2Frames(Utf16(kName1), Utf16(kName2), 1, 2, 3, kText);
   std::printf("  frames: GetLoginState3 %u B out, %u B back; SetLoginState2 %u B out, %u B back\n",
               get3.request, get3.response, set2.request, set2.response);
-  int failed = 0;
-  LatencySummary lib_get3, lib_set2, raw_get3, raw_set2;
-  if (state_works) {
-    lib_get3 = Measure(iterations, [&] {
-      unsigned int v = 0, s = sizeof(text);
-      return state->GetLoginState3(kName1, kName2, &v, data, text, &s) != 0;
-    }, &failed);
-    PrintMeasured("GetLoginState3 through the library", lib_get3, failed);
-    lib_set2 = Measure(iterations, [&] {
-      return state->SetLoginState2(kName1, kName2, 1, 2, 3, kText) != 0;
-    }, &failed);
-    PrintMeasured("SetLoginState2 through the library", lib_set2, failed);
-  }
-  if (have_echo) {
-    raw_get3 = Measure(iterations, [&] {
-      return echo->CopyDataRoundTrip(get3.request, get3.response);
-    }, &failed);
-    PrintMeasured("raw ping-pong, GetLoginState3's sizes", raw_get3, failed);
-    raw_set2 = Measure(iterations, [&] {
-      return echo->CopyDataRoundTrip(set2.request, set2.response);
-    }, &failed);
-    PrintMeasured("raw ping-pong, SetLoginState2's sizes", raw_set2, failed);
-  }
+  Timed lib_get3{"GetLoginState3 through the library", [&] {
+    unsigned int v = 0, s = sizeof(text);
+    return state->GetLoginState3(kName1, kName2, &v, data, text, &s) != 0;
+  }};
+  Timed lib_set2{"SetLoginState2 through the library", [&] {
+    return state->SetLoginState2(kName1, kName2, 1, 2, 3, kText) != 0;
+  }};
+  Timed raw_get3{"raw ping-pong, GetLoginState3's sizes",
+                 [&] { return echo->CopyDataRoundTrip(get3.request, get3.response); }};
+  Timed raw_set2{"raw ping-pong, SetLoginState2's sizes",
+                 [&] { return echo->CopyDataRoundTrip(set2.request, set2.response); }};
+  std::vector<Timed*> state_kinds;
+  if (state_works) state_kinds.insert(state_kinds.end(), {&lib_get3, &lib_set2});
+  if (have_echo) state_kinds.insert(state_kinds.end(), {&raw_get3, &raw_set2});
+  MeasureInTurns(iterations, state_kinds);
+  for (const Timed* kind : state_kinds) PrintMeasured(*kind);
   if (state_works && have_echo) {
-    Print("  " + RatioLine("GetLoginState3 / raw (goal: median <= 1.5x)", lib_get3, raw_get3));
-    Print("  " + RatioLine("SetLoginState2 / raw (goal: median <= 1.5x)", lib_set2, raw_set2));
+    Print("  " + RatioLine("GetLoginState3 / raw (goal: median <= 1.5x)", lib_get3.summary,
+                           raw_get3.summary));
+    Print("  " + RatioLine("SetLoginState2 / raw (goal: median <= 1.5x)", lib_set2.summary,
+                           raw_set2.summary));
   }
 
   // Web client over loopback UDP; the floor likewise runs without it.
@@ -219,21 +226,21 @@ int main(int argc, char** argv) {
   std::printf("  frames: GetLoginState %u B out (datagrams %s), %u B back (datagrams %s)\n",
               frames.request, Sizes(out).c_str(), frames.response,
               Sizes(DatagramSizes(frames.response)).c_str());
-  LatencySummary lib_web, raw_udp;
-  if (web_works) {
-    lib_web = Measure(iterations, [&] {
-      unsigned int v = 0, s = sizeof(text);
-      return web->GetLoginState(kWebName, &v, data, text, &s) != 0;
-    }, &failed);
-    PrintMeasured("web GetLoginState through the library", lib_web, failed);
+  Timed lib_web{"web GetLoginState through the library", [&] {
+    unsigned int v = 0, s = sizeof(text);
+    return web->GetLoginState(kWebName, &v, data, text, &s) != 0;
+  }};
+  Timed raw_udp{"raw UDP ping-pong, the same datagrams",
+                [&] { return echo->UdpRoundTrip(out, frames.response); }};
+  std::vector<Timed*> web_kinds;
+  if (web_works) web_kinds.push_back(&lib_web);
+  if (have_echo) web_kinds.push_back(&raw_udp);
+  MeasureInTurns(iterations, web_kinds);
+  for (const Timed* kind : web_kinds) PrintMeasured(*kind);
+  if (web_works && have_echo) {
+    Print("  " + RatioLine("web GetLoginState / raw (goal: median <= 1.5x)", lib_web.summary,
+                           raw_udp.summary));
   }
-  if (have_echo) {
-    raw_udp = Measure(iterations, [&] { return echo->UdpRoundTrip(out, frames.response); },
-                      &failed);
-    PrintMeasured("raw UDP ping-pong, the same datagrams", raw_udp, failed);
-  }
-  if (web_works && have_echo)
-    Print("  " + RatioLine("web GetLoginState / raw (goal: median <= 1.5x)", lib_web, raw_udp));
 
   // Idle: both clients stay created and do nothing; the raw peer is gone.
   echo.reset();
