@@ -16,7 +16,8 @@
 // `wrong_sequence_first` puts a copy under the sequence number plus
 // 0x80000000 before the answer, `answer_twice` sends the answer twice.
 //
-// Threads: one thread at a time (the transport's receiving thread).
+// Threads: one thread at a time; CRequestDesk (request_desk.h) takes the
+// transports' receiving threads in turn.
 #pragma once
 
 #include <cstdint>

@@ -6,13 +6,16 @@
 #include <memory>
 #include <random>
 
+#include "datagram_answer_sender.h"
 #include "delayed_answer_sender.h"
 #include "diag/string_convert.h"
 #include "journal_file.h"
 #include "journal_line.h"
 #include "node_answer_sender.h"
 #include "presence_mutex.h"
+#include "request_desk.h"
 #include "service_options.h"
+#include "state_service_datagrams.h"
 #include "state_service_node.h"
 #include "stop_signal.h"
 
@@ -119,31 +122,51 @@ int RunStateService(const std::vector<std::string>& args) {
 
   CStateModel model(DrawSecret());
   CStateRequestHandler handler(&model, options.answers);
-  CStateServiceNode node(&handler, options.journal_path.empty() ? nullptr : &journal);
+  CRequestDesk desk(&handler, options.journal_path.empty() ? nullptr : &journal);
+
+  // The window-message side.
+  CStateServiceNode node(&desk);
   CNodeAnswerSender node_sender(&node, CStateServiceNode::kGroupName);
-  std::unique_ptr<CDelayedAnswerSender> delayed;
-  if (options.delay_ms != 0) {
-    delayed.reset(new CDelayedAnswerSender(&node_sender, options.delay_ms));
-    node.SetAnswerSender(delayed.get());
-  } else {
-    node.SetAnswerSender(&node_sender);
-  }
+  std::unique_ptr<CDelayedAnswerSender> node_delayed;
+  if (options.delay_ms != 0) node_delayed.reset(new CDelayedAnswerSender(&node_sender, options.delay_ms));
+  node.SetAnswerSender(node_delayed ? static_cast<IAnswerSender*>(node_delayed.get()) : &node_sender);
+
+  // The datagram side, with the same options; its delay thread is its own,
+  // so each side's sender is used by one thread at a time.
+  CStateServiceDatagrams datagrams(&desk);
+  CDatagramAnswerSender datagram_sender;
+  std::unique_ptr<CDelayedAnswerSender> datagram_delayed;
+  if (options.delay_ms != 0)
+    datagram_delayed.reset(new CDelayedAnswerSender(&datagram_sender, options.delay_ms));
+  datagrams.SetAnswerSender(datagram_delayed ? static_cast<IAnswerSender*>(datagram_delayed.get())
+                                             : &datagram_sender);
+
   if (!node.JoinGroup() || node.GetID() == 0) {
     node.Stop();
     Complain("cannot join the group GROUPQUICK200");
     return 1;
   }
-  char ready[96];
-  std::snprintf(ready, sizeof ready, "ready node %u port 0x%08X pid %lu\n",
-                (unsigned)node.GetID(), (unsigned)node.Port(), GetCurrentProcessId());
+  // The state client's lock time-out for the registry, as the node uses.
+  if (!datagram_sender.Init() || !datagrams.Listen(CStateServiceNode::kGroupName, 1000)) {
+    node.Stop();
+    Complain("cannot listen for datagrams on 127.0.0.1 or record the port for GROUPQUICK200");
+    return 1;
+  }
+  char ready[112];
+  std::snprintf(ready, sizeof ready, "ready node %u port 0x%08X pid %lu udp %u\n",
+                (unsigned)node.GetID(), (unsigned)node.Port(), GetCurrentProcessId(),
+                (unsigned)datagrams.Port());
   Say(ready);
 
   stop.Wait();
-  // Nothing may send through the node once it stops.
-  if (delayed) delayed->Stop();
+  // Nothing may send through a side once it stops; clients stop finding the
+  // datagram port before it closes.
+  if (datagram_delayed) datagram_delayed->Stop();
+  if (node_delayed) node_delayed->Stop();
+  datagrams.Close();
   node.Stop();
   mutex.Release();
-  Say(Summary(model, node.ReceivedCount()));
+  Say(Summary(model, desk.ReceivedCount()));
   stop.Finished();
   return 0;
 }

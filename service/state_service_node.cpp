@@ -12,9 +12,7 @@ bool CStateServiceNode::JoinGroup() {
 }
 
 void CStateServiceNode::OnReceiveMessage(const uint8_t* data, uint32_t length) {
-  ++received_;
-  const HandledRequest handled = handler_->Handle(data, length);
-  if (journal_ != nullptr) journal_->Write(handled.journal);
+  const HandledRequest handled = desk_->Handle(data, length);
   if (sender_ == nullptr) return;
   for (const auto& answer : handled.answers) {
     sender_->SendAnswer(answer, handled.header.source_id, handled.header.source_module);

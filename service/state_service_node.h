@@ -1,24 +1,22 @@
 // The service's node in the window-message network: module 0x10001 in the
-// group "GROUPQUICK200". Every user message goes to the request handler; its
-// journal line is written before any answer leaves, then the answers go to
-// the answer sender.
+// group "GROUPQUICK200". Every user message goes to the request desk (shared
+// with the datagram side); its journal line is written before any answer
+// leaves, then the answers go to the answer sender.
 #pragma once
 
 #include <cstdint>
 
 #include "answer_sender.h"
-#include "journal_file.h"
 #include "ppnet/proc_node.h"
-#include "state_request_handler.h"
+#include "request_desk.h"
 
 class CStateServiceNode : public CProcNode {
  public:
   static constexpr const char* kGroupName = "GROUPQUICK200";
   static constexpr uint32_t kModule = 0x10001;
 
-  // `journal` may be null. Both must outlive the node's run.
-  CStateServiceNode(CStateRequestHandler* handler, CJournalFile* journal)
-      : handler_(handler), journal_(journal) {}
+  // `desk` must outlive the node's run.
+  explicit CStateServiceNode(CRequestDesk* desk) : desk_(desk) {}
   // Stops the node if it still runs, before the members it uses go away.
   ~CStateServiceNode() override;
 
@@ -32,12 +30,8 @@ class CStateServiceNode : public CProcNode {
 
   // The receiver window's handle value; 0 while stopped.
   uint32_t Port() const;
-  // Messages received; read after Stop.
-  uint32_t ReceivedCount() const { return received_; }
 
  private:
-  CStateRequestHandler* handler_;
-  CJournalFile* journal_;
+  CRequestDesk* desk_;
   IAnswerSender* sender_ = nullptr;
-  uint32_t received_ = 0;
 };

@@ -32,14 +32,12 @@
 #include "channel/data_transmition_event.h"
 #include "channel/ipc_receiver.h"
 #include "channel/ipc_sender.h"
+#include "csnet/service_port_recorder.h"
 #include "diag/string_convert.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
 #include "ppnet/user_data_record.h"
 #include "process/scoped_handle.h"
-#include "registry/client_server_data_layout.h"
-#include "registry/client_server_data_manager.h"
-#include "registry/shared_lock.h"
 #include "transport/socket/socket_client.h"
 #include "transport/socket/udp_socket_server.h"
 
@@ -48,17 +46,6 @@ namespace {
 // The host program of the state service holds it while it runs.
 const wchar_t kServiceMutexName[] =
     L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
-
-// The service's side of the registry: it records its listen port under the
-// same lock the clients read it under.
-class ServicePortRecorder : public CClientServerDataManager {
- public:
-  bool Record(uint32_t port) {
-    SharedLock lock(*this);
-    if (lock.IsTimeout()) return false;
-    return client_server_data::WritePort(SegmentWriter(_WritableView(), _ViewSize()), port);
-  }
-};
 
 enum class Mode { kAnswer, kSilent, kWrongSequence, kPrevious };
 
@@ -269,7 +256,7 @@ int main(int argc, char** argv) {
   {
     ScopedHandle mutex;
     if (options.mutex) mutex.Reset(CreateMutexW(nullptr, FALSE, kServiceMutexName));
-    ServicePortRecorder registry;
+    CServicePortRecorder registry;
     ServiceReceiver receiver(options);
     uint32_t port = 0;
     if (!registry.Init(argv[1], 1000) || !receiver.Start()) {
