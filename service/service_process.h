@@ -63,17 +63,20 @@ class ServiceProcess {
   ServiceProcess(const ServiceProcess&) = delete;
   ServiceProcess& operator=(const ServiceProcess&) = delete;
 
-  // Waits for the ready line and takes the node id and port from it.
+  // Waits for the ready line and takes the node id, its port and the UDP
+  // port from it.
   bool WaitReady(DWORD wait_ms = 20000) {
     std::string line;
     if (!WaitLine("ready ", wait_ms, &line)) return false;
-    unsigned id = 0, port = 0;
+    unsigned id = 0, port = 0, udp_port = 0;
     unsigned long pid = 0;
-    if (std::sscanf(line.c_str(), "ready node %u port %x pid %lu", &id, &port, &pid) != 3)
+    if (std::sscanf(line.c_str(), "ready node %u port %x pid %lu udp %u", &id, &port, &pid,
+                    &udp_port) != 4)
       return false;
     node_id_ = id;
     port_ = port;
-    return pid == pid_ && id != 0 && port != 0;
+    udp_port_ = udp_port;
+    return pid == pid_ && id != 0 && port != 0 && udp_port != 0 && udp_port <= 0xFFFF;
   }
 
   // The first line that starts with `prefix`, waited for up to `wait_ms`.
@@ -114,6 +117,7 @@ class ServiceProcess {
   DWORD Pid() const { return pid_; }
   uint32_t NodeId() const { return node_id_; }
   uint32_t Port() const { return port_; }
+  uint32_t UdpPort() const { return udp_port_; }
 
  private:
   // The reader thread: one line at a time until the child's output closes.
@@ -139,6 +143,7 @@ class ServiceProcess {
   DWORD pid_ = 0;
   uint32_t node_id_ = 0;
   uint32_t port_ = 0;
+  uint32_t udp_port_ = 0;
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<std::string> lines_;

@@ -26,7 +26,7 @@ int __cdecl AbiMessageWindowCount(void);
 
 /* The callers; each returns the number of failed checks. `server_alive`:
  * bit 0 is what IsServerAlive must answer; bit 1 (ORV_ABI_SERVICE_ANSWERS)
- * says that a state service answers the state client's requests. */
+ * says that a state service answers both clients' requests. */
 #define ORV_ABI_SERVICE_ANSWERS 2
 int __cdecl RunMsvcCaller(const OrvExports* exports, int server_alive);
 int __cdecl RunCCallerGcc(const OrvExports* exports, int server_alive);

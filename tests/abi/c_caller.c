@@ -71,6 +71,7 @@ static void StateClientSlots(IOrvStateClient* client, int server_alive) {
 
 static void WebClientSlots(IOrvWebStateClient* client, int server_alive) {
   unsigned int count = 1, size = 1, value = 7;
+  int answers;
   Check(IOrvWebStateClient_GetAccountList(client, 0, 0, &count, &size) == 1 && count == 100 &&
             size == 260,
         "GetAccountList size query gives 100 and 260");
@@ -91,10 +92,12 @@ static void WebClientSlots(IOrvWebStateClient* client, int server_alive) {
         "web SetGameInfo answers 0");
   Check(IOrvWebStateClient_NotifyTicketExpired(client, 0, 0) == 0,
         "NotifyTicketExpired answers 0");
-  Check(IOrvWebStateClient_SetLoginState(client, "a", "b", 1, 2, 3, "t") == 0,
-        "web SetLoginState needs the service");
-  Check(IOrvWebStateClient_DelLoginState(client, "a", "b", 1) == 0,
-        "web DelLoginState needs the service");
+  /* The service answers over datagrams too. */
+  answers = (server_alive & ORV_ABI_SERVICE_ANSWERS) ? 1 : 0;
+  Check(IOrvWebStateClient_SetLoginState(client, "a", "b", 1, 2, 3, "t") == answers,
+        "web SetLoginState is answered exactly when the service runs");
+  Check(IOrvWebStateClient_DelLoginState(client, "a", "b", 1) == answers,
+        "web DelLoginState is answered exactly when the service runs");
 }
 
 int __cdecl ORV_C_CALLER(const OrvExports* exports, int server_alive) {

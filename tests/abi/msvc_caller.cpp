@@ -86,8 +86,12 @@ void WebClientSlots(IOrvWebStateClient* client, int server_alive) {
   Check(client->SetGameInfo(1, 2, nullptr, nullptr) == 0, "web SetGameInfo answers 0 for null");
   Check(client->NotifyTicketExpired(g_text, g_data) == 0, "NotifyTicketExpired answers 0");
   Check(client->NotifyTicketExpired(nullptr, g_data) == 0, "NotifyTicketExpired 0 for null");
-  Check(client->SetLoginState("a", "b", 1, 2, 3, "t") == 0, "web SetLoginState needs the service");
-  Check(client->DelLoginState("a", "b", 1) == 0, "web DelLoginState needs the service");
+  // The service answers over datagrams too.
+  const int answers = (server_alive & ORV_ABI_SERVICE_ANSWERS) ? 1 : 0;
+  Check(client->SetLoginState("a", "b", 1, 2, 3, "t") == answers,
+        "web SetLoginState is answered exactly when the service runs");
+  Check(client->DelLoginState("a", "b", 1) == answers,
+        "web DelLoginState is answered exactly when the service runs");
 }
 
 }  // namespace
