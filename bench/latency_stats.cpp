@@ -34,7 +34,7 @@ LatencySummary Summarize(std::vector<double> samples_us) {
 
 std::string SummaryLine(const std::string& name, const LatencySummary& summary) {
   char text[160];
-  std::snprintf(text, sizeof(text), "%-44s median %9.1f us   p99 %9.1f us   (n=%zu)", name.c_str(),
+  std::snprintf(text, sizeof(text), "%-48s median %9.1f us   p99 %9.1f us   (n=%zu)", name.c_str(),
                 summary.median_us, summary.p99_us, summary.count);
   return text;
 }
@@ -42,7 +42,7 @@ std::string SummaryLine(const std::string& name, const LatencySummary& summary) 
 std::string RatioLine(const std::string& name, const LatencySummary& library,
                       const LatencySummary& floor) {
   char text[160];
-  std::snprintf(text, sizeof(text), "%-44s median %9s      p99 %9s", name.c_str(),
+  std::snprintf(text, sizeof(text), "%-48s median %9s      p99 %9s", name.c_str(),
                 Ratio(library.median_us, floor.median_us).c_str(),
                 Ratio(library.p99_us, floor.p99_us).c_str());
   return text;

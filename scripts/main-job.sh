@@ -87,20 +87,14 @@ step ok "windowgameinfo: SetWindowGameInfo with flag 0x101" orvctl.exe windowgam
 step ok "delete: DelLoginState2" orvctl.exe delete "${account[@]}"
 step ok "get again: the state is gone" orvctl.exe get --long "${account[@]}"
 
-# The web client needs the service's UDP port in the client-server registry.
-web=ok
-step any "csport: the service's UDP port for the web client" orvctl.exe csport
-if [ "${steps[-1]:0:2}" != ok ]; then
-  web=any
-  echo "(the service records no UDP port: the web steps below are not expected to succeed)"
-  echo
-fi
+# The web client finds the service by the UDP port it records.
+step ok "csport: the service's UDP port for the web client" orvctl.exe csport
 web_account=web-user
-step "$web" "web-set: SetLoginState" orvctl.exe web-set "$web_account" "$web_account" 7 8 9 "web text"
-step "$web" "web-get: GetLoginState" orvctl.exe web-get "$web_account"
-step "$web" "web-list: GetAccountList" orvctl.exe web-list
-step "$web" "web-clientkey: GetClientVKey, 2000 ms" orvctl.exe web-clientkey "$web_account" 2000
-step "$web" "web-delete: DelLoginState" orvctl.exe web-delete "$web_account" "$web_account"
+step ok "web-set: SetLoginState" orvctl.exe web-set "$web_account" "$web_account" 7 8 9 "web text"
+step ok "web-get: GetLoginState" orvctl.exe web-get "$web_account"
+step ok "web-list: GetAccountList" orvctl.exe web-list
+step ok "web-clientkey: GetClientVKey, 2000 ms" orvctl.exe web-clientkey "$web_account" 2000
+step ok "web-delete: DelLoginState" orvctl.exe web-delete "$web_account" "$web_account"
 
 step ok "nodes: the node registry of GROUPQUICK200 while the service runs" orvctl.exe nodes
 
