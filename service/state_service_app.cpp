@@ -128,16 +128,19 @@ int RunStateService(const std::vector<std::string>& args) {
   CStateServiceNode node(&desk);
   CNodeAnswerSender node_sender(&node, CStateServiceNode::kGroupName);
   std::unique_ptr<CDelayedAnswerSender> node_delayed;
-  if (options.delay_ms != 0) node_delayed.reset(new CDelayedAnswerSender(&node_sender, options.delay_ms));
-  node.SetAnswerSender(node_delayed ? static_cast<IAnswerSender*>(node_delayed.get()) : &node_sender);
+  if (options.delay_ms != 0)
+    node_delayed.reset(new CDelayedAnswerSender(&node_sender, options.delay_ms));
+  node.SetAnswerSender(node_delayed ? static_cast<IAnswerSender*>(node_delayed.get())
+                                    : &node_sender);
 
   // The datagram side, with the same options; its delay thread is its own,
-  // so each side's sender is used by one thread at a time.
-  CStateServiceDatagrams datagrams(&desk);
+  // so each side's sender is used by one thread at a time. Its senders are
+  // made first, so that they outlive the service thread that uses them.
   CDatagramAnswerSender datagram_sender;
   std::unique_ptr<CDelayedAnswerSender> datagram_delayed;
   if (options.delay_ms != 0)
     datagram_delayed.reset(new CDelayedAnswerSender(&datagram_sender, options.delay_ms));
+  CStateServiceDatagrams datagrams(&desk);
   datagrams.SetAnswerSender(datagram_delayed ? static_cast<IAnswerSender*>(datagram_delayed.get())
                                              : &datagram_sender);
 

@@ -4,6 +4,7 @@
 // the service runs and withdrawn after it, and a web client that was there
 // before the service.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstring>
@@ -12,11 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include "channel/channel_bytes.h"
+#include "channel/data_transmition_event.h"
+#include "channel/ipc_sender.h"
 #include "client/state_service_process.h"
 #include "message/command_table.h"
 #include "orvlumenclient.h"
 #include "registry/client_server_data_manager.h"
 #include "service_process.h"
+#include "transport/socket/socket_client.h"
+#include "transport/socket/winsock_for_tests.h"
 
 namespace {
 
@@ -309,6 +315,54 @@ TEST_F(WebServiceTest, TestOptionsApplyToDatagramsToo) {
     EXPECT_TRUE(service_->Stop());
     service_.reset();
   }
+}
+
+// Any local process can reach the service's port: datagrams that are no
+// frame, and frames whose event is no user message of the right size or
+// whose data length exceeds its data area, are dropped without a journal
+// line, and serving goes on.
+TEST_F(WebServiceTest, ForeignDatagramsAndBadEventsAreDroppedAndServingGoesOn) {
+  Start();
+  WinsockForTests winsock;
+  PortRegistry registry;
+  ASSERT_TRUE(registry.Open());
+  const uint32_t port = registry.Port();
+  ASSERT_NE(port, 0u);
+
+  SOCKET raw = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  ASSERT_NE(raw, INVALID_SOCKET);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(static_cast<u_short>(port));
+  const std::vector<std::vector<char>> datagrams = {
+      {}, std::vector<char>(3, 1), std::vector<char>(1232, 'z'), std::vector<char>(1232, '\xff')};
+  for (const auto& bytes : datagrams) {
+    sendto(raw, bytes.data(), static_cast<int>(bytes.size()), 0,
+           reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  }
+  closesocket(raw);
+
+  // Well-formed frames around bad events.
+  CIPCChannelSenderT<CSocketClient> sender;
+  ASSERT_TRUE(sender.Init());
+  std::vector<uint8_t> event(DataTransmitionEvent::kSize, 0);
+  channel_bytes::StoreU32(event.data(), DataTransmitionEvent::kRecordId);
+  channel_bytes::StoreU32(event.data() + 4, 0xFFFFFFFFu);
+  channel_bytes::StoreU32(event.data() + DataTransmitionEvent::kDataLengthOffset, 20000);
+  std::memset(event.data() + DataTransmitionEvent::kDataOffset, 'a',
+              DataTransmitionEvent::kDataCapacity);
+  EXPECT_TRUE(sender.SendDataByPortSync(event.data(), DataTransmitionEvent::kSize, port));
+  channel_bytes::StoreU32(event.data() + DataTransmitionEvent::kDataLengthOffset, 100);
+  EXPECT_TRUE(sender.SendDataByPortSync(event.data(), DataTransmitionEvent::kSize - 1, port));
+  channel_bytes::StoreU32(event.data(), 1);
+  EXPECT_TRUE(sender.SendDataByPortSync(event.data(), DataTransmitionEvent::kSize, port));
+
+  ASSERT_EQ(web_->SetLoginState("ann", "ann", 1, 2, 3, "after"), 1);
+  EXPECT_EQ(GetLoginState(web_.get(), "ann").text, "after");
+  const std::vector<std::string> journal = service_->Journal();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].rfind("cmd=0x20002001 ", 0), 0u) << journal[0];
 }
 
 // Runs of the service with the registry held open by this test.
