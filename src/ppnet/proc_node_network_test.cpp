@@ -218,4 +218,56 @@ TEST_F(ProcNodeNetworkTest, ARecordWithPortZeroIsSkippedWithItsWarning) {
   registry.Clear();
 }
 
+// The messages of the lines from Fault to Info that the calling thread
+// wrote, without the scope tracer's slow-call lines: what a log at Info shows
+// of a send (the transport's Debug lines carry random lengths).
+std::vector<std::string> InfoMessagesOfThisThread(const TraceCapture& cap) {
+  const std::string thread = " TH: " + std::to_string(GetCurrentThreadId()) + " ";
+  std::vector<std::string> own;
+  for (const std::string& line : cap.Lines()) {
+    if (line.rfind("Debug ", 0) == 0 || line.rfind("Trace ", 0) == 0) continue;
+    if (line.find(thread) == std::string::npos) continue;
+    // "<level> TH: <tid> TS: <ms> <function> <message>"
+    size_t at = 0;
+    for (int blank = 0; blank < 6 && at != std::string::npos; ++blank) at = line.find(' ', at + 1);
+    if (at == std::string::npos) continue;
+    const std::string message = line.substr(at + 1);
+    if (message.rfind("Function ", 0) != 0) own.push_back(message);
+  }
+  return own;
+}
+
+// Sending to the own group reads the registry the node holds open below
+// Trace and a temporary one at Trace: the same lines, the same receivers,
+// and a segment with a damaged header refused alike.
+TEST_F(ProcNodeNetworkTest, TheOwnGroupIsReadAlikeAtEveryLevel) {
+  CNodeDataManager registry;
+  ASSERT_TRUE(registry.Init("ORVTNET1", 1000));
+  auto* magic = static_cast<uint8_t*>(registry.GetData());
+  ASSERT_NE(magic, nullptr);
+  for (bool damaged : {false, true}) {
+    if (damaged) magic[0] ^= 0xFF;
+    std::vector<std::string> lines_by_level[2];
+    const int levels[2] = {kTraceInfo, kTraceTrace};
+    // One request sent twice, so that both lines carry its sequence number.
+    MessageReq request(0x7E570004);
+    for (int i = 0; i < 2; ++i) {
+      {
+        TraceCapture cap(levels[i]);
+        ASSERT_TRUE(self_->SendMessageTo(&request, 0, 0x7502, "ORVTNET1"));
+        lines_by_level[i] = InfoMessagesOfThisThread(cap);
+        EXPECT_TRUE(cap.Has("name = ORVTNET1\n")) << levels[i];
+        EXPECT_EQ(cap.Has("[!PP-PNPI-GP!] ORVTNET1\n"), damaged) << levels[i];
+        EXPECT_EQ(cap.Has("[!P-SMB-O!] check failed\n"), damaged) << levels[i];
+      }
+      EXPECT_EQ(Receivers(self_->GetID(), kOwnModule, 0x7E570004, request.GetSequence()),
+                damaged ? 0u : 2u | 4u)
+          << levels[i];
+    }
+    EXPECT_EQ(lines_by_level[0], lines_by_level[1]) << damaged;
+    if (damaged) magic[0] ^= 0xFF;
+  }
+  registry.Clear();
+}
+
 }  // namespace

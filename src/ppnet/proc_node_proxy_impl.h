@@ -59,6 +59,9 @@ class CProcNodeProxyImpl : public IProcNodeProxy {
                  std::vector<uint32_t>* ports);
   bool _GetGroupPorts(uint32_t node_id, uint32_t module, const char* group_name,
                       std::vector<uint32_t>* ports);
+  // True when `group_name` is the node's own group and the registry the node
+  // holds open can stand in for a temporary one opened by that name.
+  bool _HoldsGroupRegistry(const char* group_name) const;
 
   CLightResponser responder_;
   NodeBaseData base_data_;
