@@ -1,5 +1,7 @@
 #include "node_answer_sender.h"
 
+#include <windows.h>
+
 #include "answer_message.h"
 #include "diag/tracer.h"
 #include "ppnet/proc_node.h"
@@ -40,6 +42,11 @@ void CNodeAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_t t
             (unsigned)target_module);
     return;
   }
+  // The request is taken in (handled and journaled): release its sender now,
+  // with the 0 the receiver would give it for a received frame, so that the
+  // client waits for this answer in its own queue rather than in its send.
+  // No effect on the delay thread, which serves no sent message.
+  ReplyMessage(0);
   CAnswerMessage answer(image);
   // Addressed by id within the node's own group: the node looks the port up
   // in the registry it holds open, instead of opening the group's registry
