@@ -3,11 +3,13 @@
 // event itself through a handler of its own (not by ignoring Ctrl-C, which
 // children would inherit), waits for its ready line, sends it
 // Ctrl-C and checks that it ended cleanly and left no node
-// record. Exit status: 0 all well; 10 no ready line; 11 no node record while
-// running; 12 the event could not be sent; 13 the service did not end; 14 it
-// ended with another status; 15 its node record stayed.
+// record and no UDP port recorded. Exit status: 0 all well; 10 no ready line;
+// 11 no node record while running; 12 the event could not be sent; 13 the
+// service did not end; 14 it ended with another status; 15 its node record
+// stayed; 16 its UDP port was not recorded; 17 the port stayed recorded.
 #include <windows.h>
 
+#include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
 #include "service_process.h"
 
@@ -42,12 +44,17 @@ int main() {
   FreeConsole();
   AllocConsole();
   SetConsoleCtrlHandler(&Swallow, TRUE);
+  // Held open, so that the segment outlives the service.
+  CClientServerDataManager ports;
+  ports.Init("GROUPQUICK200", 1000);
   ServiceProcess service(L"--no-mutex");
   if (!service.WaitReady()) return 10;
   if (!HasRecord(service.Pid())) return 11;
+  if (ports.Find() != service.UdpPort()) return 16;
   if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return 12;
   DWORD code = 0;
   if (!service.WaitExit(10000, &code)) return 13;
   if (code != 0) return 14;
-  return HasRecord(service.Pid()) ? 15 : 0;
+  if (HasRecord(service.Pid())) return 15;
+  return ports.Find() != 0 ? 17 : 0;
 }

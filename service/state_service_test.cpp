@@ -13,6 +13,7 @@
 #include "message/command_table.h"
 #include "message/record_text.h"
 #include "ppnet/node_helper_process.h"
+#include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
 #include "service_process.h"
 #include "test_client_node.h"
@@ -241,9 +242,13 @@ TEST_F(StateServiceTest, AnswersEveryRequestToTheRequestingNodeAndJournalsIt) {
 }
 
 TEST_F(StateServiceTest, StopCommandEndsTheServiceAndLeavesNoRecord) {
+  // Held open, so that the segment outlives the service.
+  CClientServerDataManager ports;
+  ASSERT_TRUE(ports.Init("GROUPQUICK200", 1000));
   ServiceProcess service(L"");
   ASSERT_TRUE(service.WaitReady());
   ASSERT_NE(0u, RecordOf(service.Pid()).node_id);
+  EXPECT_EQ(service.UdpPort(), ports.Find());
   // A second service finds the mutex and does not start.
   {
     ServiceProcess second(L"");
@@ -259,6 +264,7 @@ TEST_F(StateServiceTest, StopCommandEndsTheServiceAndLeavesNoRecord) {
   ASSERT_TRUE(service.WaitExit(1000, &code));
   EXPECT_EQ(0u, code);
   EXPECT_EQ(0u, RecordOf(service.Pid()).node_id);
+  EXPECT_EQ(0u, ports.Find());
   EXPECT_FALSE(MutexExists());
 
   // Nobody left to stop.
