@@ -1,9 +1,11 @@
 // The program orv-state-service.exe: options, presence mutex, journal, node,
-// the ready line, the wait for a stop request and the summary at the end.
+// datagram side, the ready line, the wait for a stop request and the summary
+// at the end.
 //
 // Standard output, each line flushed at once:
-//   ready node <node id> port 0x<port, 8 hex digits> pid <process id>
-//     once the node is in the group's registry and answers;
+//   ready node <node id> port 0x<port, 8 hex digits> pid <process id> udp <port>
+//     once the node is in the group's registry and answers, and the UDP
+//     listen port is open and recorded in the client-server registry;
 //   stopped: <n> messages received, <m> accounts
 //   account name1="..." name2="..." value1=.. value2=.. value3=.. text="..."
 //   game ... / window ...   (what games reported, when they did)
