@@ -1,5 +1,7 @@
 #include "channel/channel_frame.h"
 
+#include <cstring>
+
 #include "channel/channel_bytes.h"
 #include "channel/scrambler.h"
 #include "diag/tracer.h"
@@ -11,7 +13,22 @@ const char kReceiveData[] = "CIPCChannelReceiverT::_OnMessageReceiveData";
 }  // namespace
 
 uint32_t ChannelFrame::TrimmedLength(const uint8_t* data, uint32_t length) {
+  // A record is mostly trailing zeros (a 14013-byte event carrying a few
+  // hundred bytes): skip them a block at a time, never below the first byte.
+  // Only whether a word is zero matters, so its byte order does not.
+  constexpr uint32_t kBlock = 32;
   uint32_t t = length;
+  while (t > kBlock) {
+    const uint8_t* block = data + t - kBlock;
+    uint32_t any = 0;
+    for (uint32_t i = 0; i < kBlock; i += 4) {
+      uint32_t word;
+      std::memcpy(&word, block + i, sizeof word);
+      any |= word;
+    }
+    if (any != 0) break;
+    t -= kBlock;
+  }
   while (t > 1 && data[t - 1] == 0) --t;
   return t;
 }
