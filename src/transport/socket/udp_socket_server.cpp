@@ -33,8 +33,11 @@ int CUDPSocketServer::OnAddListenPort(uint32_t port, LPARAM extra) {
     closesocket(s);
     return -1;
   }
-  // Readiness is signalled on readable_ (this also makes the socket
-  // non-blocking; it is read only when select says it is readable).
+  // Reads never wait: the service thread reads each socket without a
+  // readiness test and must not hang in a read of an empty one.
+  u_long non_blocking = 1;
+  ioctlsocket(s, FIONBIO, &non_blocking);
+  // Readiness is signalled on readable_ (this keeps the socket non-blocking).
   WSAEventSelect(s, readable_.Get(), FD_READ);
   listen_entries_.push_back({s, port});
   return 0;
@@ -60,37 +63,39 @@ void CUDPSocketServer::CheckSocket() {
     ++idle_wakeups_;
     return;
   }
-  // Reset before looking: a datagram that arrives after the look sets it again.
+  // Reset before reading: a datagram that arrives after the read sets it again.
   WSAResetEvent(readable_.Get());
   if (_ReadReadySockets()) return;  // the loop looks at the window queue, then again here
   const HANDLE readable = readable_.Get();
-  MsgWaitForMultipleObjectsEx(1, &readable, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  const DWORD woke =
+      MsgWaitForMultipleObjectsEx(1, &readable, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   ++idle_wakeups_;
+  // A socket became readable: serve it now, as the readiness test does before
+  // it returns. A window message woke us: the loop takes it first.
+  if (woke == WAIT_OBJECT_0) _ReadReadySockets();
 }
 
 bool CUDPSocketServer::_ReadReadySockets() {
   ORV_TRACE_SCOPE("CUDPSocketServer::CheckSocket");
-  fd_set readable;
-  FD_ZERO(&readable);
-  for (const ListenEntry& entry : listen_entries_) FD_SET(entry.socket, &readable);
-  timeval no_wait = {0, 0};
-  const int ready = select(0, &readable, nullptr, nullptr, &no_wait);
-  if (ready == SOCKET_ERROR) {
-    Sleep(1);  // a failing readiness test must not turn into a busy loop
-    return false;
-  }
-  if (ready == 0) return false;
+  // The listen sockets are non-blocking, so each read either takes the
+  // datagram that waits or says there is none: no readiness test first.
   char buffer[kReadBufferBytes];
+  bool served = false;
   // The receive step may post events but never changes the listen list.
   for (size_t i = 0; i < listen_entries_.size(); ++i) {
     const ListenEntry entry = listen_entries_[i];
-    if (!FD_ISSET(entry.socket, &readable)) continue;
-    // Errors (a datagram longer than the buffer among them) are ignored.
     const int received = recv(entry.socket, buffer, sizeof buffer, 0);
     if (received > 0) {
       receive(entry.port, reinterpret_cast<const uint8_t*>(buffer),
               static_cast<uint32_t>(received));
+      served = true;
+    } else if (received == SOCKET_ERROR) {
+      // Errors are ignored. A datagram longer than the buffer is taken and
+      // lost; nothing waiting, or any other error, leaves the socket to the wait.
+      if (WSAGetLastError() == WSAEMSGSIZE) served = true;
+    } else {
+      served = true;  // an empty datagram: read, nothing to receive
     }
   }
-  return true;
+  return served;
 }
