@@ -46,6 +46,29 @@ void CopyEntry(const char16_t (&entry)[kUtf16FieldUnits], char* out) {
   std::memcpy(out, utf8.c_str(), utf8.size() + 1);
 }
 
+// "<tag> Invalid Data,<a>,<b>", logged under the operation's name.
+void LogInvalidData(const char* function, const char* tag, const void* a, const void* b) {
+  ORV_LOG_AS(function, kTraceWarning, "%s Invalid Data,%08x,%08x", tag, RawPointer(a),
+             RawPointer(b));
+}
+
+// Both names given; otherwise the operation's Invalid Data line.
+bool NamesGiven(const char* function, const char* tag, const char* name1, const char* name2) {
+  if (name1 != nullptr && name2 != nullptr) return true;
+  LogInvalidData(function, tag, name1, name2);
+  return false;
+}
+
+// Both converted names into the record's fields; when either does not fit,
+// the operation's Invalid Data line with the caller's pointers.
+template <class Record>
+bool PutNames(const char* function, const char* tag, Record& record, const char* name1,
+              const char* name2, const std::wstring& wide1, const std::wstring& wide2) {
+  if (PutName(record.Name2, wide2) && PutName(record.Name1, wide1)) return true;
+  LogInvalidData(function, tag, name1, name2);
+  return false;
+}
+
 }  // namespace
 
 LumenClient::LumenClient() = default;
@@ -133,15 +156,33 @@ bool LumenClient::_SendToService(INMessage* request) {
   return SendMessageTo(request, 0, kServiceModule, kGroupName);
 }
 
+bool LumenClient::_SendAndWait(const char* function, INMessage* request, INMessage* answer,
+                               uint32_t timeout_ms, const char* send_failed_line,
+                               const char* timeout_line) {
+  if (!_SendToService(request)) {
+    ORV_LOG_AS(function, kTraceWarning, "%s", send_failed_line);
+    return false;
+  }
+  if (!WaitResponse(request, answer, timeout_ms)) {
+    ORV_LOG_AS(function, kTraceWarning, "%s", timeout_line);
+    return false;
+  }
+  return true;
+}
+
+int LumenClient::_SendOnly(const char* function, INMessage* request,
+                           const char* send_failed_line) {
+  if (_SendToService(request)) return 1;
+  ORV_LOG_AS(function, kTraceWarning, "%s", send_failed_line);
+  return 0;
+}
+
 int LumenClient::SetLoginState2(const char* name1, const char* name2, unsigned int value1,
                                 unsigned int value2, unsigned int value3, const char* text) {
   ORV_TRACE_SCOPE("LumenClient::SetLoginState2");
   using Traits = CommandTraits<kCmdSetLoginState2>;
-  if (name1 == nullptr || name2 == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
-    return 0;
-  }
+  static constexpr const char* kTag = "[!LU-LC-SLS2!]";
+  if (!NamesGiven(orv_trace_function, kTag, name1, name2)) return 0;
   if (text == nullptr) {
     ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] Invalid Data,%08x", RawPointer(text));
     return 0;
@@ -155,28 +196,23 @@ int LumenClient::SetLoginState2(const char* name1, const char* name2, unsigned i
     ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] Invalid Data,%08x", RawPointer(text));
     return 0;
   }
-  if (!PutName(record.Name1, Utf8ToWide(name1)) || !PutName(record.Name2, Utf8ToWide(name2))) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
-    return 0;
-  }
-  if (!_SendToService(&request)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] SendMessage Failed.\n");
+  if (!PutNames(orv_trace_function, kTag, record, name1, name2, Utf8ToWide(name1),
+                Utf8ToWide(name2))) {
     return 0;
   }
   Traits::Response answer;
-  if (!WaitResponse(&request, &answer, Traits::kAnswerTimeoutMs)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] Wait timeout.\n");
-    return 0;
-  }
   // An answer in time is success; its content is not examined.
-  return 1;
+  return _SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
+                      "[!LU-LC-SLS2!] SendMessage Failed.\n", "[!LU-LC-SLS2!] Wait timeout.\n")
+             ? 1
+             : 0;
 }
 
 int LumenClient::GetLoginState2(const char* name1, const char* name2, char* text,
                                 unsigned int* size) {
   ORV_TRACE_SCOPE("LumenClient::GetLoginState2");
   using Traits = CommandTraits<kCmdGetLoginState2>;
+  static constexpr const char* kTag = "[!LU-LC-GLS2!]";
   if (size == nullptr) {
     ORV_LOG(kTraceWarning, "[!LU-LC-GLS2!] Invalid Data,%08x", RawPointer(size));
     return 0;
@@ -189,25 +225,15 @@ int LumenClient::GetLoginState2(const char* name1, const char* name2, char* text
     ORV_LOG(kTraceError, "[!LU-LC-GLS2!] Invalid Data\n");
     return 0;
   }
-  if (name1 == nullptr || name2 == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GLS2!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
-    return 0;
-  }
+  if (!NamesGiven(orv_trace_function, kTag, name1, name2)) return 0;
   Traits::Request request;
-  if (!PutName(request.GetPayload().Name2, Utf8ToWide(name2)) ||
-      !PutName(request.GetPayload().Name1, Utf8ToWide(name1))) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GLS2!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
-    return 0;
-  }
-  if (!_SendToService(&request)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GLS2!] SendMessage Failed.\n");
+  if (!PutNames(orv_trace_function, kTag, request.GetPayload(), name1, name2, Utf8ToWide(name1),
+                Utf8ToWide(name2))) {
     return 0;
   }
   Traits::Response answer;
-  if (!WaitResponse(&request, &answer, Traits::kAnswerTimeoutMs)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GLS2!] Wait timeout.\n");
+  if (!_SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
+                    "[!LU-LC-GLS2!] SendMessage Failed.\n", "[!LU-LC-GLS2!] Wait timeout.\n")) {
     return 0;
   }
   // `size` stays as the caller gave it.
@@ -236,13 +262,14 @@ int LumenClient::_CopyStateAnswer(const char* function, const char* invalid_line
   return 1;
 }
 
-int LumenClient::GetLoginState3(const char* name1, const char* name2, unsigned int* value,
-                                char* data, char* text, unsigned int* size) {
-  ORV_TRACE_SCOPE("LumenClient::GetLoginState3");
-  using Traits = CommandTraits<kCmdGetLoginState3>;
+template <uint32_t Command>
+int LumenClient::_QueryState(const char* function, const StateQueryLines& lines,
+                             const char* name1, const char* name2, unsigned int* value,
+                             char* data, char* text, unsigned int* size) {
+  ORV_TRACE_NAME(function);
+  using Traits = CommandTraits<Command>;
   if (value == nullptr || size == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GLS3!] Invalid Data,%08x,%08x", RawPointer(value),
-            RawPointer(size));
+    LogInvalidData(function, lines.tag, value, size);
     return 0;
   }
   *value = 0;
@@ -251,111 +278,69 @@ int LumenClient::GetLoginState3(const char* name1, const char* name2, unsigned i
     return 1;
   }
   if (*size < kQueryTextSize) {
-    ORV_LOG(kTraceError, "[!LU-LC-GLS3!] Invalid Data\n");
+    ORV_LOG(kTraceError, "%s Invalid Data\n", lines.size_tag);
     return 0;
   }
-  if (name1 == nullptr || name2 == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GLS3!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
-    return 0;
-  }
+  if (!NamesGiven(function, lines.tag, name1, name2)) return 0;
   const std::wstring wide1 = Utf8ToWide(name1);
   const std::wstring wide2 = Utf8ToWide(name2);
-  Traits::Request request;
-  if (!PutName(request.GetPayload().Name2, wide2) || !PutName(request.GetPayload().Name1, wide1)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GLS3!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
-    return 0;
-  }
+  typename Traits::Request request;
+  if (!PutNames(function, lines.tag, request.GetPayload(), name1, name2, wide1, wide2)) return 0;
+  const std::wstring& first = lines.second_name_first ? wide2 : wide1;
+  const std::wstring& second = lines.second_name_first ? wide1 : wide2;
   if (!_SendToService(&request)) {
-    ORV_LOGW(kTraceWarning, L"[!LU-LC-GLS3!] SendMessage Failed,%s,%s\n", wide1.c_str(),
-             wide2.c_str());
+    ORV_LOGW(kTraceWarning, lines.send_failed, first.c_str(), second.c_str());
     return 0;
   }
-  Traits::Response answer;
+  typename Traits::Response answer;
   if (!WaitResponse(&request, &answer, Traits::kAnswerTimeoutMs)) {
-    ORV_LOGW(kTraceWarning, L"[!LU-LC-GLS3!] Wait timeout,%s,%s\n", wide1.c_str(), wide2.c_str());
+    ORV_LOGW(kTraceWarning, lines.timeout, first.c_str(), second.c_str());
     return 0;
   }
-  return _CopyStateAnswer(orv_trace_function, "[!LU-LC-GLS3!] Invalid answer\n", answer, value,
-                          data, text, *size);
+  return _CopyStateAnswer(function, lines.invalid_answer, answer, value, data, text, *size);
+}
+
+int LumenClient::GetLoginState3(const char* name1, const char* name2, unsigned int* value,
+                                char* data, char* text, unsigned int* size) {
+  ORV_TRACE_SCOPE("LumenClient::GetLoginState3");
+  static const StateQueryLines kLines = {
+      "[!LU-LC-GLS3!]", "[!LU-LC-GLS3!]", L"[!LU-LC-GLS3!] SendMessage Failed,%s,%s\n",
+      L"[!LU-LC-GLS3!] Wait timeout,%s,%s\n", "[!LU-LC-GLS3!] Invalid answer\n", false};
+  return _QueryState<kCmdGetLoginState3>(orv_trace_function, kLines, name1, name2, value, data,
+                                         text, size);
 }
 
 int LumenClient::GetClientVKey(const char* name1, const char* name2, unsigned int* value,
                                char* data, char* text, unsigned int* size) {
   ORV_TRACE_SCOPE("LumenClient::GetClientVKey");
-  using Traits = CommandTraits<kCmdGetClientVKey>;
-  if (value == nullptr || size == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GCVK!] Invalid Data,%08x,%08x", RawPointer(value),
-            RawPointer(size));
-    return 0;
-  }
-  *value = 0;
-  if (text == nullptr) {
-    *size = kQueryTextSize;
-    return 1;
-  }
-  if (*size < kQueryTextSize) {
-    ORV_LOG(kTraceError, "[!LU-LC-GLS2!] Invalid Data\n");
-    return 0;
-  }
-  if (name1 == nullptr || name2 == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GCVK!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
-    return 0;
-  }
-  const std::wstring wide1 = Utf8ToWide(name1);
-  const std::wstring wide2 = Utf8ToWide(name2);
-  Traits::Request request;
-  if (!PutName(request.GetPayload().Name2, wide2) || !PutName(request.GetPayload().Name1, wide1)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GCVK!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
-    return 0;
-  }
-  // This operation names the second text first.
-  if (!_SendToService(&request)) {
-    ORV_LOGW(kTraceWarning, L"[!LU-LC-GCVK!] SendMessage Failed,%s,%s\n", wide2.c_str(),
-             wide1.c_str());
-    return 0;
-  }
-  Traits::Response answer;
-  if (!WaitResponse(&request, &answer, Traits::kAnswerTimeoutMs)) {
-    ORV_LOGW(kTraceWarning, L"[!LU-LC-GCVK!] Wait timeout,%s,%s\n", wide2.c_str(), wide1.c_str());
-    return 0;
-  }
-  return _CopyStateAnswer(orv_trace_function, "[!LU-LC-GCVK!] Invalid answer\n", answer, value,
-                          data, text, *size);
+  // Its short-buffer line carries GetLoginState2's tag, and its send and
+  // wait lines name the second text first.
+  static const StateQueryLines kLines = {
+      "[!LU-LC-GCVK!]", "[!LU-LC-GLS2!]", L"[!LU-LC-GCVK!] SendMessage Failed,%s,%s\n",
+      L"[!LU-LC-GCVK!] Wait timeout,%s,%s\n", "[!LU-LC-GCVK!] Invalid answer\n", true};
+  return _QueryState<kCmdGetClientVKey>(orv_trace_function, kLines, name1, name2, value, data,
+                                        text, size);
 }
 
 int LumenClient::DelLoginState2(const char* name1, const char* name2, unsigned int value) {
   ORV_TRACE_SCOPE("LumenClient::DelLoginState2");
   using Traits = CommandTraits<kCmdDelLoginState2>;
-  if (name1 == nullptr || name2 == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-DLS2!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
-    return 0;
-  }
+  static constexpr const char* kTag = "[!LU-LC-DLS2!]";
+  if (!NamesGiven(orv_trace_function, kTag, name1, name2)) return 0;
   const std::wstring wide1 = Utf8ToWide(name1);
   const std::wstring wide2 = Utf8ToWide(name2);
   Traits::Request request;
   request.GetPayload().Value = value;
-  if (!PutName(request.GetPayload().Name2, wide2) || !PutName(request.GetPayload().Name1, wide1)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-DLS2!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
+  if (!PutNames(orv_trace_function, kTag, request.GetPayload(), name1, name2, wide1, wide2)) {
     return 0;
   }
   // Written before sending, so that a failed send still names the account.
   ORV_LOGW(kTraceInfo, L"[!LU-LC-DLS2!] Name = %s,%s,%u", wide1.c_str(), wide2.c_str(), value);
-  if (!_SendToService(&request)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-DLS2!] SendMessage Failed.\n");
-    return 0;
-  }
   Traits::Response answer;
-  if (!WaitResponse(&request, &answer, Traits::kAnswerTimeoutMs)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-DLS2!] Wait timeout.\n");
-    return 0;
-  }
-  return 1;
+  return _SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
+                      "[!LU-LC-DLS2!] SendMessage Failed.\n", "[!LU-LC-DLS2!] Wait timeout.\n")
+             ? 1
+             : 0;
 }
 
 int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char** idEntries,
@@ -364,8 +349,7 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
   using IdTraits = CommandTraits<kCmdGetAccountIdEntries2>;
   using PtTraits = CommandTraits<kCmdGetAccountPtEntries2>;
   if (count == nullptr || size == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GAE2!] Invalid Data,%08x,%08x", RawPointer(count),
-            RawPointer(size));
+    LogInvalidData(orv_trace_function, "[!LU-LC-GAE2!]", count, size);
     return 0;
   }
   if (ptEntries == nullptr || idEntries == nullptr) {
@@ -376,13 +360,9 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
 
   IdTraits::Request id_request;
   id_request.GetPayload().Value = value;
-  if (!_SendToService(&id_request)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GAE2!] SendMessage Failed.\n");
-    return 0;
-  }
   IdTraits::Response ids;
-  if (!WaitResponse(&id_request, &ids, IdTraits::kAnswerTimeoutMs)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GAE2!] Wait timeout.\n");
+  if (!_SendAndWait(orv_trace_function, &id_request, &ids, IdTraits::kAnswerTimeoutMs,
+                    "[!LU-LC-GAE2!] SendMessage Failed.\n", "[!LU-LC-GAE2!] Wait timeout.\n")) {
     return 0;
   }
 
@@ -398,8 +378,7 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
   }
   for (uint32_t i = 0; i < n; ++i) {
     if (ptEntries[i] == nullptr || idEntries[i] == nullptr) {
-      ORV_LOG(kTraceWarning, "[!LU-LC-GAE2!] Invalid Data,%08x,%08x", RawPointer(ptEntries[i]),
-              RawPointer(idEntries[i]));
+      LogInvalidData(orv_trace_function, "[!LU-LC-GAE2!]", ptEntries[i], idEntries[i]);
       return 0;
     }
   }
@@ -413,13 +392,9 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
                 sizeof pt_request.GetPayload().Entries[i]);
     CopyEntry(ids.GetPayload().Entries[i], idEntries[i]);
   }
-  if (!_SendToService(&pt_request)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GAE2!] SendMessage2 Failed.\n");
-    return 0;
-  }
   PtTraits::Response pts;
-  if (!WaitResponse(&pt_request, &pts, PtTraits::kAnswerTimeoutMs)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GAE2!] Wait2 timeout.\n");
+  if (!_SendAndWait(orv_trace_function, &pt_request, &pts, PtTraits::kAnswerTimeoutMs,
+                    "[!LU-LC-GAE2!] SendMessage2 Failed.\n", "[!LU-LC-GAE2!] Wait2 timeout.\n")) {
     return 0;
   }
   // The second answer's own Count is not read.
@@ -430,28 +405,20 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
 int LumenClient::SetGameInfo(unsigned int value1, unsigned int value2, unsigned int value3,
                              unsigned int value4, const char* name1, const char* name2) {
   ORV_TRACE_SCOPE("LumenClient::SetGameInfo");
-  if (name1 == nullptr || name2 == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-SGI2!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
-    return 0;
-  }
+  static constexpr const char* kTag = "[!LU-LC-SGI2!]";
+  if (!NamesGiven(orv_trace_function, kTag, name1, name2)) return 0;
   CommandTraits<kCmdSetGameInfo>::Request request;
   ReqSetGameInfo2& record = request.GetPayload();
   record.Value1 = value1;
   record.Value2 = value2;
   record.Value4 = value4;
   record.Value3 = value3;
-  if (!PutName(record.Name2, Utf8ToWide(name2)) || !PutName(record.Name1, Utf8ToWide(name1))) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-SGI2!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
-    return 0;
-  }
-  if (!_SendToService(&request)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-SGI2!] SendMessage Failed.\n");
+  if (!PutNames(orv_trace_function, kTag, record, name1, name2, Utf8ToWide(name1),
+                Utf8ToWide(name2))) {
     return 0;
   }
   // Not awaited: an answer, if one comes, is freed by the hidden window.
-  return 1;
+  return _SendOnly(orv_trace_function, &request, "[!LU-LC-SGI2!] SendMessage Failed.\n");
 }
 
 int LumenClient::SetWindowGameInfo(unsigned int value1, unsigned int value2, unsigned int value3,
@@ -464,23 +431,15 @@ int LumenClient::SetWindowGameInfo(unsigned int value1, unsigned int value2, uns
   record.Value3 = value3;
   // A boolean passed as 32 bits: its low byte travels.
   record.Flag = static_cast<uint8_t>(static_cast<unsigned int>(flag) & 0xffu);
-  if (!_SendToService(&request)) {
-    // The same line as SetLoginState2's.
-    ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] SendMessage Failed.\n");
-    return 0;
-  }
-  return 1;
+  // The same line as SetLoginState2's.
+  return _SendOnly(orv_trace_function, &request, "[!LU-LC-SLS2!] SendMessage Failed.\n");
 }
 
 int LumenClient::UpdateWindowGameHandle(unsigned int value) {
   ORV_TRACE_SCOPE("LumenClient::UpdateWindowGameHandle");
   CommandTraits<kCmdUpdateWindowGameHandle>::Request request;
   request.GetPayload().Value = value;
-  if (!_SendToService(&request)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-UWGH!] SendMessage Failed.\n");
-    return 0;
-  }
-  return 1;
+  return _SendOnly(orv_trace_function, &request, "[!LU-LC-UWGH!] SendMessage Failed.\n");
 }
 
 int LumenClient::UpdateGameInfo(unsigned int value1, unsigned int value2) {
@@ -488,9 +447,5 @@ int LumenClient::UpdateGameInfo(unsigned int value1, unsigned int value2) {
   CommandTraits<kCmdUpdateGameInfo>::Request request;
   request.GetPayload().Value1 = value1;
   request.GetPayload().Value2 = value2;
-  if (!_SendToService(&request)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-UGI!] SendMessage Failed.\n");
-    return 0;
-  }
-  return 1;
+  return _SendOnly(orv_trace_function, &request, "[!LU-LC-UGI!] SendMessage Failed.\n");
 }

@@ -66,8 +66,30 @@ class LumenClient : public CProcNode {
   HWND Window() const { return window_.Get(); }
 
  private:
+  // The lines a state query logs: its tag, the tag of its short-buffer line,
+  // its send and wait formats (two names, wide) and its bad-answer line.
+  struct StateQueryLines {
+    const char* tag;
+    const char* size_tag;
+    const wchar_t* send_failed;
+    const wchar_t* timeout;
+    const char* invalid_answer;
+    bool second_name_first;  // the send and wait lines name the second text first
+  };
+
   // Sends to every node of the service's module in the group.
   bool _SendToService(INMessage* request);
+  // Sends and waits for the answer; on failure logs the given line under the
+  // operation's name.
+  bool _SendAndWait(const char* function, INMessage* request, INMessage* answer,
+                    uint32_t timeout_ms, const char* send_failed_line, const char* timeout_line);
+  // Sends without waiting; 1, or 0 after logging the given line.
+  int _SendOnly(const char* function, INMessage* request, const char* send_failed_line);
+  // GetLoginState3 and GetClientVKey: checks, request, wait and copy.
+  template <uint32_t Command>
+  int _QueryState(const char* function, const StateQueryLines& lines, const char* name1,
+                  const char* name2, unsigned int* value, char* data, char* text,
+                  unsigned int* size);
   // The text and long text of a state answer into the caller's buffers.
   template <class Answer>
   int _CopyStateAnswer(const char* function, const char* invalid_line, const Answer& answer, unsigned int* value,
