@@ -16,6 +16,8 @@ constexpr DWORD kStartWaitMs = 1000;
 CSocketServerBase::~CSocketServerBase() {
   _JoinThread();
   _DeleteAllPending();
+  for (MessageBase* event : completed_) delete event;
+  completed_.clear();
   for (const ListenEntry& entry : listen_entries_) closesocket(entry.socket);
   listen_entries_.clear();
 }
@@ -92,6 +94,7 @@ unsigned __stdcall CSocketServerBase::ServiceProc(void* self) {
   SetWindowLongPtrW(window, GWLP_WNDPROC,
                     reinterpret_cast<LONG_PTR>(&CSocketServerBase::MessageProc));
   server->window_ = window;
+  server->service_thread_ = GetCurrentThreadId();
   SetEvent(server->start_event_.Get());
 
   // Start may have given up on this thread before it got here.
@@ -104,9 +107,11 @@ unsigned __stdcall CSocketServerBase::ServiceProc(void* self) {
         DispatchMessageW(&msg);
       } else {
         server->CheckSocket();
+        server->_DeliverCompleted();
       }
     }
   }
+  server->service_thread_ = 0;
   if (IsWindow(window)) DestroyWindow(window);
   server->window_ = nullptr;
   if (server->stop_event_) SetEvent(server->stop_event_.Get());
@@ -227,6 +232,29 @@ bool CSocketServerBase::on_block_received(uint32_t port, const uint8_t* buffer,
   ORV_TRACE_SCOPE("CSocketServerBase::on_block_received");
   MessageReceiveData* event =
       new (std::nothrow) MessageReceiveData(port, buffer, buffer_length);
-  if (event != nullptr) PostMessageW(event);
+  if (event == nullptr) return true;
+  // On the service thread the event waits beside the loop instead of in the
+  // window queue: it is handled at the same point, after CheckSocket returns,
+  // without a post and a queue look (two system round trips per datagram
+  // under Wine). At Trace the post is kept so that the log shows each step.
+  if (GetCurrentThreadId() == service_thread_.load() && Tracer::Level() < kTraceTrace) {
+    try {
+      completed_.push_back(event);
+      return true;
+    } catch (const std::bad_alloc&) {
+      // No room beside the loop: the window queue takes it.
+    }
+  }
+  PostMessageW(event);
   return true;
+}
+
+void CSocketServerBase::_DeliverCompleted() {
+  if (completed_.empty()) return;
+  std::vector<MessageBase*> events;
+  events.swap(completed_);
+  for (MessageBase* event : events) OnReceiveMessage(event);
+  // Keep the storage for the next datagram.
+  events.clear();
+  if (completed_.empty()) completed_.swap(events);
 }

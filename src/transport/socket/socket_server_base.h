@@ -83,8 +83,8 @@ class CSocketServerBase : public socket_receiver_t {
     uint32_t port;
   };
 
-  // Service thread: a block is complete; it is posted to the own window as a
-  // MessageReceiveData and handled after the current CheckSocket returns.
+  // Service thread: a block is complete; it becomes a MessageReceiveData that
+  // is handled after the current CheckSocket returns (see _DeliverCompleted).
   bool on_block_received(uint32_t port, const uint8_t* buffer,
                          uint32_t buffer_length, uint32_t block_length) override;
 
@@ -101,6 +101,10 @@ class CSocketServerBase : public socket_receiver_t {
   // window are taken (any process of the desktop can reach the window).
   LRESULT _OnDispatch(WPARAM wparam);
 
+  // Service thread, after each CheckSocket: hands the events of the blocks
+  // it completed to OnReceiveMessage, in order.
+  void _DeliverCompleted();
+
   bool _TakePending(MessageBase* event);  // any thread
   void _DeleteAllPending();               // any thread
   void _RequestQuit();                    // any thread
@@ -112,6 +116,10 @@ class CSocketServerBase : public socket_receiver_t {
   ScopedHandle thread_;
   unsigned thread_id_ = 0;
   std::atomic<bool> quit_requested_{false};
+  // The running service thread's id; 0 when none runs.
+  std::atomic<DWORD> service_thread_{0};
+  // Service thread only: events of blocks completed by the current CheckSocket.
+  std::vector<MessageBase*> completed_;
 
   std::mutex pending_lock_;
   std::unordered_set<MessageBase*> pending_;

@@ -23,6 +23,7 @@ struct Received {
   uint32_t event_id;
   uint32_t port_or_timer;
   std::vector<uint8_t> bytes;
+  DWORD thread;
 };
 
 // Records every event the service thread hands over.
@@ -32,7 +33,7 @@ class RecordingServer : public CUDPSocketServer {
 
   // Service thread.
   int OnReceiveMessage(MessageBase* event) override {
-    Received r{event->EventId(), 0, {}};
+    Received r{event->EventId(), 0, {}, GetCurrentThreadId()};
     if (auto* data = dynamic_cast<MessageReceiveData*>(event)) {
       r.port_or_timer = data->Port();
       r.bytes.assign(data->Data(), data->Data() + data->Length());
@@ -129,6 +130,42 @@ TEST_F(UdpSocketServerTest, ReversedPiecesOverTheWireCompleteOnce) {
   std::vector<uint8_t> expected(1200, 0xAA);
   expected.insert(expected.end(), 300, 0xBB);
   EXPECT_EQ(got[0].bytes, expected);
+}
+
+TEST_F(UdpSocketServerTest, BlocksAreDeliveredAlikeAtEveryTraceLevel) {
+  // Below Trace a completed block waits beside the service loop, at Trace it
+  // goes through the window queue (so the log shows the post): either way its
+  // event comes on the service thread, in the order the blocks completed.
+  const DWORD service_thread = GetWindowThreadProcessId(server_.Window(), nullptr);
+  RawSender sender;
+  uint64_t id = 500;
+  size_t total = 0;
+  for (int level : {kTraceInfo, kTraceTrace}) {
+    SCOPED_TRACE(level);
+    TraceCapture cap(level);
+    // Two one-piece blocks in one datagram, then a block of two datagrams.
+    std::vector<uint8_t> both = Piece(id, 4, 1, 0, 0, 4, 0x11);
+    const std::vector<uint8_t> second = Piece(id + 1, 2, 1, 0, 0, 2, 0x22);
+    both.insert(both.end(), second.begin(), second.end());
+    sender.Send(port_, both);
+    sender.Send(port_, Piece(id + 2, 3, 2, 0, 0, 2, 0x33));
+    sender.Send(port_, Piece(id + 2, 3, 2, 1, 2, 1, 0x44));
+    id += 3;
+    total += 3;
+    const std::vector<Received> got = server_.WaitFor(total);
+    ASSERT_EQ(got.size(), total);
+    const Received* last = &got[total - 3];
+    EXPECT_EQ(last[0].bytes, std::vector<uint8_t>(4, 0x11));
+    EXPECT_EQ(last[1].bytes, std::vector<uint8_t>(2, 0x22));
+    EXPECT_EQ(last[2].bytes, (std::vector<uint8_t>{0x33, 0x33, 0x44}));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(last[i].event_id, MessageReceiveData::kEventId);
+      EXPECT_EQ(last[i].port_or_timer, port_);
+      EXPECT_EQ(last[i].thread, service_thread);
+    }
+    EXPECT_EQ(cap.Has("Entry function CSocketServerBase::PostMessageW\n"),
+              level == kTraceTrace);
+  }
 }
 
 TEST_F(UdpSocketServerTest, ListenPortsAreAddedAndRemovedOnTheServiceThread) {
