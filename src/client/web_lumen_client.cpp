@@ -106,6 +106,15 @@ bool CWebLumenClient::_Exchange(INMessage* request, INMessage* answer, uint32_t 
   return !*send_failed && waiter_.WaitResponse(request, answer, timeout_ms);
 }
 
+bool CWebLumenClient::_SendAndWait(const char* function, INMessage* request, INMessage* answer,
+                                   uint32_t timeout_ms, const char* send_failed_line,
+                                   const char* timeout_line) {
+  bool send_failed = false;
+  if (_Exchange(request, answer, timeout_ms, &send_failed)) return true;
+  ORV_LOG_AS(function, kTraceWarning, "%s", send_failed ? send_failed_line : timeout_line);
+  return false;
+}
+
 int CWebLumenClient::SetLoginState(const char* name1, const char* name2, unsigned int value1,
                                    unsigned int value2, unsigned int value3, const char* text) {
   ORV_TRACE_SCOPE("CWebLumenClient::SetLoginState");
@@ -131,13 +140,8 @@ int CWebLumenClient::SetLoginState(const char* name1, const char* name2, unsigne
     return 0;
   }
   typename Traits::Response answer;
-  bool send_failed = false;
-  if (!_Exchange(&request, &answer, Traits::kAnswerTimeoutMs, &send_failed)) {
-    if (send_failed) {
-      ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] SendMessage Failed.\n");
-    } else {
-      ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Wait timeout.\n");
-    }
+  if (!_SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
+                    "[!LU-LWC-SLS!] SendMessage Failed.\n", "[!LU-LWC-SLS!] Wait timeout.\n")) {
     return 0;
   }
   // An answer in time is success; its content is not examined.
@@ -157,13 +161,8 @@ int CWebLumenClient::DelLoginState(const char* name1, const char* name2, unsigne
     return 0;
   }
   typename Traits::Response answer;
-  bool send_failed = false;
-  if (!_Exchange(&request, &answer, Traits::kAnswerTimeoutMs, &send_failed)) {
-    if (send_failed) {
-      ORV_LOG(kTraceWarning, "[!LU-LWC-DLS!] SendMessage Failed.\n");
-    } else {
-      ORV_LOG(kTraceWarning, "[!LU-LWC-DLS!] Wait timeout.\n");
-    }
+  if (!_SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
+                    "[!LU-LWC-DLS!] SendMessage Failed.\n", "[!LU-LWC-DLS!] Wait timeout.\n")) {
     return 0;
   }
   return 1;
@@ -187,13 +186,8 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
   typename IdTraits::Request id_request;
   id_request.GetPayload().Value = 0;
   typename IdTraits::Response id_answer;
-  bool send_failed = false;
-  if (!_Exchange(&id_request, &id_answer, IdTraits::kAnswerTimeoutMs, &send_failed)) {
-    if (send_failed) {
-      ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] SendMessage Failed.\n");
-    } else {
-      ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] Wait timeout.\n");
-    }
+  if (!_SendAndWait(orv_trace_function, &id_request, &id_answer, IdTraits::kAnswerTimeoutMs,
+                    "[!LU-LWC-GAE!] SendMessage Failed.\n", "[!LU-LWC-GAE!] Wait timeout.\n")) {
     return 0;
   }
   const RspGetAccountIdEntries2& ids = id_answer.GetPayload();
@@ -217,12 +211,8 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
     CopyText(entry, idEntries[i], kAccountEntrySize);
   }
   typename PtTraits::Response pt_answer;
-  if (!_Exchange(&pt_request, &pt_answer, PtTraits::kAnswerTimeoutMs, &send_failed)) {
-    if (send_failed) {
-      ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] SendMessage2 Failed.\n");
-    } else {
-      ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] Wait2 timeout.\n");
-    }
+  if (!_SendAndWait(orv_trace_function, &pt_request, &pt_answer, PtTraits::kAnswerTimeoutMs,
+                    "[!LU-LWC-GAE!] SendMessage2 Failed.\n", "[!LU-LWC-GAE!] Wait2 timeout.\n")) {
     return 0;
   }
   // The second answer's own count is not read: it answers the n ids sent.

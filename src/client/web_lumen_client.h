@@ -62,6 +62,10 @@ class CWebLumenClient : public CClientProcNode {
   // Sends `request` and waits for the answer with its command and sequence
   // number; false when not sent (send_failed set) or no answer came in time.
   bool _Exchange(INMessage* request, INMessage* answer, uint32_t timeout_ms, bool* send_failed);
+  // _Exchange that logs, under the operation's name, the line for the step
+  // that failed.
+  bool _SendAndWait(const char* function, INMessage* request, INMessage* answer,
+                    uint32_t timeout_ms, const char* send_failed_line, const char* timeout_line);
   // GetLoginState and GetClientVKey, which differ in command, lines and wait.
   template <uint32_t command>
   int _GetState(const char* function, const char* name, unsigned int* value, char* data, char* text,
