@@ -8,6 +8,7 @@
 #include "channel/pp_net_event.h"
 #include "diag/tracer.h"
 #include "ppnet/heart_beat_record.h"
+#include "ppnet/node_record_lookup.h"
 #include "ppnet/proc_node.h"
 #include "ppnet/protected_process_record.h"
 #include "ppnet/user_data_record.h"
@@ -18,21 +19,6 @@
 using channel_bytes::AddressBits;
 
 namespace {
-
-struct NodeLookup {
-  uint32_t node_id;
-  uint32_t process_id;
-  uint32_t port;
-};
-
-// Runs on the thread that walks the registry.
-bool FindFirst(const NodeRecord* record, void* user_data) {
-  auto* lookup = static_cast<NodeLookup*>(user_data);
-  if (record->node_id != lookup->node_id) return true;
-  lookup->process_id = record->process_id;
-  lookup->port = record->port;
-  return false;
-}
 
 // Runs on the thread that walks the registry.
 bool CollectLive(const NodeRecord* record, void* user_data) {
@@ -363,8 +349,8 @@ std::vector<uint32_t> CLightResponser::_GetSortedRestartNode(
 }
 
 void CLightResponser::_FindNode(uint32_t node_id, uint32_t* process_id, uint32_t* port) const {
-  NodeLookup lookup = {node_id, 0, 0};
-  if (node_registry_ != nullptr) node_registry_->EnumData(&FindFirst, &lookup);
+  NodeRecordLookup lookup;
+  if (node_registry_ != nullptr) lookup = FindNodeRecord(*node_registry_, node_id);
   *process_id = lookup.process_id;
   *port = lookup.port;
 }

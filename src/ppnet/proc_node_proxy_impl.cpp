@@ -11,6 +11,7 @@
 #include "diag/tracer.h"
 #include "message/in_message.h"
 #include "ppnet/node_port_collector.h"
+#include "ppnet/node_record_lookup.h"
 #include "ppnet/proc_node.h"
 #include "ppnet/protected_process_record.h"
 #include "process/process_util.h"
@@ -18,21 +19,6 @@
 using channel_bytes::AddressBits;
 
 namespace {
-
-struct NodeLookup {
-  uint32_t node_id;
-  uint32_t process_id;
-  uint32_t port;
-};
-
-// Runs on the calling thread, inside the registry walk.
-bool FindFirst(const NodeRecord* record, void* user_data) {
-  auto* lookup = static_cast<NodeLookup*>(user_data);
-  if (record->node_id != lookup->node_id) return true;
-  lookup->process_id = record->process_id;
-  lookup->port = record->port;
-  return false;
-}
 
 // Runs on the calling thread, inside the group registry walk. A name that
 // several directory segments hold is kept once, so that no node gets a
@@ -166,9 +152,7 @@ void CProcNodeProxyImpl::_GetPorts(uint32_t node_id, uint32_t module, const char
   if (group_name != nullptr && *group_name) {
     _GetGroupPorts(node_id, module, group_name, ports);
   } else if (node_id != 0) {
-    NodeLookup lookup = {node_id, 0, 0};
-    node_registry_.EnumData(&FindFirst, &lookup);
-    ports->push_back(lookup.port);
+    ports->push_back(FindNodeRecord(node_registry_, node_id).port);
   } else {
     std::set<std::string> names;
     group_registry_.enum_data(&CollectGroupName, &names);
@@ -245,8 +229,7 @@ bool CProcNodeProxyImpl::GetNodeProcessData(uint32_t node_id, uint32_t* process_
     ORV_LOG(kTraceWarning, "[!PP-PNPI-GNPD!] Data Close");
     return false;
   }
-  NodeLookup lookup = {node_id, 0, 0};
-  node_registry_.EnumData(&FindFirst, &lookup);
+  const NodeRecordLookup lookup = FindNodeRecord(node_registry_, node_id);
   ORV_LOG(kTraceInfo, "[!PP-PNPI-GNPD!] id = %u,pid = %u\n", node_id, lookup.process_id);
   if (lookup.process_id != 0 && CProcessUtil::IsProcessAlive3(lookup.process_id)) {
     *process_id = lookup.process_id;
