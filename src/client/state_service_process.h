@@ -14,44 +14,22 @@
 #include <vector>
 
 #include "process/scoped_handle.h"
+#include "testsupport/child_process.h"
 
 class StateServiceProcess {
  public:
   explicit StateServiceProcess(const std::wstring& arguments = std::wstring()) {
     static int runs = 0;
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring exe(path, length);
-    exe = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"orv-state-service.exe";
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     journal_ = std::wstring(temp) + L"orv-state-journal-" + std::to_wstring(GetCurrentProcessId()) +
                L"-" + std::to_wstring(++runs) + L".txt";
     DeleteFileW(journal_.c_str());
-    std::wstring command = L"\"" + exe + L"\" --journal \"" + journal_ + L"\" " + arguments;
-
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE our_in = nullptr, child_out = nullptr;
-    if (!CreatePipe(&our_in, &child_out, &inherit, 1 << 16)) return;
-    ScopedHandle child_out_owner(child_out);
-    from_child_.Reset(our_in);
-    SetHandleInformation(our_in, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = child_out;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &info)) {
+    if (!child_.Start(L"orv-state-service.exe", L"--journal \"" + journal_ + L"\" " + arguments,
+                      ChildProcess::kInheritInput, 1 << 16)) {
       return;
     }
-    process_.Reset(info.hProcess);
-    CloseHandle(info.hThread);
-    pid_ = info.dwProcessId;
-    child_out_owner.Reset();  // the child's end only: a read ends when it exits
-    ready_ = ReadLine().rfind("ready node ", 0) == 0;
+    ready_ = child_.ReadLine().rfind("ready node ", 0) == 0;
   }
 
   ~StateServiceProcess() { Stop(); }
@@ -63,20 +41,19 @@ class StateServiceProcess {
 
   // Asks the service to stop and waits for it; true after a clean exit.
   bool Stop() {
-    if (!process_.Valid()) return false;
+    if (!child_.Started()) return false;
     bool clean = false;
-    const std::wstring name = L"orv-state-service-stop-" + std::to_wstring(pid_);
+    const std::wstring name = L"orv-state-service-stop-" + std::to_wstring(child_.Pid());
     ScopedHandle stop(OpenEventW(EVENT_MODIFY_STATE, FALSE, name.c_str()));
     if (stop.Valid()) SetEvent(stop.Get());
-    if (WaitForSingleObject(process_.Get(), 10000) == WAIT_OBJECT_0) {
+    if (child_.WaitExit(10000)) {
       DWORD code = 1;
-      GetExitCodeProcess(process_.Get(), &code);
+      child_.GetExitCode(&code);
       clean = code == 0;
     } else {
-      TerminateProcess(process_.Get(), 1);
-      WaitForSingleObject(process_.Get(), 5000);
+      child_.Terminate(1, 5000);
     }
-    process_.Reset();
+    child_.CloseProcess();
     DeleteFileW(journal_.c_str());
     return clean;
   }
@@ -112,17 +89,7 @@ class StateServiceProcess {
   }
 
  private:
-  std::string ReadLine() {
-    std::string line;
-    char c = 0;
-    DWORD got = 0;
-    while (ReadFile(from_child_.Get(), &c, 1, &got, nullptr) && got == 1 && c != '\n') line += c;
-    return line;
-  }
-
-  ScopedHandle process_;
-  ScopedHandle from_child_;
-  DWORD pid_ = 0;
+  ChildProcess child_;
   std::wstring journal_;
   bool ready_ = false;
 };

@@ -43,6 +43,11 @@ class ChildProcess {
 
   // True when the process has ended within `wait_ms`.
   bool WaitExit(DWORD wait_ms);
+  // Its exit code into `code` (STILL_ACTIVE while it runs); false when there
+  // is no process to ask.
+  bool GetExitCode(DWORD* code) const {
+    return process_.Valid() && GetExitCodeProcess(process_.Get(), code);
+  }
   // True while the process has not ended.
   bool StillRunning() {
     return process_.Valid() && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT;
