@@ -36,6 +36,17 @@ bool ShortTextArgument(CommandContext& context, size_t index) {
   return false;
 }
 
+bool SetArguments(CommandContext& context, uint32_t* value1, uint32_t* value2, uint32_t* value3) {
+  return ArgumentCount(context, 6, 6) && NumberArgument(context, 2, "value1", value1) &&
+         NumberArgument(context, 3, "value2", value2) &&
+         NumberArgument(context, 4, "value3", value3) && ShortTextArgument(context, 5);
+}
+
+bool DeleteArguments(CommandContext& context, uint32_t* value) {
+  if (!ArgumentCount(context, 2, 3)) return false;
+  return context.args.size() != 3 || NumberArgument(context, 2, "value", value);
+}
+
 std::string NamesOf(const CommandContext& context, size_t count) {
   std::string names = "(";
   for (size_t i = 0; i < count && i < context.args.size(); ++i) {
@@ -43,6 +54,21 @@ std::string NamesOf(const CommandContext& context, size_t count) {
     names += AnswerText(context.args[i].c_str(), context.args[i].size());
   }
   return names + ")";
+}
+
+bool ServiceAnswered(CommandContext& context, const char* operation) {
+  context.out = operation + NamesOf(context, 2) + " -> 1 (the service answered)\n";
+  return true;
+}
+
+bool AliveAnswer(CommandContext& context, const char* operation, int alive) {
+  if (!alive) {
+    context.error =
+        std::string(operation) + " -> 0: the state service's host program is not running";
+    return false;
+  }
+  context.out = std::string(operation) + " -> 1: the state service's host program is running\n";
+  return true;
 }
 
 bool CallFailed(CommandContext& context, const char* operation, const DllLogTail& log) {

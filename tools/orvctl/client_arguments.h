@@ -18,12 +18,23 @@ bool NumberArgument(CommandContext& context, size_t index, const char* what,
 // The 8-bit `text` of the set operations: 79 bytes at most plus its zero.
 bool ShortTextArgument(CommandContext& context, size_t index);
 
+// The arguments of both set commands, "name1 name2 value1 value2 value3 text".
+bool SetArguments(CommandContext& context, uint32_t* value1, uint32_t* value2, uint32_t* value3);
+// The arguments of both delete commands, "name1 name2 [value]"; `value` is
+// left as it is when not given.
+bool DeleteArguments(CommandContext& context, uint32_t* value);
+
 // "(name1, name2)": the first `count` arguments, for an answer's first line.
 std::string NamesOf(const CommandContext& context, size_t count);
 
 // A client call that answered 0: the reason is the line the DLL logged for
 // it, if it logged one.
 bool CallFailed(CommandContext& context, const char* operation, const DllLogTail& log);
+
+// The answer of a call on two names that the service answered with 1.
+bool ServiceAnswered(CommandContext& context, const char* operation);
+// The answer of `operation` (one of the clients' IsServerAlive) that gave `alive`.
+bool AliveAnswer(CommandContext& context, const char* operation, int alive);
 
 // An answer text for people; "(empty)" when it has no bytes.
 std::string ShownText(const char* buffer, size_t size);

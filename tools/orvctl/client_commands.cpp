@@ -22,11 +22,7 @@ bool SentOnly(CommandContext& context, const char* operation, int result,
 
 bool RunSetCommand(CommandContext& context) {
   uint32_t v1, v2, v3;
-  if (!ArgumentCount(context, 6, 6) || !NumberArgument(context, 2, "value1", &v1) ||
-      !NumberArgument(context, 3, "value2", &v2) || !NumberArgument(context, 4, "value3", &v3) ||
-      !ShortTextArgument(context, 5)) {
-    return false;
-  }
+  if (!SetArguments(context, &v1, &v2, &v3)) return false;
   StateSession client;
   if (!client.Open(&context.error)) return false;
   DllLogTail log;
@@ -34,8 +30,7 @@ bool RunSetCommand(CommandContext& context) {
                               context.args[5].c_str())) {
     return CallFailed(context, "SetLoginState2", log);
   }
-  context.out = "SetLoginState2" + NamesOf(context, 2) + " -> 1 (the service answered)\n";
-  return true;
+  return ServiceAnswered(context, "SetLoginState2");
 }
 
 bool RunGetCommand(CommandContext& context) {
@@ -65,15 +60,13 @@ bool RunGetCommand(CommandContext& context) {
 
 bool RunDeleteCommand(CommandContext& context) {
   uint32_t value = 0;
-  if (!ArgumentCount(context, 2, 3)) return false;
-  if (context.args.size() == 3 && !NumberArgument(context, 2, "value", &value)) return false;
+  if (!DeleteArguments(context, &value)) return false;
   StateSession client;
   if (!client.Open(&context.error)) return false;
   DllLogTail log;
   if (!client->DelLoginState2(context.args[0].c_str(), context.args[1].c_str(), value))
     return CallFailed(context, "DelLoginState2", log);
-  context.out = "DelLoginState2" + NamesOf(context, 2) + " -> 1 (the service answered)\n";
-  return true;
+  return ServiceAnswered(context, "DelLoginState2");
 }
 
 bool RunListCommand(CommandContext& context) {
@@ -164,10 +157,5 @@ bool RunAliveCommand(CommandContext& context) {
   if (!ArgumentCount(context, 0, 0)) return false;
   StateSession client;
   if (!client.Open(&context.error)) return false;
-  if (!client->IsServerAlive()) {
-    context.error = "IsServerAlive -> 0: the state service's host program is not running";
-    return false;
-  }
-  context.out = "IsServerAlive -> 1: the state service's host program is running\n";
-  return true;
+  return AliveAnswer(context, "IsServerAlive", client->IsServerAlive());
 }
