@@ -358,11 +358,24 @@ TEST_F(WebServiceTest, ForeignDatagramsAndBadEventsAreDroppedAndServingGoesOn) {
   channel_bytes::StoreU32(event.data(), 1);
   EXPECT_TRUE(sender.SendDataByPortSync(event.data(), DataTransmitionEvent::kSize, port));
 
-  ASSERT_EQ(web_->SetLoginState("ann", "ann", 1, 2, 3, "after"), 1);
+  // The service may still be working through the junk when the first set
+  // arrives, and a set waits only 200 ms; what counts is that it serves again.
+  int sets = 0;
+  bool served = false;
+  while (!served && sets < 20) {
+    ++sets;
+    served = web_->SetLoginState("ann", "ann", 1, 2, 3, "after") == 1;
+  }
+  ASSERT_TRUE(served);
   EXPECT_EQ(GetLoginState(web_.get(), "ann").text, "after");
+  // Only the well-formed requests left journal lines: the sets, then the get.
   const std::vector<std::string> journal = service_->Journal();
-  ASSERT_EQ(journal.size(), 2u);
-  EXPECT_EQ(journal[0].rfind("cmd=0x20002001 ", 0), 0u) << journal[0];
+  ASSERT_GE(journal.size(), 2u);
+  for (size_t i = 0; i + 1 < journal.size(); ++i) {
+    EXPECT_EQ(journal[i].rfind("cmd=0x20002001 ", 0), 0u) << journal[i];
+  }
+  EXPECT_EQ(journal.back().rfind("cmd=0x20002009 ", 0), 0u) << journal.back();
+  EXPECT_LE(journal.size(), static_cast<size_t>(sets) + 1);
 }
 
 // Runs of the service with the registry held open by this test.

@@ -315,7 +315,7 @@ TEST_F(LumenClientTest, TextsLongerThanTheirFieldsAreRefusedNotCut) {
     ASSERT_EQ(messages.size(), 1u);  // the refusal; nothing sent
     const std::string line = std::string("[!LU-LC-") + c.tag + "!] Invalid Data,";
     EXPECT_EQ(messages[0].rfind(line, 0), 0u) << messages[0];
-    EXPECT_TRUE(cap.Messages().size() <= 3u);  // entry, refusal, exit: no send
+    EXPECT_EQ(cap.OwnMessages().size(), 1u);  // only the refusal: no send
   }
   // What fits is sent (no service answers here, so the wait times out).
   TraceCapture cap;

@@ -236,7 +236,8 @@ TEST(Waiter, AWindowThatIsGoneEndsTheWaitInsteadOfBlocking) {
   Answer answer;
   const DWORD start = GetTickCount();
   EXPECT_FALSE(waiter.WaitResponse(&request, &answer, 3000));
-  EXPECT_LE(GetTickCount() - start, 3100u);
+  // It ends when the retrieval fails, well before its time-out.
+  EXPECT_LT(GetTickCount() - start, 2000u);
   EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
 }
 
