@@ -21,7 +21,11 @@ cmake --build "$native" -j "$jobs"
 
 status=0
 # The wine_start/wine_stop fixture starts and stops the wineserver.
-ctest --test-dir "$win" --output-on-failure -j "$jobs" || status=1
+# Under heavy load Wine itself now and then crashes a program at exit, after
+# its tests have passed (SIGSEGV inside Wine's process teardown, a few in a
+# thousand runs); a failed test program is therefore run once more. Its first
+# failure still shows in the output.
+ctest --test-dir "$win" --output-on-failure -j "$jobs" --repeat until-pass:2 || status=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$native" --output-on-failure -j "$jobs" || status=1
 exit $status
