@@ -17,46 +17,23 @@
 #include <vector>
 
 #include "process/scoped_handle.h"
+#include "testsupport/child_process.h"
 
 class ServiceProcess {
  public:
   // `creation_flags` go to CreateProcessW as they are.
   explicit ServiceProcess(const std::wstring& arguments, DWORD creation_flags = 0) {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring exe(path, length);
-    exe = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"orv-state-service.exe";
-    std::wstring command = L"\"" + exe + L"\" " + arguments;
-
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE our_in = nullptr, child_out = nullptr;
-    if (!CreatePipe(&our_in, &child_out, &inherit, 0)) return;
-    ScopedHandle child_out_owner(child_out);
-    from_child_.Reset(our_in);
-    SetHandleInformation(our_in, HANDLE_FLAG_INHERIT, 0);
-
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = child_out;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, creation_flags,
-                        nullptr, nullptr, &startup, &info))
+    if (!child_.Start(L"orv-state-service.exe", arguments, ChildProcess::kInheritInput, 0,
+                      creation_flags)) {
       return;
-    process_.Reset(info.hProcess);
-    CloseHandle(info.hThread);
-    pid_ = info.dwProcessId;
-    child_out_owner.Reset();  // the pipe ends when the child's copy closes
+    }
     reader_ = std::thread([this] { ReadLines(); });
   }
 
   ~ServiceProcess() {
-    if (process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) {
+    if (child_.StillRunning()) {
       RequestStop();
-      if (WaitForSingleObject(process_.Get(), 10000) != WAIT_OBJECT_0)
-        TerminateProcess(process_.Get(), 1);
+      if (!child_.WaitExit(10000)) TerminateProcess(child_.Handle(), 1);
     }
     if (reader_.joinable()) reader_.join();
   }
@@ -76,7 +53,7 @@ class ServiceProcess {
     node_id_ = id;
     port_ = port;
     udp_port_ = udp_port;
-    return pid == pid_ && id != 0 && port != 0 && udp_port != 0 && udp_port <= 0xFFFF;
+    return pid == child_.Pid() && id != 0 && port != 0 && udp_port != 0 && udp_port <= 0xFFFF;
   }
 
   // The first line that starts with `prefix`, waited for up to `wait_ms`.
@@ -100,7 +77,7 @@ class ServiceProcess {
   }
 
   bool RequestStop() {
-    const std::wstring name = L"orv-state-service-stop-" + std::to_wstring(pid_);
+    const std::wstring name = L"orv-state-service-stop-" + std::to_wstring(child_.Pid());
     ScopedHandle stop(OpenEventW(EVENT_MODIFY_STATE, FALSE, name.c_str()));
     return stop.Valid() && SetEvent(stop.Get());
   }
@@ -108,13 +85,13 @@ class ServiceProcess {
   // True when the process ended within `wait_ms`; its exit code then, with
   // all of its output read.
   bool WaitExit(DWORD wait_ms, DWORD* code) {
-    if (!process_ || WaitForSingleObject(process_.Get(), wait_ms) != WAIT_OBJECT_0) return false;
-    GetExitCodeProcess(process_.Get(), code);
+    if (!child_.Started() || !child_.WaitExit(wait_ms)) return false;
+    child_.GetExitCode(code);
     if (reader_.joinable()) reader_.join();
     return true;
   }
 
-  DWORD Pid() const { return pid_; }
+  DWORD Pid() const { return child_.Pid(); }
   uint32_t NodeId() const { return node_id_; }
   uint32_t Port() const { return port_; }
   uint32_t UdpPort() const { return udp_port_; }
@@ -125,7 +102,7 @@ class ServiceProcess {
     std::string line;
     char c = 0;
     DWORD got = 0;
-    while (ReadFile(from_child_.Get(), &c, 1, &got, nullptr) && got == 1) {
+    while (ReadFile(child_.Output(), &c, 1, &got, nullptr) && got == 1) {
       if (c == '\r') continue;
       if (c != '\n') {
         line += c;
@@ -138,9 +115,7 @@ class ServiceProcess {
     }
   }
 
-  ScopedHandle process_;
-  ScopedHandle from_child_;
-  DWORD pid_ = 0;
+  ChildProcess child_;
   uint32_t node_id_ = 0;
   uint32_t port_ = 0;
   uint32_t udp_port_ = 0;
