@@ -38,6 +38,7 @@
 #include "ppnet/proc_node.h"
 #include "ppnet/proc_node_proxy_impl.h"
 #include "registry/node_data_manager.h"
+#include "testsupport/helper_stdio.h"
 
 namespace {
 
@@ -72,22 +73,6 @@ struct Options {
   NodeStartOptions start = {2, 5, 100, 500, 1000};
   bool no_stdin = false;
 };
-
-void Say(const std::string& text) {
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), (DWORD)text.size(), &written, nullptr);
-}
-
-bool ReadLine(std::string* line) {
-  line->clear();
-  char c = 0;
-  DWORD got = 0;
-  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got == 1) {
-    if (c == '\n') return true;
-    if (c != '\r') *line += c;
-  }
-  return !line->empty();
-}
 
 std::vector<std::string> Words(const std::string& text) {
   std::istringstream in(text);
@@ -230,7 +215,7 @@ int main(int argc, char** argv) {
   HelperNode node;
   if (!node.Start(options.group.empty() ? nullptr : options.group.c_str(), options.module,
                   &options.start)) {
-    Say("fail\n");
+    WriteStdout("fail\n");
     return 3;
   }
   if (options.protect_module != 0 && !options.group.empty()) {
@@ -240,17 +225,17 @@ int main(int argc, char** argv) {
   char text[96];
   std::snprintf(text, sizeof text, "node %u %08x %lu\n", node.GetID(), node.Port(),
                 GetCurrentProcessId());
-  Say(text);
+  WriteStdout(text);
 
   if (options.no_stdin) {
     for (;;) Sleep(1000);
   }
   std::string line;
-  while (ReadLine(&line)) {
+  while (ReadStdinLine(&line)) {
     if (line == "quit") break;
-    Say(Run(node, Words(line)));
+    WriteStdout(Run(node, Words(line)));
   }
   node.Stop();
-  Say("bye\n");
+  WriteStdout("bye\n");
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "channel/ipc_receiver.h"
 #include "channel/ipc_sender.h"
 #include "channel/message_receive_data.h"
+#include "testsupport/helper_stdio.h"
 #include "transport/msgwnd/message_wnd_receiver.h"
 #include "transport/msgwnd/message_wnd_sender.h"
 
@@ -71,22 +72,6 @@ class ChannelPeer : public CIPCChannelReceiverT<CMessageWndReceiver> {
   int OnRequest(const uint8_t*, uint32_t) override { return 0; }
 };
 
-void Say(const char* text) {
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, (DWORD)std::strlen(text), &written, nullptr);
-}
-
-bool ReadLine(std::string* line) {
-  line->clear();
-  char c = 0;
-  DWORD got = 0;
-  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got == 1) {
-    if (c == '\n') return true;
-    if (c != '\r') *line += c;
-  }
-  return !line->empty();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,15 +85,20 @@ int main(int argc, char** argv) {
 
   char text[64];
   std::snprintf(text, sizeof text, "port %08x\n", receiver->Port());
-  Say(text);
+  WriteStdout(text);
   std::string line;
-  while (ReadLine(&line)) {
-    if (line == "listen") Say(receiver->AddListenPort(receiver->Port()) ? "ok\n" : "fail\n");
-    else if (line == "unlisten") Say(receiver->RemoveListenPort(receiver->Port()) ? "ok\n" : "fail\n");
-    else if (line == "quit") break;
-    else Say("?\n");
+  while (ReadStdinLine(&line)) {
+    if (line == "listen") {
+      WriteStdout(receiver->AddListenPort(receiver->Port()) ? "ok\n" : "fail\n");
+    } else if (line == "unlisten") {
+      WriteStdout(receiver->RemoveListenPort(receiver->Port()) ? "ok\n" : "fail\n");
+    } else if (line == "quit") {
+      break;
+    } else {
+      WriteStdout("?\n");
+    }
   }
   receiver->Stop();
-  Say("bye\n");
+  WriteStdout("bye\n");
   return 0;
 }
