@@ -91,6 +91,11 @@ std::string LongAnswer(const char* operation, uint32_t value, const char* data,
          "text   " + ShownText(text, std::min(text_size, kTextBytes)) + "\n";
 }
 
+std::string LongQuery::Answer(const CommandContext& context, const char* operation,
+                              size_t names) const {
+  return LongAnswer((operation + NamesOf(context, names)).c_str(), value, data, text, size);
+}
+
 AccountLists::AccountLists() : storage{} {
   for (uint32_t i = 0; i < kListEntries; ++i) {
     pt[i] = storage[0][i];

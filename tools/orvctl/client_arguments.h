@@ -50,6 +50,16 @@ constexpr uint32_t kDataBytes = 1024;
 constexpr uint32_t kListEntries = 100;
 constexpr uint32_t kEntryBytes = 260;
 
+// The buffers a long query fills, and its answer for `operation` named with
+// the first `names` arguments.
+struct LongQuery {
+  unsigned int value = 0;
+  char data[kDataBytes] = {};
+  char text[kTextBytes] = {};
+  unsigned int size = kTextBytes;
+  std::string Answer(const CommandContext& context, const char* operation, size_t names) const;
+};
+
 // `count` accounts of the two parallel lists, each entry `size` bytes.
 struct AccountLists {
   AccountLists();

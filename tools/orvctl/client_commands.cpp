@@ -40,21 +40,18 @@ bool RunGetCommand(CommandContext& context) {
   if (!client.Open(&context.error)) return false;
   const char* name1 = context.args[0].c_str();
   const char* name2 = context.args[1].c_str();
-  char text[kTextBytes] = {};
-  unsigned int size = sizeof(text);
+  LongQuery query;
   DllLogTail log;
   if (!long_form) {
-    if (!client->GetLoginState2(name1, name2, text, &size))
+    if (!client->GetLoginState2(name1, name2, query.text, &query.size))
       return CallFailed(context, "GetLoginState2", log);
     context.out = "GetLoginState2" + NamesOf(context, 2) + " -> 1\ntext   " +
-                  ShownText(text, size < sizeof(text) ? size : sizeof(text)) + "\n";
+                  ShownText(query.text, query.size < kTextBytes ? query.size : kTextBytes) + "\n";
     return true;
   }
-  unsigned int value = 0;
-  char data[kDataBytes] = {};
-  if (!client->GetLoginState3(name1, name2, &value, data, text, &size))
+  if (!client->GetLoginState3(name1, name2, &query.value, query.data, query.text, &query.size))
     return CallFailed(context, "GetLoginState3", log);
-  context.out = LongAnswer(("GetLoginState3" + NamesOf(context, 2)).c_str(), value, data, text, size);
+  context.out = query.Answer(context, "GetLoginState3", 2);
   return true;
 }
 
@@ -89,16 +86,13 @@ bool RunClientKeyCommand(CommandContext& context) {
   if (!ArgumentCount(context, 2, 2)) return false;
   StateSession client;
   if (!client.Open(&context.error)) return false;
-  unsigned int value = 0;
-  char data[kDataBytes] = {};
-  char text[kTextBytes] = {};
-  unsigned int size = sizeof(text);
+  LongQuery query;
   DllLogTail log;
-  if (!client->GetClientVKey(context.args[0].c_str(), context.args[1].c_str(), &value, data,
-                             text, &size)) {
+  if (!client->GetClientVKey(context.args[0].c_str(), context.args[1].c_str(), &query.value,
+                             query.data, query.text, &query.size)) {
     return CallFailed(context, "GetClientVKey", log);
   }
-  context.out = LongAnswer(("GetClientVKey" + NamesOf(context, 2)).c_str(), value, data, text, size);
+  context.out = query.Answer(context, "GetClientVKey", 2);
   return true;
 }
 
