@@ -6,12 +6,6 @@
 
 #include "diag/tracer.h"
 
-// The 64-bit conversion of the C runtime the Windows tracer formats with.
-#if defined(_WIN32)
-#define ORV_I64D "%I64d"
-#else
-#define ORV_I64D "%lld"
-#endif
 
 block_progress_t::block_progress_t(uint32_t count)
     : subblock_count(count), received(0) {}
@@ -32,7 +26,7 @@ bool socket_receiver_t::receive(uint32_t port, const uint8_t* data,
     position += kSubblockHeaderSize;
     if (!_check_header(header) || header.subblock_length > length - position) {
       ORV_LOG(kTraceError,
-              "[!!PSR-R!!] recv data not correct,(" ORV_I64D
+              "[!!PSR-R!!] recv data not correct,(%lld"
               ",%d,%d,%d,%d,%d,%d)/(%d,%d)",
               static_cast<long long>(header.block_id),
               static_cast<int>(header.block_length),
@@ -190,7 +184,7 @@ void socket_receiver_t::_drop_oldest_block() {
       progress != progress_.end() && progress->second ? progress->second->received : 0;
   const uint32_t count =
       progress != progress_.end() && progress->second ? progress->second->subblock_count : 0;
-  ORV_LOG(kTraceError, "[!PSR-UB!] too many blocks,drop " ORV_I64D ",(%d,%d)",
+  ORV_LOG(kTraceError, "[!PSR-UB!] too many blocks,drop %lld,(%d,%d)",
           static_cast<long long>(id), static_cast<int>(received),
           static_cast<int>(count));
   _remove_block(id);
