@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client_session.h"
@@ -47,6 +48,8 @@ double MicrosecondsSince(const LARGE_INTEGER& start) {
 
 // One kind of round trip being measured.
 struct Timed {
+  Timed(std::string name_in, std::function<bool()> call_in)
+      : name(std::move(name_in)), call(std::move(call_in)) {}
   std::string name;
   std::function<bool()> call;
   std::vector<double> samples;
