@@ -14,6 +14,8 @@
 #include "echo_protocol.h"
 #include "frame_sizes.h"
 
+namespace orv {
+
 namespace {
 
 HWND g_bench = nullptr;
@@ -89,7 +91,7 @@ struct UdpSocket {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int BenchEchoMain(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: bench_echo <window of orv_bench, hexadecimal>\n");
     return 2;
@@ -132,4 +134,10 @@ int main(int argc, char** argv) {
   udp_thread.join();
   DestroyWindow(window);
   return 0;
+}
+
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  return orv::BenchEchoMain(argc, argv);
 }

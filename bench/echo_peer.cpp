@@ -4,6 +4,8 @@
 #include "exe_folder.h"
 #include "frame_sizes.h"
 
+namespace orv {
+
 EchoPeer::~EchoPeer() {
   // The helper ends by itself once this window is gone.
   if (window_) DestroyWindow(window_);
@@ -137,3 +139,5 @@ bool EchoPeer::UdpRoundTrip(const std::vector<uint32_t>& request, uint32_t respo
   }
   return true;
 }
+
+}  // namespace orv

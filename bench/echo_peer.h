@@ -12,6 +12,8 @@
 
 #include "process/scoped_handle.h"
 
+namespace orv {
+
 class EchoPeer {
  public:
   EchoPeer() = default;
@@ -44,3 +46,5 @@ class EchoPeer {
   uint32_t expected_pong_ = 0;
   std::vector<uint8_t> buffer_;
 };
+
+}  // namespace orv

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 constexpr ULONG_PTR kPing = 0x4F525650;  // "PVRO"
 constexpr ULONG_PTR kPong = 0x4F52564F;
 constexpr UINT kHello = WM_APP + 1;
@@ -33,3 +35,5 @@ inline void StoreU32(uint8_t* p, uint32_t v) {
   p[2] = static_cast<uint8_t>(v >> 16);
   p[3] = static_cast<uint8_t>(v >> 24);
 }
+
+}  // namespace orv

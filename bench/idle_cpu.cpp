@@ -1,5 +1,7 @@
 #include "idle_cpu.h"
 
+namespace orv {
+
 namespace {
 
 double Ms(const FILETIME& time) {
@@ -44,3 +46,5 @@ IdleCpu MeasureIdleCpu(DWORD ms) {
     result.percent_of_core = (result.user_ms + result.kernel_ms) / (result.seconds * 10.0);
   return result;
 }
+
+}  // namespace orv

@@ -25,6 +25,8 @@
 #include "registry/client_server_data_manager.h"
 #include "service_process.h"
 
+namespace orv {
+
 namespace {
 
 const char kName1[] = "bench-player";
@@ -110,7 +112,7 @@ std::string Sizes(const std::vector<uint32_t>& datagrams) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int OrvBenchMain(int argc, char** argv) {
   int iterations = 2000;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) {
@@ -258,4 +260,10 @@ int main(int argc, char** argv) {
   Print("  (the process clock counts in steps of about 10 ms; bench/run.sh also shows the"
         " wineserver's CPU time)");
   return 0;
+}
+
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  return orv::OrvBenchMain(argc, argv);
 }

@@ -4,6 +4,8 @@
 
 #include "exe_folder.h"
 
+namespace orv {
+
 namespace {
 
 bool Launch(const std::wstring& arguments, HANDLE output, ScopedHandle* process, DWORD* pid) {
@@ -97,3 +99,5 @@ void ServiceProcess::Stop() {
   if (reader_.joinable()) reader_.join();  // the pipe closed with the process
   output_.Reset();
 }
+
+}  // namespace orv

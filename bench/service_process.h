@@ -10,6 +10,8 @@
 
 #include "process/scoped_handle.h"
 
+namespace orv {
+
 class ServiceProcess {
  public:
   ServiceProcess() = default;
@@ -33,3 +35,5 @@ class ServiceProcess {
   std::thread reader_;
   DWORD pid_ = 0;
 };
+
+}  // namespace orv

@@ -4,6 +4,8 @@
 
 #include "message/wire_fields.h"
 
+namespace orv {
+
 namespace {
 
 uint32_t Field(const std::vector<uint8_t>& image, uint32_t offset) {
@@ -25,3 +27,5 @@ bool CAnswerMessage::Decode(const void* bytes, uint32_t size) {
   std::copy(in, in + size, Image());
   return true;
 }
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 
 #include "message/in_message.h"
 
+namespace orv {
+
 class CAnswerMessage : public INMessage {
  public:
   // `image` is a complete response image of at least the response header.
@@ -20,3 +22,5 @@ class CAnswerMessage : public INMessage {
  private:
   uint32_t size_;
 };
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 
 #include "message/command_table.h"
 
+namespace orv {
+
 namespace {
 
 TEST(AnswerMessageTest, CarriesTheImage) {
@@ -35,3 +37,5 @@ TEST(AnswerMessageTest, CarriesTheImage) {
 }
 
 }  // namespace
+
+}  // namespace orv

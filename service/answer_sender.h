@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace orv {
+
 class IAnswerSender {
  public:
   virtual ~IAnswerSender() = default;
@@ -14,3 +16,5 @@ class IAnswerSender {
   virtual void SendAnswer(const std::vector<uint8_t>& image, uint32_t target_id,
                           uint32_t target_module) = 0;
 };
+
+}  // namespace orv

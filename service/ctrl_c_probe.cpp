@@ -13,6 +13,8 @@
 #include "registry/node_data_manager.h"
 #include "service_process.h"
 
+namespace orv {
+
 namespace {
 
 struct PidLookup {
@@ -40,7 +42,7 @@ BOOL WINAPI Swallow(DWORD) { return TRUE; }
 
 }  // namespace
 
-int main() {
+int CtrlCProbeMain() {
   FreeConsole();
   AllocConsole();
   SetConsoleCtrlHandler(&Swallow, TRUE);
@@ -57,4 +59,10 @@ int main() {
   if (code != 0) return 14;
   if (HasRecord(service.Pid())) return 15;
   return ports.Find() != 0 ? 17 : 0;
+}
+
+}  // namespace orv
+
+int main() {
+  return orv::CtrlCProbeMain();
 }

@@ -2,6 +2,8 @@
 
 #include "channel/data_transmition_event.h"
 
+namespace orv {
+
 bool CDatagramAnswerSender::Init() { return sender_.Init(); }
 
 void CDatagramAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_t target_id,
@@ -14,3 +16,5 @@ void CDatagramAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32
   // A client that went away loses its answer; the sender logs the failure.
   sender_.SendDataByPortSync(event.GetData(), event.GetSize(), target_id);
 }
+
+}  // namespace orv

@@ -11,6 +11,8 @@
 #include "channel/ipc_sender.h"
 #include "transport/socket/socket_client.h"
 
+namespace orv {
+
 class CDatagramAnswerSender : public IAnswerSender {
  public:
   // Opens the sending socket on 127.0.0.1; false when it cannot be bound.
@@ -24,3 +26,5 @@ class CDatagramAnswerSender : public IAnswerSender {
  private:
   CIPCChannelSenderT<CSocketClient> sender_;
 };
+
+}  // namespace orv

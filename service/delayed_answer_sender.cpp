@@ -2,6 +2,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 CDelayedAnswerSender::CDelayedAnswerSender(IAnswerSender* next, uint32_t delay_ms)
     : next_(next), delay_(delay_ms), thread_([this] { Run(); }) {}
 
@@ -57,3 +59,5 @@ void CDelayedAnswerSender::Run() {
     guard.lock();
   }
 }
+
+}  // namespace orv

@@ -15,6 +15,8 @@
 
 #include "answer_sender.h"
 
+namespace orv {
+
 class CDelayedAnswerSender : public IAnswerSender {
  public:
   // Requests come from anyone on the machine: a flood during a long delay
@@ -56,3 +58,5 @@ class CDelayedAnswerSender : public IAnswerSender {
   bool stopping_ = false;
   std::thread thread_;
 };
+
+}  // namespace orv

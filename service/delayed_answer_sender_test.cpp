@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+namespace orv {
+
 namespace {
 
 class RecordingSender : public IAnswerSender {
@@ -67,3 +69,5 @@ TEST(DelayedAnswerSenderTest, QueueIsBoundedAndStopDropsWaitingAnswers) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace orv {
+
 CJournalFile::~CJournalFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
@@ -18,3 +20,5 @@ void CJournalFile::Write(const std::string& line) {
   std::fputc('\n', file_);
   std::fflush(file_);
 }
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+namespace orv {
+
 class CJournalFile {
  public:
   CJournalFile() = default;
@@ -21,3 +23,5 @@ class CJournalFile {
  private:
   std::FILE* file_ = nullptr;
 };
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace orv {
+
 namespace {
 
 void AppendEscapedByte(std::string& out, unsigned char c) {
@@ -111,3 +113,5 @@ CJournalLine& CJournalLine::Utf16List(const char* name, const char16_t (*entries
   text_ += ']';
   return *this;
 }
+
+}  // namespace orv

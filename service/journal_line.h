@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace orv {
+
 class CJournalLine {
  public:
   CJournalLine& Word(const char* word);
@@ -39,3 +41,5 @@ class CJournalLine {
 
   std::string text_;
 };
+
+}  // namespace orv

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace orv {
+
 namespace {
 
 TEST(JournalLineTest, NumbersAndWords) {
@@ -38,3 +40,5 @@ TEST(JournalLineTest, Lists) {
 }
 
 }  // namespace
+
+}  // namespace orv

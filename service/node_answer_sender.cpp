@@ -6,6 +6,8 @@
 #include "diag/tracer.h"
 #include "ppnet/proc_node.h"
 
+namespace orv {
+
 namespace {
 
 struct NodeLookup {
@@ -56,3 +58,5 @@ void CNodeAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_t t
             (unsigned)target_module);
   }
 }
+
+}  // namespace orv

@@ -12,6 +12,8 @@
 #include "answer_sender.h"
 #include "registry/node_data_manager.h"
 
+namespace orv {
+
 class CProcNode;
 
 class CNodeAnswerSender : public IAnswerSender {
@@ -31,3 +33,5 @@ class CNodeAnswerSender : public IAnswerSender {
   CNodeDataManager registry_;  // read-only, opened at the first answer
   bool registry_open_ = false;
 };
+
+}  // namespace orv

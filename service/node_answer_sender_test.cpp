@@ -13,6 +13,8 @@
 #include "message/command_table.h"
 #include "test_client_node.h"
 
+namespace orv {
+
 namespace {
 
 constexpr const char* kGroup = "ORVTSVCANS";
@@ -96,3 +98,5 @@ TEST(NodeAnswerSenderTest, AnsweringReleasesTheRequestsSender) {
 }
 
 }  // namespace
+
+}  // namespace orv

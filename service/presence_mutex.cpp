@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace orv {
+
 CPresenceMutex::Outcome CPresenceMutex::Create() {
   ScopedHandle handle(CreateMutexW(nullptr, FALSE, kPresenceMutexName));
   if (!handle.Valid()) return Outcome::kFailed;
@@ -9,3 +11,5 @@ CPresenceMutex::Outcome CPresenceMutex::Create() {
   handle_ = std::move(handle);
   return Outcome::kHeld;
 }
+
+}  // namespace orv

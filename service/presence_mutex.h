@@ -4,6 +4,8 @@
 
 #include "process/scoped_handle.h"
 
+namespace orv {
+
 constexpr const wchar_t* kPresenceMutexName =
     L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
 
@@ -19,3 +21,5 @@ class CPresenceMutex {
  private:
   ScopedHandle handle_;
 };
+
+}  // namespace orv

@@ -1,5 +1,7 @@
 #include "request_desk.h"
 
+namespace orv {
+
 HandledRequest CRequestDesk::Handle(const uint8_t* data, uint32_t size,
                                     const char* journal_suffix) {
   std::lock_guard<std::mutex> guard(lock_);
@@ -13,3 +15,5 @@ uint32_t CRequestDesk::ReceivedCount() {
   std::lock_guard<std::mutex> guard(lock_);
   return received_;
 }
+
+}  // namespace orv

@@ -12,6 +12,8 @@
 #include "journal_file.h"
 #include "state_request_handler.h"
 
+namespace orv {
+
 class CRequestDesk {
  public:
   // `journal` may be null. Both must outlive the desk.
@@ -30,3 +32,5 @@ class CRequestDesk {
   std::mutex lock_;
   uint32_t received_ = 0;
 };
+
+}  // namespace orv

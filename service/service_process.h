@@ -19,6 +19,8 @@
 #include "process/scoped_handle.h"
 #include "testsupport/child_process.h"
 
+namespace orv {
+
 class ServiceProcess {
  public:
   // `creation_flags` go to CreateProcessW as they are.
@@ -124,3 +126,5 @@ class ServiceProcess {
   std::vector<std::string> lines_;
   std::thread reader_;
 };
+
+}  // namespace orv

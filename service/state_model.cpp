@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace orv {
+
 std::vector<AccountState>::iterator CStateModel::Find(const std::u16string& name1,
                                                       const std::u16string& name2) {
   return std::find_if(accounts_.begin(), accounts_.end(), [&](const AccountState& a) {
@@ -71,3 +73,5 @@ void CStateModel::UpdateWindowHandle(uint32_t handle) {
   window_.handle_reported = true;
   window_.handle = handle;
 }
+
+}  // namespace orv

@@ -23,6 +23,8 @@
 
 #include "client_key.h"
 
+namespace orv {
+
 struct LoginState {
   uint32_t value1 = 0;
   uint32_t value2 = 0;
@@ -100,3 +102,5 @@ class CStateModel {
   GameInfo game_;
   WindowInfo window_;
 };
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace orv {
+
 namespace {
 
 const ClientKeySecret kSecret = {0x0123456789ABCDEFull, 0xFEDCBA9876543210ull};
@@ -100,3 +102,5 @@ TEST(StateModelTest, GameAndWindowReportsAreKept) {
 }
 
 }  // namespace
+
+}  // namespace orv

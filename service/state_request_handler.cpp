@@ -8,6 +8,8 @@
 #include "message/record_text.h"
 #include "message/wire_fields.h"
 
+namespace orv {
+
 namespace {
 
 // --- journal: the payload fields in wire order ---
@@ -189,3 +191,5 @@ HandledRequest CStateRequestHandler::Handle(const uint8_t* data, uint32_t size) 
   out.journal = line.Text();
   return out;
 }
+
+}  // namespace orv

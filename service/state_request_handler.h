@@ -28,6 +28,8 @@
 #include "message/message_header_peek.h"
 #include "state_model.h"
 
+namespace orv {
+
 struct AnswerOptions {
   std::set<uint32_t> withheld_commands;
   bool wrong_sequence_first = false;
@@ -59,3 +61,5 @@ class CStateRequestHandler {
   CStateModel* model_;
   AnswerOptions options_;
 };
+
+}  // namespace orv

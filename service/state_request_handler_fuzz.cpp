@@ -7,7 +7,9 @@
 #include "message/in_message.h"
 #include "state_request_handler.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace orv {
+
+int FuzzOneInput(const uint8_t* data, size_t size) {
   static CStateModel model({1, 2});
   AnswerOptions options;
   options.wrong_sequence_first = size % 2 == 1;
@@ -18,4 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (handled.journal.empty()) std::abort();
   return 0;
+}
+
+}  // namespace orv
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return orv::FuzzOneInput(data, size);
 }

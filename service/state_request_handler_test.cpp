@@ -11,6 +11,8 @@
 #include "message/record_text.h"
 #include "message/wire_fields.h"
 
+namespace orv {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -382,3 +384,5 @@ TEST_F(AnswerOptionsTest, WithheldWrongSequenceAndTwice) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -19,6 +19,8 @@
 #include "state_service_node.h"
 #include "stop_signal.h"
 
+namespace orv {
+
 namespace {
 
 void Say(const std::string& line) {
@@ -173,3 +175,5 @@ int RunStateService(const std::vector<std::string>& args) {
   stop.Finished();
   return 0;
 }
+
+}  // namespace orv

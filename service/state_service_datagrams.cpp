@@ -3,6 +3,8 @@
 #include "diag/process_env.h"
 #include "ppnet/user_data_record.h"
 
+namespace orv {
+
 CStateServiceDatagrams::CStateServiceDatagrams(CRequestDesk* desk) : desk_(desk) {
   // Windows Sockets for the process (started once, with the environment).
   CProcessEnv::Instance();
@@ -50,3 +52,5 @@ int CStateServiceDatagrams::OnReciveData(const uint8_t* data, uint32_t length, u
   }
   return 1;
 }
+
+}  // namespace orv

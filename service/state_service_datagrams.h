@@ -15,6 +15,8 @@
 #include "request_desk.h"
 #include "transport/socket/udp_socket_server.h"
 
+namespace orv {
+
 class CStateServiceDatagrams : public CIPCChannelReceiverT<CUDPSocketServer> {
  public:
   static constexpr const char* kJournalSuffix = " via=udp";
@@ -51,3 +53,5 @@ class CStateServiceDatagrams : public CIPCChannelReceiverT<CUDPSocketServer> {
   uint32_t port_ = 0;
   bool recorded_ = false;
 };
+
+}  // namespace orv

@@ -3,6 +3,8 @@
 #include "ppnet/node_start_options.h"
 #include "ppnet/proc_node_proxy_impl.h"
 
+namespace orv {
+
 CStateServiceNode::~CStateServiceNode() { Stop(); }
 
 bool CStateServiceNode::JoinGroup() {
@@ -22,3 +24,5 @@ void CStateServiceNode::OnReceiveMessage(const uint8_t* data, uint32_t length) {
 uint32_t CStateServiceNode::Port() const {
   return Proxy() != nullptr ? Proxy()->BaseData().port : 0;
 }
+
+}  // namespace orv

@@ -10,6 +10,8 @@
 #include "ppnet/proc_node.h"
 #include "request_desk.h"
 
+namespace orv {
+
 class CStateServiceNode : public CProcNode {
  public:
   static constexpr const char* kGroupName = "GROUPQUICK200";
@@ -35,3 +37,5 @@ class CStateServiceNode : public CProcNode {
   CRequestDesk* desk_;
   IAnswerSender* sender_ = nullptr;
 };
+
+}  // namespace orv

@@ -18,6 +18,8 @@
 #include "service_process.h"
 #include "test_client_node.h"
 
+namespace orv {
+
 namespace {
 
 const wchar_t kMutexName[] = L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
@@ -371,3 +373,5 @@ TEST_F(StateServiceTest, WrongCommandLineIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -1,5 +1,7 @@
 #include "stop_signal.h"
 
+namespace orv {
+
 namespace {
 
 // The console handler has no context argument; one instance per process.
@@ -52,3 +54,5 @@ bool CStopSignal::Request(DWORD process_id, DWORD wait_ms) {
   if (!stop.Valid() || !SetEvent(stop.Get())) return false;
   return !process.Valid() || WaitForSingleObject(process.Get(), wait_ms) == WAIT_OBJECT_0;
 }
+
+}  // namespace orv

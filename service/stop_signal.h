@@ -9,6 +9,8 @@
 
 #include "process/scoped_handle.h"
 
+namespace orv {
+
 class CStopSignal {
  public:
   CStopSignal() = default;
@@ -42,3 +44,5 @@ class CStopSignal {
   ScopedHandle finished_;
   bool handler_installed_ = false;
 };
+
+}  // namespace orv

@@ -15,6 +15,8 @@
 #include "message/wire_fields.h"
 #include "ppnet/proc_node.h"
 
+namespace orv {
+
 class TestClientNode : public CProcNode {
  public:
   using Bytes = std::vector<uint8_t>;
@@ -81,3 +83,5 @@ class TestClientNode : public CProcNode {
   std::condition_variable changed_;
   std::vector<Bytes> received_;
 };
+
+}  // namespace orv

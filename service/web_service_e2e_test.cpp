@@ -24,6 +24,8 @@
 #include "transport/socket/socket_client.h"
 #include "transport/socket/winsock_for_tests.h"
 
+namespace orv {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -441,3 +443,5 @@ TEST(WebServiceLateStartTest, WebClientMadeBeforeTheServiceWorksOnceItRuns) {
 }
 
 }  // namespace
+
+}  // namespace orv

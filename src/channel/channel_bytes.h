@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orv {
+
 namespace channel_bytes {
 
 inline void StoreU32(uint8_t* out, uint32_t value) {
@@ -30,3 +32,5 @@ inline unsigned AddressBits(const void* p) {
 }
 
 }  // namespace channel_bytes
+
+}  // namespace orv

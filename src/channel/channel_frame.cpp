@@ -6,6 +6,8 @@
 #include "channel/scrambler.h"
 #include "diag/tracer.h"
 
+namespace orv {
+
 namespace {
 // The lines belong to the template steps that call these.
 const char kSendData[] = "CIPCChannelSenderT::_SendData";
@@ -97,3 +99,5 @@ bool ChannelFrame::Decode(const uint8_t* frame, uint32_t size, uint32_t port,
   }
   return true;
 }
+
+}  // namespace orv

@@ -13,6 +13,8 @@
 #include "channel/test_recording_receiver.h"
 #include "diag/tracer.h"
 
+namespace orv {
+
 namespace {
 
 void Check(bool condition) {
@@ -32,7 +34,7 @@ void DriveDecrypt(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
   static const bool traced = Tracer::Init(kTraceDebug);  // format every line
   (void)traced;
 
@@ -52,4 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   DriveDecrypt(data, size);
   return 0;
+}
+
+}  // namespace orv
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return orv::FuzzOneInput(data, size);
 }

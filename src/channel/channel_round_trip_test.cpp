@@ -9,6 +9,8 @@
 #include "channel/test_memory_transport.h"
 #include "channel/test_recording_receiver.h"
 
+namespace orv {
+
 namespace {
 
 TEST(ChannelRoundTripTest, PayloadsComeOutByteIdentical) {
@@ -54,3 +56,5 @@ TEST(ChannelRoundTripTest, PayloadsComeOutByteIdentical) {
 }
 
 }  // namespace
+
+}  // namespace orv

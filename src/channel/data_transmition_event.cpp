@@ -5,6 +5,8 @@
 #include "channel/channel_bytes.h"
 #include "diag/tracer.h"
 
+namespace orv {
+
 DataTransmitionEvent::DataTransmitionEvent(const void* data, uint32_t length) {
   ORV_TRACE_NAME("DataTransmitionEvent::DataTransmitionEvent");
   std::memset(image_, 0, sizeof image_);
@@ -23,3 +25,5 @@ uint32_t DataTransmitionEvent::DataLength() const {
   channel_bytes::LoadU32(image_, kSize, kDataLengthOffset, &length);
   return length;
 }
+
+}  // namespace orv

@@ -8,6 +8,8 @@
 #include "channel/channel_bytes.h"
 #include "diag/trace_capture.h"
 
+namespace orv {
+
 namespace {
 
 uint32_t WordAt(const uint8_t* image, size_t offset) {
@@ -53,3 +55,5 @@ TEST(DataTransmitionEventTest, CarriesUpTo14000Bytes) {
 }
 
 }  // namespace
+
+}  // namespace orv

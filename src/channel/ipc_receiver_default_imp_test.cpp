@@ -5,6 +5,8 @@
 #include "channel/test_memory_transport.h"
 #include "diag/trace_capture.h"
 
+namespace orv {
+
 namespace {
 
 TEST(ReceiverDefaultImpTest, CallbacksOnlyLog) {
@@ -23,3 +25,5 @@ TEST(ReceiverDefaultImpTest, CallbacksOnlyLog) {
 }
 
 }  // namespace
+
+}  // namespace orv

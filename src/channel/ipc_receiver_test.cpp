@@ -10,6 +10,8 @@
 #include "channel/test_recording_receiver.h"
 #include "diag/trace_capture.h"
 
+namespace orv {
+
 namespace {
 
 constexpr uint32_t kPort = 0x00A1B2C3;
@@ -221,3 +223,5 @@ TEST_F(ReceiverTest, UnknownEventsAreLoggedAndDeleted) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -21,6 +21,8 @@
 #include "channel/channel_frame.h"
 #include "diag/tracer.h"
 
+namespace orv {
+
 template <class Transport>
 class CIPCChannelSenderT : public Transport {
  public:
@@ -63,3 +65,5 @@ class CIPCChannelSenderT : public Transport {
     return sent;
   }
 };
+
+}  // namespace orv

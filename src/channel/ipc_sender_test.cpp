@@ -10,6 +10,8 @@
 #include "channel/test_memory_transport.h"
 #include "diag/trace_capture.h"
 
+namespace orv {
+
 namespace {
 
 const uint8_t kKey[] = "ORV-CHANNEL-K1";
@@ -142,3 +144,5 @@ TEST(SenderTransportTest, StaticTransportCalls) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -8,6 +8,8 @@
 
 #include "channel/channel_bytes.h"
 
+namespace orv {
+
 class PPNetEvent {
  public:
   static constexpr uint32_t kHeaderSize = 8;
@@ -24,3 +26,5 @@ class PPNetEvent {
     return size >= kHeaderSize && channel_bytes::LoadU32(record, size, 0, id);
   }
 };
+
+}  // namespace orv

@@ -8,6 +8,8 @@
 #include "channel/message_base.h"
 #include "channel/message_receive_data.h"
 
+namespace orv {
+
 // Receiving side: the hook the receiver template overrides, and Deliver, which
 // turns received bytes into a MessageReceiveData as a real transport does.
 class MemoryReceiveTransport {
@@ -53,3 +55,5 @@ class MemorySendTransport {
   std::vector<Sent> sent;
   bool result = true;  // what the "transport" reports
 };
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 #include "channel/ipc_receiver.h"
 #include "channel/test_memory_transport.h"
 
+namespace orv {
+
 class RecordingReceiver : public CIPCChannelReceiverT<MemoryReceiveTransport> {
  public:
   using CIPCChannelReceiverT<MemoryReceiveTransport>::CIPCChannelReceiverT;
@@ -36,3 +38,5 @@ class RecordingReceiver : public CIPCChannelReceiverT<MemoryReceiveTransport> {
   std::vector<std::vector<uint8_t>> requests;
   int request_result = 7;
 };
+
+}  // namespace orv

@@ -9,6 +9,8 @@
 #include "client/window_probe.h"
 #include "message/command_table.h"
 
+namespace orv {
+
 namespace {
 
 int g_alive = 0;
@@ -62,3 +64,5 @@ TEST(AnswerWindow, WithoutAWindowNothingIsPostedAndTheAnswerStaysTheCallers) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -12,6 +12,8 @@
 #include "message/message_header_peek.h"
 #include "message/record_text.h"
 
+namespace orv {
+
 namespace {
 
 // The five values the node is started with: heartbeat every 100 ms, a
@@ -449,3 +451,5 @@ int LumenClient::UpdateGameInfo(unsigned int value1, unsigned int value2) {
   request.GetPayload().Value2 = value2;
   return _SendOnly(orv_trace_function, &request, "[!LU-LC-UGI!] SendMessage Failed.\n");
 }
+
+}  // namespace orv

@@ -18,6 +18,8 @@
 #include "message/record_text.h"
 #include "process/scoped_handle.h"
 
+namespace orv {
+
 namespace {
 
 class LumenClientTest : public ::testing::Test {
@@ -458,3 +460,5 @@ TEST_F(CraftedAnswerTest, AnEntryCountAboveAHundredIsRefusedBeforeAnythingIsRead
 }
 
 }  // namespace
+
+}  // namespace orv

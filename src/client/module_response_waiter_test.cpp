@@ -14,6 +14,8 @@
 #include "message/command_table.h"
 #include "message/record_text.h"
 
+namespace orv {
+
 namespace {
 
 using Request = CommandTraits<kCmdGetLoginState3>::Request;
@@ -242,3 +244,5 @@ TEST(Waiter, AWindowThatIsGoneEndsTheWaitInsteadOfBlocking) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -12,6 +12,8 @@
 #include "client/trace_line_matcher.h"
 #include "orvlumenclient.h"
 
+namespace orv {
+
 namespace {
 
 // True for the exports, the interface implementations and the clients'
@@ -216,3 +218,5 @@ TEST(WebStateClientSlots, EverySlotForwardsToItsWebClientOperation) {
 }
 
 }  // namespace
+
+}  // namespace orv

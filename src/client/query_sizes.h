@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 // The smallest `text` buffer a query accepts, and what its size query reports.
 constexpr unsigned int kQueryTextSize = 80;
 // What the account-list size query reports: buffers, and bytes per buffer
@@ -15,3 +17,5 @@ constexpr unsigned int kAccountEntrySize = 260;
 inline unsigned int RawPointer(const void* pointer) {
   return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(pointer));
 }
+
+}  // namespace orv

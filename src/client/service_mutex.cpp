@@ -4,6 +4,8 @@
 
 #include "process/scoped_handle.h"
 
+namespace orv {
+
 const wchar_t kServiceMutexName[] =
     L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
 
@@ -12,3 +14,5 @@ bool ServiceMutexExists() {
   ScopedHandle mutex(OpenMutexW(SYNCHRONIZE, TRUE, kServiceMutexName));
   return mutex.Valid();
 }
+
+}  // namespace orv

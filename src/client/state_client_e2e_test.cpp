@@ -17,6 +17,8 @@
 #include "message/command_table.h"
 #include "orvlumenclient.h"
 
+namespace orv {
+
 namespace {
 
 // The DLL beside the test program, loaded as a game loads it.
@@ -503,3 +505,5 @@ TEST_F(DirectServiceTest, AnswersNobodyWaitsForAreFreedAndTheWindowsGoneDropsThe
 }
 
 }  // namespace
+
+}  // namespace orv

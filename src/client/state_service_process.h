@@ -16,6 +16,8 @@
 #include "process/scoped_handle.h"
 #include "testsupport/child_process.h"
 
+namespace orv {
+
 class StateServiceProcess {
  public:
   explicit StateServiceProcess(const std::wstring& arguments = std::wstring()) {
@@ -114,3 +116,5 @@ inline std::vector<std::string> JournalLinesOf(const std::vector<std::string>& j
   }
   return out;
 }
+
+}  // namespace orv

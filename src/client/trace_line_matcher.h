@@ -6,6 +6,8 @@
 
 #include "diag/trace_capture.h"
 
+namespace orv {
+
 // True when `cap` holds "<level> TH: n TS: n <function> <message>" exactly;
 // `message` includes its line break.
 inline bool HasLine(const TraceCapture& cap, const std::string& level, const std::string& function,
@@ -22,3 +24,5 @@ inline bool HasLine(const TraceCapture& cap, const std::string& level, const std
 
 // The messages without the scope tracer's own lines.
 inline std::vector<std::string> OwnMessages(const TraceCapture& cap) { return cap.OwnMessages(); }
+
+}  // namespace orv

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+namespace orv {
+
 class UniqueWindow {
  public:
   UniqueWindow() = default;
@@ -21,3 +23,5 @@ class UniqueWindow {
  private:
   HWND window_ = nullptr;
 };
+
+}  // namespace orv

@@ -14,6 +14,8 @@
 #include "message/message_header_peek.h"
 #include "message/record_text.h"
 
+namespace orv {
+
 namespace {
 
 const char kGroupName[] = "GROUPQUICK200";
@@ -316,3 +318,5 @@ int CWebLumenClient::NotifyTicketExpired(void* pointer1, void* pointer2) {
   }
   return 0;
 }
+
+}  // namespace orv

@@ -21,6 +21,8 @@
 #include "message/command_table.h"
 #include "process/scoped_handle.h"
 
+namespace orv {
+
 namespace {
 
 const char kGroup[] = "GROUPQUICK200";
@@ -539,3 +541,5 @@ TEST(WebLumenClientReceive, AnswersWithoutAWindowOrOfUnknownCommandsAreDropped) 
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace orv {
+
 inline std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
@@ -19,3 +21,5 @@ inline bool IsMessageOnly(HWND window) {
   }
   return false;
 }
+
+}  // namespace orv

@@ -5,6 +5,8 @@
 #include "diag/tracer.h"
 #include "message/in_message.h"
 
+namespace orv {
+
 using channel_bytes::AddressBits;
 
 namespace {
@@ -76,3 +78,5 @@ int CClientProcNodeProxyImpl::SendMessageTo(INMessage* message) {
   sender_.SendDataByPortSync(event.GetData(), event.GetSize(), service_port_);
   return 1;
 }
+
+}  // namespace orv

@@ -16,6 +16,8 @@
 #include "message/command_table.h"
 #include "registry/client_server_data_manager.h"
 
+namespace orv {
+
 namespace {
 
 class TestNode : public CClientProcNode {
@@ -166,3 +168,5 @@ TEST(ClientProcNodeProxyImpl, WithoutAnOwnerOpensNothing) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 #include "diag/tracer.h"
 #include "ppnet/user_data_record.h"
 
+namespace orv {
+
 using channel_bytes::AddressBits;
 
 CClientServerResponser::~CClientServerResponser() { Stop(); }
@@ -85,3 +87,5 @@ int CClientServerResponser::_OnUserReceive(const uint8_t* data, uint32_t length)
   node_->OnReceiveMessage(message, message_length);
   return 1;
 }
+
+}  // namespace orv

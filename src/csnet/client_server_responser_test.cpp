@@ -17,6 +17,8 @@
 #include "transport/socket/socket_client.h"
 #include "transport/socket/winsock_for_tests.h"
 
+namespace orv {
+
 namespace {
 
 WinsockForTests g_winsock;
@@ -163,3 +165,5 @@ TEST(WebReceiverDefaultImp, CallbacksOnlyLog) {
 }
 
 }  // namespace
+
+}  // namespace orv

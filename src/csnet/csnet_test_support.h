@@ -13,6 +13,8 @@
 #include "csnet/receiver_proc_node.h"
 #include "diag/trace_capture.h"
 
+namespace orv {
+
 class RecordingNode : public IReceiverProcNode {
  public:
   // Service thread.
@@ -49,3 +51,5 @@ inline bool HasWithAnyAddress(const TraceCapture& cap, const std::string& before
   }
   return false;
 }
+
+}  // namespace orv

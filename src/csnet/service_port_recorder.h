@@ -11,6 +11,8 @@
 #include "registry/client_server_data_manager.h"
 #include "registry/shared_lock.h"
 
+namespace orv {
+
 class CServicePortRecorder : public CClientServerDataManager {
  public:
   // Owner's thread, after Init: false when the lock timed out.
@@ -30,3 +32,5 @@ class CServicePortRecorder : public CClientServerDataManager {
     return client_server_data::WritePort(SegmentWriter(_WritableView(), _ViewSize()), 0);
   }
 };
+
+}  // namespace orv

@@ -41,6 +41,8 @@
 #include "transport/socket/socket_client.h"
 #include "transport/socket/udp_socket_server.h"
 
+namespace orv {
+
 namespace {
 
 // The host program of the state service holds it while it runs.
@@ -247,7 +249,7 @@ Options ParseOptions(int argc, char** argv, int first) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int WebServiceHelperMain(int argc, char** argv) {
   if (argc < 4) return 1;
   WSADATA wsa;
   if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 2;
@@ -281,4 +283,10 @@ int main(int argc, char** argv) {
   }
   WSACleanup();
   return code;
+}
+
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  return orv::WebServiceHelperMain(argc, argv);
 }

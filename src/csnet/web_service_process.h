@@ -14,6 +14,8 @@
 #include "process/scoped_handle.h"
 #include "registry/test_helper_process.h"
 
+namespace orv {
+
 class WebServiceProcess {
  public:
   WebServiceProcess() = default;
@@ -83,3 +85,5 @@ class ServiceJournal {
  private:
   std::string path_;
 };
+
+}  // namespace orv

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+namespace orv {
+
 class CDesktopHandle {
  public:
   explicit CDesktopHandle(HDESK desktop = nullptr) : desktop_(desktop) {}
@@ -30,3 +32,5 @@ class CDesktopHandle {
  private:
   HDESK desktop_;
 };
+
+}  // namespace orv

@@ -4,9 +4,11 @@
 //   usage: orv_diag_host <dll path> <action>...
 #include <windows.h>
 
+namespace orv {
+
 using ProbeRunFn = int (*)(const char*);
 
-int main(int argc, char** argv) {
+int DiagHostMain(int argc, char** argv) {
   if (argc < 2) return 2;
   HMODULE probe = LoadLibraryA(argv[1]);
   if (probe == nullptr) return 3;
@@ -17,4 +19,10 @@ int main(int argc, char** argv) {
     if (!run(argv[i])) return 5;
   }
   return 0;  // the DLL stays loaded until the process ends
+}
+
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  return orv::DiagHostMain(argc, argv);
 }

@@ -8,14 +8,10 @@
 #include "diag/process_env.h"
 #include "diag/tracer.h"
 
-// Runs on the loading thread, under the loader's lock.
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) RunLoadTimeSetup(module);
-  return TRUE;
-}
+namespace orv {
 
 // Runs one named action; 0 for an unknown name.
-extern "C" __declspec(dllexport) int ProbeRun(const char* action) {
+int RunProbeAction(const char* action) {
   if (std::strcmp(action, "levels") == 0) {
     for (int level = 1; level <= 7; ++level) {
       ORV_LOG_AS("Probe::Levels", level, "level %d", level);
@@ -37,4 +33,16 @@ extern "C" __declspec(dllexport) int ProbeRun(const char* action) {
     return 0;
   }
   return 1;
+}
+
+}  // namespace orv
+
+// Runs on the loading thread, under the loader's lock.
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) orv::RunLoadTimeSetup(module);
+  return TRUE;
+}
+
+extern "C" __declspec(dllexport) int ProbeRun(const char* action) {
+  return orv::RunProbeAction(action);
 }

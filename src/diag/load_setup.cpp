@@ -9,6 +9,8 @@
 #include "diag/module_path.h"
 #include "diag/tracer.h"
 
+namespace orv {
+
 namespace {
 
 struct FileCloser {
@@ -39,3 +41,5 @@ void RunLoadTimeSetup(void* module) {
   // Without log files the module still works; the result does not matter.
   Tracer::Init(level);
 }
+
+}  // namespace orv

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace orv {
+
 namespace {
 
 constexpr char kMarkName[] = "2048A269-AEA5-4c83-9F16-EB2B537286B4";
@@ -360,3 +362,5 @@ TEST_F(LoadSetupTest, PathsTooLongForTheBuffersOpenNothing) {
 }
 
 }  // namespace
+
+}  // namespace orv

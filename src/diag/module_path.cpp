@@ -1,5 +1,7 @@
 #include "diag/module_path.h"
 
+namespace orv {
+
 std::string PathInModuleDir(HMODULE module, const char* name) {
   char path[MAX_PATH];
   const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
@@ -12,3 +14,5 @@ std::string PathInModuleDir(HMODULE module, const char* name) {
   out += name ? name : "";
   return out;
 }
+
+}  // namespace orv

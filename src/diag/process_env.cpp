@@ -8,6 +8,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 namespace {
 
 // "当前系统时间" (current system time) in code page 936, the log files' encoding.
@@ -104,3 +106,5 @@ CProcessEnv::~CProcessEnv() {
   for (CDesktopHandle& desktop : desktops_) desktop.Reset();
   desktops_.clear();
 }
+
+}  // namespace orv

@@ -13,6 +13,8 @@
 
 #include "diag/desktop_handle.h"
 
+namespace orv {
+
 class CProcessEnv {
  public:
   // Creates the environment on the first call (any thread); callers usually
@@ -36,3 +38,5 @@ class CProcessEnv {
 
   std::vector<CDesktopHandle> desktops_;
 };
+
+}  // namespace orv

@@ -14,6 +14,8 @@
 
 #include "diag/trace_capture.h"
 
+namespace orv {
+
 namespace {
 
 TEST(CProcessEnv, FirstUseFromTwoThreadsCreatesOneEnvironmentWithOneBanner) {
@@ -62,3 +64,5 @@ TEST(CProcessEnv, LocalTimeTextLayout) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -8,6 +8,8 @@
 
 #include "diag/module_path.h"
 
+namespace orv {
+
 namespace {
 
 TEST(StringConvert, ConvertsBothWaysInBothCodePages) {
@@ -65,3 +67,5 @@ TEST(PathInModuleDir, NamesAFileBesideTheModule) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace orv {
+
 namespace {
 
 std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
@@ -78,3 +80,5 @@ void TraceCapture::Clear() {
   SpinGuard guard;
   g_lines->clear();
 }
+
+}  // namespace orv

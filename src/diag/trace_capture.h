@@ -7,6 +7,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 class TraceCapture {
  public:
   explicit TraceCapture(int level = kTraceTrace);
@@ -27,3 +29,5 @@ class TraceCapture {
   static void OnLine(int level, const char* line);  // runs on the logging thread
   int previous_level_;
 };
+
+}  // namespace orv

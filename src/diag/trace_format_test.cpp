@@ -7,6 +7,8 @@
 #include "diag/trace_capture.h"
 #include "diag/tracer.h"
 
+namespace orv {
+
 namespace {
 
 TEST(TraceFormat, LevelNamesAndConfigNames) {
@@ -62,3 +64,5 @@ TEST(TraceCapture, SeesOnlyAdmittedLevels) {
 }
 
 }  // namespace
+
+}  // namespace orv

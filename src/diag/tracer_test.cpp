@@ -11,6 +11,8 @@
 
 #include "diag/trace_capture.h"
 
+namespace orv {
+
 namespace {
 
 std::string Prefix(const char* level) {
@@ -140,3 +142,5 @@ TEST(FunctionTracer, WritesNothingAtWarningLevel) {
 }
 
 }  // namespace
+
+}  // namespace orv

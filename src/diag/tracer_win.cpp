@@ -20,6 +20,8 @@
 #include "diag/trace_format.h"
 #include "diag/tracer.h"
 
+namespace orv {
+
 namespace {
 
 constexpr size_t kPathChars = MAX_PATH;
@@ -268,3 +270,5 @@ FunctionTracer::~FunctionTracer() {
                 "Function %s time cost %u\n", function_, elapsed);
   }
 }
+
+}  // namespace orv

@@ -15,6 +15,8 @@
 #include "message/record_text.h"
 #include "message/wire_fields.h"
 
+namespace orv {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -195,3 +197,5 @@ TEST(ClientMessageFactory, ImagesShorterThanAHeaderAreRefusedWithinTheirBytes) {
     EXPECT_EQ(1u, cap.Lines().size());
   }
 }
+
+}  // namespace orv

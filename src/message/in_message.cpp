@@ -2,6 +2,8 @@
 
 #include "message/wire_fields.h"
 
+namespace orv {
+
 INMessage::INMessage(bool is_response, uint32_t command, uint32_t sequence,
                      uint32_t image_size)
     : image_(image_size < kCommonHeaderSize ? kCommonHeaderSize : image_size, 0) {
@@ -40,3 +42,5 @@ void INMessage::ReadCommonHeader(const uint8_t* bytes) {
   SetImageU32(kSourceIdOffset, wire::GetU32(bytes + kSourceIdOffset));
   SetImageU32(kSourceModuleOffset, wire::GetU32(bytes + kSourceModuleOffset));
 }
+
+}  // namespace orv

@@ -3,6 +3,8 @@
 #include "message/in_message.h"
 #include "message/wire_fields.h"
 
+namespace orv {
+
 namespace {
 
 uint32_t U32IfCovered(const uint8_t* in, uint32_t size, uint32_t offset) {
@@ -22,3 +24,5 @@ MessageHeaderPeek PeekMessageHeader(const void* bytes, uint32_t size) {
   peek.source_module = U32IfCovered(in, size, INMessage::kSourceModuleOffset);
   return peek;
 }
+
+}  // namespace orv

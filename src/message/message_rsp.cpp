@@ -2,6 +2,8 @@
 
 #include "message/wire_fields.h"
 
+namespace orv {
+
 MessageRsp::MessageRsp() : MessageRsp(kHeaderSize) {}
 
 MessageRsp::MessageRsp(const INMessage& request, uint32_t result)
@@ -33,3 +35,5 @@ void MessageRsp::ReadResponseHeader(const uint8_t* bytes) {
   ReadCommonHeader(bytes);
   SetResult(wire::GetU32(bytes + kResultOffset));
 }
+
+}  // namespace orv

@@ -13,6 +13,8 @@
 #include "message/message_rsp.h"
 #include "message/wire_fields.h"
 
+namespace orv {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -306,3 +308,5 @@ TEST(MessageHeaderPeek, ReadsOnlyTheFieldsTheBytesCover) {
   EXPECT_EQ(0xB1B2B3B4u, PeekMessageHeader(image.data(), 24).source_module);
   EXPECT_FALSE(PeekMessageHeader(nullptr, 24).is_response);
 }
+
+}  // namespace orv

@@ -8,6 +8,8 @@
 
 #include "message/record_fields.h"
 
+namespace orv {
+
 namespace {
 
 // A 65-unit field with a guard unit each side.
@@ -97,3 +99,5 @@ TEST(RecordText, ByteTextFieldsHoldSizeMinusOneBytes) {
   EXPECT_TRUE(PutByteText(text, "\xC4\xE3\xBA\xC3"));
   EXPECT_EQ(std::string("\xC4\xE3\xBA\xC3"), GetByteText(text));
 }
+
+}  // namespace orv

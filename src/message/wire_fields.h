@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace orv {
+
 namespace wire {
 
 inline void PutU32(uint8_t* out, uint32_t value) {
@@ -116,3 +118,5 @@ class FixedReader {
 };
 
 }  // namespace wire
+
+}  // namespace orv

@@ -9,6 +9,8 @@
 #include "process/scoped_handle.h"
 #include "registry/node_data_manager.h"
 
+namespace orv {
+
 namespace {
 
 constexpr size_t kPathChars = 260;
@@ -179,3 +181,5 @@ const ProtectRecord* CActivityProtect::FindRecord(uint32_t process_id) const {
   auto found = processes_.find(process_id);
   return found == processes_.end() ? nullptr : &found->second;
 }
+
+}  // namespace orv

@@ -13,6 +13,8 @@
 #include "process/process_util.h"
 #include "registry/node_data_manager.h"
 
+namespace orv {
+
 namespace {
 
 constexpr uint32_t kModule = 0x30002;
@@ -312,3 +314,5 @@ TEST_F(ActivityProtectTest, RestartStepRefusalsAndFailures) {
 }
 
 }  // namespace
+
+}  // namespace orv

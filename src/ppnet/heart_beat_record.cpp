@@ -3,6 +3,8 @@
 #include "channel/channel_bytes.h"
 #include "channel/pp_net_event.h"
 
+namespace orv {
+
 bool HeartBeatRecord::Parse(const uint8_t* bytes, size_t size, HeartBeatRecord* out) {
   uint32_t id = 0;
   if (out == nullptr || size != kSize || !PPNetEvent::ReadRecordId(bytes, size, &id) ||
@@ -19,3 +21,5 @@ void HeartBeatRecord::Write(uint8_t (&out)[kSize]) const {
   PPNetEvent::WriteHeader(out, kRecordId);
   channel_bytes::StoreU32(out + 8, sender_id);
 }
+
+}  // namespace orv

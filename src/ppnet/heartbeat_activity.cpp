@@ -4,6 +4,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 namespace {
 
 unsigned Hex(const void* pointer) {
@@ -37,3 +39,5 @@ bool CHeartbeatActivity::DoJudge(const uint32_t* ids, uint32_t* results, uint32_
   judgement_.Judge(ids, results, count);
   return true;
 }
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 
 #include "diag/trace_capture.h"
 
+namespace orv {
+
 namespace {
 
 std::string InvalidLine(const void* ids, const void* results, unsigned count) {
@@ -61,3 +63,5 @@ TEST(HeartbeatActivity, AHeartbeatFromOneSenderTooManyIsLoggedAndNotCounted) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -16,6 +16,8 @@
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
 
+namespace orv {
+
 using channel_bytes::AddressBits;
 
 namespace {
@@ -362,3 +364,5 @@ bool CLightResponser::_PortOwnedBy(uint32_t port, uint32_t process_id) {
   if (!IsWindow(window) || GetWindowThreadProcessId(window, &owner) == 0) return false;
   return owner == process_id;
 }
+
+}  // namespace orv

@@ -13,6 +13,8 @@
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
 
+namespace orv {
+
 namespace {
 
 using channel_bytes::StoreU32;
@@ -302,3 +304,5 @@ TEST_F(LightResponserTest, ForgetsAProtectorThatLeftTheRegistry) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -15,6 +15,8 @@
 
 #include "testsupport/child_process.h"
 
+namespace orv {
+
 class NodeHelperProcess {
  public:
   // `restart_arguments`, when given, goes into ORV_PPNET_HELPER_ARGS of the
@@ -66,3 +68,5 @@ class NodeHelperProcess {
   uint32_t node_id_ = 0;
   uint32_t port_ = 0;
 };
+
+}  // namespace orv

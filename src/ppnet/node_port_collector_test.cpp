@@ -6,6 +6,8 @@
 
 #include "diag/trace_capture.h"
 
+namespace orv {
+
 namespace {
 
 // Registry slots in order: {node id, module, process id, port, state}.
@@ -61,3 +63,5 @@ TEST(NodePortCollector, WarnsOfEachPortZeroWithItsPosition) {
 }
 
 }  // namespace
+
+}  // namespace orv

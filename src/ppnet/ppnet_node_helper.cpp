@@ -40,6 +40,8 @@
 #include "registry/node_data_manager.h"
 #include "testsupport/helper_stdio.h"
 
+namespace orv {
+
 namespace {
 
 constexpr uint32_t kTestCommand = 0x7E570001;
@@ -202,7 +204,7 @@ std::string Run(HelperNode& node, const std::vector<std::string>& w) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int PpnetNodeHelperMain(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     char text[1024] = {};
@@ -238,4 +240,10 @@ int main(int argc, char** argv) {
   node.Stop();
   WriteStdout("bye\n");
   return 0;
+}
+
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  return orv::PpnetNodeHelperMain(argc, argv);
 }

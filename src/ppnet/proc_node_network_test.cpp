@@ -17,6 +17,8 @@
 #include "ppnet/node_helper_process.h"
 #include "registry/node_data_manager.h"
 
+namespace orv {
+
 namespace {
 
 const uint32_t kTestCommand = 0x7E570001;  // what the helper sends
@@ -271,3 +273,5 @@ TEST_F(ProcNodeNetworkTest, TheOwnGroupIsReadAlikeAtEveryLevel) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -16,6 +16,8 @@
 #include "ppnet/protected_process_record.h"
 #include "process/process_util.h"
 
+namespace orv {
+
 using channel_bytes::AddressBits;
 
 namespace {
@@ -291,3 +293,5 @@ bool CProcNodeProxyImpl::GetGroup(char* buffer, uint32_t* length) {
   *length = needed;
   return false;
 }
+
+}  // namespace orv

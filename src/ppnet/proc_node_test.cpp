@@ -10,6 +10,8 @@
 #include "ppnet/node_helper_process.h"
 #include "ppnet/proc_node_proxy_impl.h"
 
+namespace orv {
+
 namespace {
 
 const char kGroup[] = "ORVTNODEA";
@@ -210,3 +212,5 @@ TEST(ProcNodeRefusals, SendAndProtectionRequestsOfANodeThatIsNotRegistered) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -3,6 +3,8 @@
 #include "channel/channel_bytes.h"
 #include "channel/pp_net_event.h"
 
+namespace orv {
+
 bool ProtectedProcessRecord::Parse(const uint8_t* bytes, size_t size,
                                    ProtectedProcessRecord* out) {
   uint32_t id = 0;
@@ -26,3 +28,5 @@ void ProtectedProcessRecord::Write(uint8_t (&out)[kSize]) const {
   channel_bytes::StoreU32(out + 12, protector_id);
   channel_bytes::StoreU32(out + 16, protege_process_id);
 }
+
+}  // namespace orv

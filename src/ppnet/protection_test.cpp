@@ -15,6 +15,8 @@
 #include "process/process_util.h"
 #include "registry/node_data_manager.h"
 
+namespace orv {
+
 namespace {
 
 constexpr uint32_t kProtectorModule = 0x7201;
@@ -168,3 +170,5 @@ TEST_F(ProtectionTest, AProtegeWhoseHeartbeatsStopWhileItRunsIsNotRestarted) {
 }
 
 }  // namespace
+
+}  // namespace orv

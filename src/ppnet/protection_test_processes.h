@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+namespace orv {
+
 class ProtectionTestProcesses {
  public:
   // `log_variable`: the environment variable through which helpers (and the
@@ -151,3 +153,5 @@ class ProtectionTestProcesses {
   std::wstring log_path_;
   std::set<DWORD> started_;
 };
+
+}  // namespace orv

@@ -4,6 +4,8 @@
 #include "channel/data_transmition_event.h"
 #include "channel/pp_net_event.h"
 
+namespace orv {
+
 bool UserDataRecord::Parse(const uint8_t* bytes, size_t size, const uint8_t** data,
                            uint32_t* length) {
   uint32_t id = 0;
@@ -18,3 +20,5 @@ bool UserDataRecord::Parse(const uint8_t* bytes, size_t size, const uint8_t** da
   *length = field;
   return true;
 }
+
+}  // namespace orv

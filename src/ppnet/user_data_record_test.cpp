@@ -7,6 +7,8 @@
 #include "channel/channel_bytes.h"
 #include "channel/data_transmition_event.h"
 
+namespace orv {
+
 namespace {
 
 std::vector<uint8_t> Record(uint32_t data_length, uint32_t id = 0xF000) {
@@ -53,3 +55,5 @@ TEST(UserDataRecord, RefusesLongDataLengthsOtherSizesAndIds) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 #include "diag/tracer.h"
 #include "process/scoped_handle.h"
 
+namespace orv {
+
 bool CProcessUtil::IsProcessAlive3(uint32_t pid) {
   ORV_TRACE_SCOPE("CProcessUtil::IsProcessAlive3");
   ScopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
@@ -115,3 +117,5 @@ bool CProcessUtil::EnableCurrentProcessPriv(uint32_t token_access, bool enable) 
   AdjustTokenPrivileges(token.Get(), FALSE, &privileges, sizeof privileges, nullptr, nullptr);
   return true;
 }
+
+}  // namespace orv

@@ -10,6 +10,8 @@
 #include "diag/trace_capture.h"
 #include "process/scoped_handle.h"
 
+namespace orv {
+
 namespace {
 
 std::wstring BesideThisExe(const wchar_t* name) {
@@ -175,3 +177,5 @@ TEST(ProcessUtilTest, KillOfUnopenableProcessLogsBothWarnings) {
 }
 
 }  // namespace
+
+}  // namespace orv

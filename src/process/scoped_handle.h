@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace orv {
+
 class ScopedHandle {
  public:
   ScopedHandle() = default;
@@ -35,3 +37,5 @@ class ScopedHandle {
  private:
   HANDLE handle_ = nullptr;
 };
+
+}  // namespace orv

@@ -1,5 +1,7 @@
 #include "registry/client_server_data_layout.h"
 
+namespace orv {
+
 namespace client_server_data {
 
 void InitSegment(SegmentWriter segment) {
@@ -23,3 +25,5 @@ bool WritePort(SegmentWriter segment, uint32_t port) {
 }
 
 }  // namespace client_server_data
+
+}  // namespace orv

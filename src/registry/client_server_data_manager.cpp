@@ -4,6 +4,8 @@
 #include "registry/client_server_data_layout.h"
 #include "registry/shared_lock.h"
 
+namespace orv {
+
 const char CClientServerDataManager::kDataSuffix[] =
     "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-"
     "PROCNETLIB_CLIENTSERVER_DATA_NAME-CSSHAREDDATA";
@@ -57,3 +59,5 @@ uint32_t CClientServerDataManager::Find() {
 bool CClientServerDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
   return false;
 }
+
+}  // namespace orv

@@ -9,6 +9,8 @@
 
 #include "registry/shared_manager_base.h"
 
+namespace orv {
+
 class CClientServerDataManager : public CSharedManagerBase {
  public:
   // Kernel name suffixes, after "<group>@". The lock suffix is 173 characters
@@ -29,3 +31,5 @@ class CClientServerDataManager : public CSharedManagerBase {
   // The registry is not carried over to another group name.
   bool _Merge(const uint8_t* old_segment, uint32_t size) override;
 };
+
+}  // namespace orv

@@ -12,6 +12,8 @@
 #include "process/scoped_handle.h"
 #include "registry/test_helper_process.h"
 
+namespace orv {
+
 namespace {
 
 std::string UniqueGroup() {
@@ -150,3 +152,5 @@ TEST(ClientServerDataManager, NotCarriedOverToAnotherGroupAndSafeWithoutInit) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+namespace orv {
+
 namespace {
 
 const char kDataSuffix[] =
@@ -88,7 +90,7 @@ int Hold(const std::string& group, const char* ready, const char* quit) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int CsRegistryHelperMain(int argc, char** argv) {
   if (argc < 3) return 1;
   const std::string command = argv[1];
   const std::string group = argv[2];
@@ -97,4 +99,10 @@ int main(int argc, char** argv) {
     return Service(group, std::strtoul(argv[3], nullptr, 10), argv[4], argv[5]);
   if (command == "hold" && argc == 5) return Hold(group, argv[3], argv[4]);
   return 1;
+}
+
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  return orv::CsRegistryHelperMain(argc, argv);
 }

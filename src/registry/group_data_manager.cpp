@@ -8,6 +8,8 @@
 #include "diag/tracer.h"
 #include "registry/shared_lock.h"
 
+namespace orv {
+
 namespace {
 
 const char kDataSuffix[] =
@@ -94,3 +96,5 @@ void CGroupDataManager::enum_data(GroupEnumVisitor visitor, void* user_data) {
 }
 
 bool CGroupDataManager::_Merge(const uint8_t*, uint32_t) { return false; }
+
+}  // namespace orv

@@ -15,6 +15,8 @@
 #include "registry/shared_lock.h"
 #include "registry/test_helper_process.h"
 
+namespace orv {
+
 namespace {
 
 class TestGroupManager : public CGroupDataManager {
@@ -208,3 +210,5 @@ TEST(RobustGroupDataManager, EnumSeesOtherProcessAndEverySegment) {
 }
 
 }  // namespace
+
+}  // namespace orv

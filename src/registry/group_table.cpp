@@ -4,6 +4,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 namespace group_table {
 
 void InitSegment(SegmentWriter segment) {
@@ -125,3 +127,5 @@ void EnumData(const SegmentReader& segment, uint32_t now, Visitor visitor,
 }
 
 }  // namespace group_table
+
+}  // namespace orv

@@ -9,6 +9,8 @@
 
 #include "diag/trace_capture.h"
 
+namespace orv {
+
 namespace {
 
 struct Table {
@@ -157,3 +159,5 @@ TEST(GroupTable, UnterminatedNameStaysInsideEntry) {
 }
 
 }  // namespace
+
+}  // namespace orv

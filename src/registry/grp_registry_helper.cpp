@@ -14,7 +14,9 @@
 #include "registry/robust_group_data_manager.h"
 #include "registry/user_data_manager.h"
 
-int main(int argc, char** argv) {
+namespace orv {
+
+int GrpRegistryHelperMain(int argc, char** argv) {
   if (argc < 2) return 100;
   const char* command = argv[1];
   if (std::strcmp(command, "userdata-put") == 0 && argc == 5) {
@@ -45,4 +47,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   return 100;
+}
+
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  return orv::GrpRegistryHelperMain(argc, argv);
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orv {
+
 class MappedView {
  public:
   MappedView() = default;
@@ -39,3 +41,5 @@ class MappedView {
   size_t size_ = 0;
   bool writable_ = false;
 };
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 #include "process/process_util.h"
 #include "registry/shared_lock.h"
 
+namespace orv {
+
 namespace {
 
 unsigned Hex(const void* pointer) {
@@ -144,3 +146,5 @@ bool CNodeDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
   const NodeTable old_table(old_segment, size);
   return _WritableTable().MergeRecords(old_table, &_IsAlive, nullptr);
 }
+
+}  // namespace orv

@@ -12,6 +12,8 @@
 #include "registry/node_table.h"
 #include "registry/shared_manager_base.h"
 
+namespace orv {
+
 class CNodeDataManager : public CSharedManagerBase {
  public:
   static constexpr const char* kDataSuffix =
@@ -49,3 +51,5 @@ class CNodeDataManager : public CSharedManagerBase {
   static bool _IsAlive(uint32_t process_id, void* context);
   NodeTable _WritableTable() const { return NodeTable(_WritableView(), _ViewSize()); }
 };
+
+}  // namespace orv

@@ -12,6 +12,8 @@
 #include "diag/trace_capture.h"
 #include "registry/registry_test_process.h"
 
+namespace orv {
+
 namespace {
 
 const char kGroup[] = "ORVTEST-NDM-GROUP";
@@ -149,3 +151,5 @@ TEST(CNodeDataManager, CleanLeavesRestartingAndProcesslessRecords) {
 }
 
 }  // namespace
+
+}  // namespace orv

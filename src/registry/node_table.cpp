@@ -2,6 +2,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 NodeTable::NodeTable(uint8_t* view, size_t size) : reader_(view, size), writer_(view, size) {}
 
 NodeTable::NodeTable(const uint8_t* view, size_t size)
@@ -158,3 +160,5 @@ bool NodeTable::MergeRecords(const NodeTable& old_table, NodeAliveCheck alive, v
   }
   return true;
 }
+
+}  // namespace orv

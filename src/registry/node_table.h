@@ -12,6 +12,8 @@
 
 #include "registry/segment_span.h"
 
+namespace orv {
+
 // One node slot, as read out of the segment (a copy, never the segment's
 // bytes themselves).
 struct NodeRecord {
@@ -83,3 +85,5 @@ class NodeTable {
   SegmentReader reader_;
   SegmentWriter writer_;  // empty for a read-only table
 };
+
+}  // namespace orv

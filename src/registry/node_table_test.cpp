@@ -7,6 +7,8 @@
 
 #include "diag/trace_capture.h"
 
+namespace orv {
+
 namespace {
 
 // A segment image plus the set of process ids that count as dead.
@@ -218,3 +220,5 @@ TEST(NodeTable, MergeStopsAtAnIdThatWouldChange) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace orv {
+
 namespace {
 
 const char kNamePrefix[] = "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-";
@@ -81,3 +83,5 @@ void RegistryLock::Release(bool holds_holder) {
   if (holds_holder) ReleaseMutex(holder_.Get());
   SetEvent(event_.Get());
 }
+
+}  // namespace orv

@@ -49,6 +49,8 @@
 
 #include "process/scoped_handle.h"
 
+namespace orv {
+
 class RegistryLock {
  public:
   // Outcome of Acquire.
@@ -78,3 +80,5 @@ class RegistryLock {
   ScopedHandle holder_;
   ScopedHandle entry_;
 };
+
+}  // namespace orv

@@ -20,6 +20,8 @@
 #include "registry/node_table.h"
 #include "registry/shared_lock.h"
 
+namespace orv {
+
 namespace {
 
 uint32_t Number(const char* text) { return static_cast<uint32_t>(std::strtoul(text, nullptr, 0)); }
@@ -34,7 +36,7 @@ int Finish(const char* ready, int code) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RegistryTestHelperMain(int argc, char** argv) {
   if (argc < 4) return 2;
   const std::string command = argv[1];
   const char* group = argv[2];
@@ -76,4 +78,10 @@ int main(int argc, char** argv) {
     return code;
   }
   return 2;
+}
+
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  return orv::RegistryTestHelperMain(argc, argv);
 }

@@ -10,6 +10,8 @@
 
 #include "process/scoped_handle.h"
 
+namespace orv {
+
 class RegistryTestProcess {
  public:
   // Starts the helper with `command`, `group`, a ready event of its own and
@@ -69,3 +71,5 @@ class RegistryTestProcess {
   ScopedHandle ready_, quit_, process_, thread_;
   DWORD pid_ = 0;
 };
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace orv {
+
 bool SegmentReader::U32(size_t offset, uint32_t* value) const {
   if (!Has(offset, 4)) return false;
   const uint8_t* p = data_ + offset;
@@ -55,3 +57,5 @@ bool SegmentWriter::Fill(size_t offset, uint8_t byte, size_t length) {
   if (length) std::memset(mutable_data() + offset, byte, length);
   return true;
 }
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orv {
+
 class SegmentReader {
  public:
   SegmentReader(const uint8_t* data, size_t size)
@@ -41,3 +43,5 @@ class SegmentWriter : public SegmentReader {
  private:
   uint8_t* mutable_data() const { return const_cast<uint8_t*>(data_); }
 };
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 #include "process/scoped_handle.h"
 #include "registry/mapped_view.h"
 
+namespace orv {
+
 class CSharedDataBase {
  public:
   CSharedDataBase() = default;
@@ -32,3 +34,5 @@ class CSharedDataBase {
   ScopedHandle mapping_;
   MappedView view_;
 };
+
+}  // namespace orv

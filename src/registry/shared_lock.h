@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 class CSharedManagerBase;
 
 class SharedLock {
@@ -27,3 +29,5 @@ class SharedLock {
   bool holds_holder_ = false;
   uint32_t wait_result_ = 0;
 };
+
+}  // namespace orv

@@ -14,6 +14,8 @@
 #include "registry/registry_test_process.h"
 #include "registry/shared_lock.h"
 
+namespace orv {
+
 namespace {
 
 const char kGroup[] = "ORVTEST-SMB-GROUP";
@@ -248,3 +250,5 @@ TEST(SharedManagerBase, NoTakeOverFromLiveOrEventOnlyHolders) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -8,6 +8,8 @@
 
 #include "process/scoped_handle.h"
 
+namespace orv {
+
 class TestHelperProcess {
  public:
   // Full path of `name` in the folder of the running executable.
@@ -62,3 +64,5 @@ class TestHelperProcess {
   ScopedHandle process_;
   DWORD pid_ = 0;
 };
+
+}  // namespace orv

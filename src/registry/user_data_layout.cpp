@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace orv {
+
 namespace user_data {
 
 void InitSegment(SegmentWriter segment) {
@@ -125,3 +127,5 @@ Status Find(const SegmentReader& segment, Key key, uint8_t* buffer,
 }
 
 }  // namespace user_data
+
+}  // namespace orv

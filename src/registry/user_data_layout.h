@@ -13,6 +13,8 @@
 
 #include "registry/segment_span.h"
 
+namespace orv {
+
 namespace user_data {
 
 constexpr uint32_t kSegmentSize = 32768;
@@ -92,3 +94,5 @@ Status Find(const SegmentReader& segment, Key key, uint8_t* buffer,
             uint32_t* size);
 
 }  // namespace user_data
+
+}  // namespace orv

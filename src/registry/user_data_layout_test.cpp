@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace orv {
+
 namespace {
 
 using user_data::Key;
@@ -213,3 +215,5 @@ TEST(UserDataLayout, WalkStaysInsideShortSpan) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 #include "registry/shared_lock.h"
 #include "registry/user_data_layout.h"
 
+namespace orv {
+
 namespace {
 
 void InitSegment(uint8_t* view, uint32_t size) {
@@ -174,3 +176,5 @@ bool CUserDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
   }
   return true;
 }
+
+}  // namespace orv

@@ -9,6 +9,8 @@
 
 #include "registry/shared_manager_base.h"
 
+namespace orv {
+
 class CUserDataManager : public CSharedManagerBase {
  public:
   static constexpr const char* kDataSuffix =
@@ -41,3 +43,5 @@ class CUserDataManager : public CSharedManagerBase {
   bool _insert_data(const uint8_t* key, uint32_t key_length,
                     const uint8_t* value, uint32_t length);
 };
+
+}  // namespace orv

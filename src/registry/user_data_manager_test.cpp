@@ -13,6 +13,8 @@
 #include "registry/test_helper_process.h"
 #include "registry/user_data_layout.h"
 
+namespace orv {
+
 namespace {
 
 const char kGroup[] = "GRPTESTUD";
@@ -203,3 +205,5 @@ TEST_F(UserDataManagerTest, LockHeldBeyondTimeOutFails) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -1,5 +1,7 @@
 #include "testsupport/child_process.h"
 
+namespace orv {
+
 std::wstring ChildProcess::BesideThisExe(const wchar_t* name) {
   wchar_t path[MAX_PATH] = {};
   const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -76,3 +78,5 @@ void ChildProcess::QuitOrTerminate(const std::string& quit_command, DWORD wait_m
   Command(quit_command);
   if (!WaitExit(wait_ms)) TerminateProcess(process_.Get(), 1);
 }
+
+}  // namespace orv

@@ -13,6 +13,8 @@
 
 #include "process/scoped_handle.h"
 
+namespace orv {
+
 class ChildProcess {
  public:
   // Its standard output always comes to us through a pipe; its standard
@@ -72,3 +74,5 @@ class ChildProcess {
   ScopedHandle from_child_;
   DWORD pid_ = 0;
 };
+
+}  // namespace orv

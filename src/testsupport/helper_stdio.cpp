@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace orv {
+
 void WriteStdout(const std::string& text) {
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
@@ -18,3 +20,5 @@ bool ReadStdinLine(std::string* line) {
   }
   return !line->empty();
 }
+
+}  // namespace orv

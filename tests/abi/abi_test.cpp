@@ -22,6 +22,7 @@ extern "C" int __cdecl AbiMessageWindowCount(void) {
   return count;
 }
 
+namespace orv {
 namespace {
 
 const wchar_t kServiceMutexName[] =
@@ -120,3 +121,4 @@ TEST_F(DllAbiTest, CallersThroughTheOrdinalsWorkAlike) {
 }
 
 }  // namespace
+}  // namespace orv

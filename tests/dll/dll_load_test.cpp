@@ -12,6 +12,8 @@
 
 #include "orvlumenclient.h"
 
+namespace orv {
+
 namespace {
 
 const char kMarkFile[] = "2048A269-AEA5-4c83-9F16-EB2B537286B4";
@@ -173,3 +175,5 @@ TEST(DllLoad, ConfigWithALineBreakSilencesTheDll) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -3,6 +3,8 @@
 #include "diag/string_convert.h"
 #include "exe_folder.h"
 
+namespace orv {
+
 namespace {
 
 template <typename T>
@@ -34,3 +36,5 @@ bool ClientLibrary::Load(std::string* error) {
   }
   return true;
 }
+
+}  // namespace orv

@@ -8,6 +8,8 @@
 #include "process/scoped_handle.h"
 #include "segment_text.h"
 
+namespace orv {
+
 namespace {
 
 // At most this much of the log's end is read; a reason is one short line.
@@ -79,3 +81,5 @@ std::string DllLogTail::LastNewLine() const {
   while (begin > 0 && bytes[begin - 1] != '\n') --begin;
   return PrintableText(bytes.data() + begin, end - begin, 200);
 }
+
+}  // namespace orv

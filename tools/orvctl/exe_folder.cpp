@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace orv {
+
 std::wstring ExeFolder() {
   std::vector<wchar_t> path(MAX_PATH);
   for (;;) {
@@ -17,3 +19,5 @@ std::wstring ExeFolder() {
     path.resize(path.size() * 2);  // cut: try a larger buffer
   }
 }
+
+}  // namespace orv

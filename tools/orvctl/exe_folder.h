@@ -4,4 +4,8 @@
 
 #include <string>
 
+namespace orv {
+
 std::wstring ExeFolder();
+
+}  // namespace orv

@@ -13,6 +13,8 @@
 #include "registry/client_server_data_manager.h"
 #include "service_process.h"
 
+namespace orv {
+
 namespace {
 
 // A name with a character outside every 8-bit code page: it reaches the
@@ -203,3 +205,5 @@ TEST(OrvctlClient, RefusalsAndFailuresAreOneLineWithExitCode1) {
 }
 
 }  // namespace
+
+}  // namespace orv

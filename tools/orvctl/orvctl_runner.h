@@ -10,6 +10,8 @@
 #include "process/scoped_handle.h"
 #include "registry/test_helper_process.h"
 
+namespace orv {
+
 struct ToolRun {
   int code = -1;
   std::string out;
@@ -78,3 +80,5 @@ inline ToolRun RunOrvctl(const std::string& arguments) {
   run.code = static_cast<int>(code);
   return run;
 }
+
+}  // namespace orv

@@ -14,6 +14,8 @@
 #include "registry/test_helper_process.h"
 #include "registry/user_data_manager.h"
 
+namespace orv {
+
 namespace {
 
 const char kGroup[] = "GRPCTLTEST";
@@ -171,3 +173,5 @@ TEST(Orvctl, ShowsUserDataGroupDirectoryAndServicePort) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -18,6 +18,8 @@
 #include "segment_text.h"
 #include "text_table.h"
 
+namespace orv {
+
 namespace {
 
 constexpr size_t kValueShown = 48;
@@ -203,3 +205,5 @@ bool RunCsPortCommand(CommandContext& context) {
                 (port ? Number(port) : std::string("none recorded")) + "\n";
   return true;
 }
+
+}  // namespace orv

@@ -11,6 +11,8 @@
 #include "diag/tracer.h"
 #include "transport/msgwnd/scoped_window.h"
 
+namespace orv {
+
 namespace {
 
 unsigned AddressBits(const void* p) {
@@ -282,3 +284,5 @@ void CMessageWndReceiver::DeleteAllPending() {
   }
   for (MessageBase* event : left) delete event;
 }
+
+}  // namespace orv

@@ -17,6 +17,8 @@
 #include "channel/message_base.h"
 #include "process/scoped_handle.h"
 
+namespace orv {
+
 class CMessageWndReceiver {
  public:
   // Private window messages of the receiver window.
@@ -97,3 +99,5 @@ class CMessageWndReceiver {
   std::mutex pending_lock_;
   std::unordered_set<MessageBase*> pending_;
 };
+
+}  // namespace orv

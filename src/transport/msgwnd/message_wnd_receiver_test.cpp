@@ -13,6 +13,8 @@
 #include "diag/trace_capture.h"
 #include "transport/msgwnd/test_recording_wnd_receiver.h"
 
+namespace orv {
+
 namespace {
 
 std::string Fmt(const char* format, unsigned a = 0, unsigned b = 0) {
@@ -211,3 +213,5 @@ TEST(MessageWndReceiverTest, OwnHookOnlyLogs) {
 }
 
 }  // namespace
+
+}  // namespace orv

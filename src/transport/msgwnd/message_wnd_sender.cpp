@@ -5,6 +5,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 namespace {
 
 unsigned AddressBits(const void* p) {
@@ -49,3 +51,5 @@ bool CMessageWndSender::SendDataByPortSync(const void* frame, uint32_t length, u
   ORV_TRACE_SCOPE("CMessageWndSender::SendDataByPortSync");
   return Send(orv_trace_function, true, frame, length, port);
 }
+
+}  // namespace orv

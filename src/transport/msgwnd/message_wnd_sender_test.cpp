@@ -14,6 +14,8 @@
 #include "transport/msgwnd/test_peer_process.h"
 #include "transport/msgwnd/test_recording_wnd_receiver.h"
 
+namespace orv {
+
 namespace {
 
 std::string Fmt(const char* format, unsigned a = 0, unsigned b = 0, unsigned c = 0) {
@@ -181,3 +183,5 @@ TEST_F(SenderTest, SlowReceiverCountsAsDelivered) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -19,6 +19,8 @@
 #include "transport/msgwnd/test_peer_process.h"
 #include "transport/msgwnd/test_recording_wnd_receiver.h"
 
+namespace orv {
+
 namespace {
 
 std::wstring Hex(uint32_t value) {
@@ -107,3 +109,5 @@ TEST(MsgWndChannelTest, DefaultReceiverLogsTimers) {
 }
 
 }  // namespace
+
+}  // namespace orv

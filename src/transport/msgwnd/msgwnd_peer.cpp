@@ -28,6 +28,8 @@
 #include "transport/msgwnd/message_wnd_receiver.h"
 #include "transport/msgwnd/message_wnd_sender.h"
 
+namespace orv {
+
 namespace {
 
 uint32_t g_reply_port = 0;
@@ -74,7 +76,7 @@ class ChannelPeer : public CIPCChannelReceiverT<CMessageWndReceiver> {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int MsgwndPeerMain(int argc, char** argv) {
   if (argc < 3) return 2;
   g_reply_port = (uint32_t)std::strtoul(argv[2], nullptr, 16);
   g_delay_ms = argc > 3 ? (DWORD)std::strtoul(argv[3], nullptr, 10) : 0;
@@ -101,4 +103,10 @@ int main(int argc, char** argv) {
   receiver->Stop();
   WriteStdout("bye\n");
   return 0;
+}
+
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  return orv::MsgwndPeerMain(argc, argv);
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace orv {
+
 class ScopedWindow {
  public:
   explicit ScopedWindow(HWND window) : window_(window) {}
@@ -21,3 +23,5 @@ class ScopedWindow {
  private:
   HWND window_;
 };
+
+}  // namespace orv

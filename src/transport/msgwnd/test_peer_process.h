@@ -10,6 +10,8 @@
 
 #include "testsupport/child_process.h"
 
+namespace orv {
+
 class PeerProcess {
  public:
   explicit PeerProcess(const std::wstring& arguments) {
@@ -42,3 +44,5 @@ class PeerProcess {
  private:
   ChildProcess child_;
 };
+
+}  // namespace orv

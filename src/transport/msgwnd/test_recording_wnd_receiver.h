@@ -15,6 +15,8 @@
 #include "channel/message_timer.h"
 #include "transport/msgwnd/message_wnd_receiver.h"
 
+namespace orv {
+
 // What arrived, guarded for the test thread.
 template <class Item>
 class Inbox {
@@ -98,3 +100,5 @@ class ChannelRecorder : public CIPCChannelReceiverT<CMessageWndReceiver> {
   Inbox<Data> received;
   Inbox<std::vector<uint8_t>> requests;
 };
+
+}  // namespace orv

@@ -17,6 +17,8 @@
 #include "transport/socket/udp_socket_server.h"
 #include "transport/socket/winsock_for_tests.h"
 
+namespace orv {
+
 namespace {
 
 WinsockForTests g_winsock;
@@ -96,3 +98,5 @@ TEST_F(SocketChannelTest, PayloadsTravelFromAnotherProcess) {
 }
 
 }  // namespace
+
+}  // namespace orv

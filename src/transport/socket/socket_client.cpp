@@ -2,6 +2,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 CSocketClient::~CSocketClient() { connected_ = false; }
 
 bool CSocketClient::Init() {
@@ -33,3 +35,5 @@ bool CSocketClient::send_datagram(const void* data, uint32_t length, uint32_t po
   Connect(port);
   return SendData(data, length);
 }
+
+}  // namespace orv

@@ -11,6 +11,8 @@
 #include "transport/socket/udp_socket.h"
 #include "transport/socket/winsock_for_tests.h"
 
+namespace orv {
+
 namespace {
 
 WinsockForTests g_winsock;
@@ -132,3 +134,5 @@ TEST(SocketBase, BindOfTakenPortFailsWithPortAndCode) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -6,6 +6,7 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
 
 block_progress_t::block_progress_t(uint32_t count)
     : subblock_count(count), received(0) {}
@@ -197,3 +198,5 @@ void socket_receiver_t::_remove_block(uint64_t block_id) {
   auto it = std::find(arrival_.begin(), arrival_.end(), block_id);
   if (it != arrival_.end()) arrival_.erase(it);
 }
+
+}  // namespace orv

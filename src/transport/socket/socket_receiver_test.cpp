@@ -8,6 +8,8 @@
 #include "diag/trace_capture.h"
 #include "transport/socket/socket_sender.h"
 
+namespace orv {
+
 namespace {
 
 struct Block {
@@ -264,3 +266,5 @@ TEST(SocketReceiver, PartialBlocksAreCappedOldestFirst) {
 }
 
 }  // namespace
+
+}  // namespace orv

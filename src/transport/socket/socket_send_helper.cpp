@@ -12,7 +12,9 @@
 #include "transport/socket/socket_client.h"
 #include "transport/socket/socket_test_pattern.h"
 
-int main(int argc, char** argv) {
+namespace orv {
+
+int SocketSendHelperMain(int argc, char** argv) {
   if (argc < 3) return 1;
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 2;
@@ -27,4 +29,10 @@ int main(int argc, char** argv) {
   }
   WSACleanup();
   return code;
+}
+
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  return orv::SocketSendHelperMain(argc, argv);
 }

@@ -9,6 +9,8 @@
 #include "diag/tracer.h"
 #include "transport/socket/udp_socket.h"
 
+namespace orv {
+
 namespace {
 constexpr DWORD kStartWaitMs = 1000;
 }  // namespace
@@ -258,3 +260,5 @@ void CSocketServerBase::_DeliverCompleted() {
   events.clear();
   if (completed_.empty()) completed_.swap(events);
 }
+
+}  // namespace orv

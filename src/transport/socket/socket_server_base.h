@@ -22,6 +22,8 @@
 #include "process/scoped_handle.h"
 #include "transport/socket/socket_receiver.h"
 
+namespace orv {
+
 class CSocketServerBase : public socket_receiver_t {
  public:
   // Private window messages of the service window.
@@ -124,3 +126,5 @@ class CSocketServerBase : public socket_receiver_t {
   std::mutex pending_lock_;
   std::unordered_set<MessageBase*> pending_;
 };
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace orv {
+
 inline std::vector<uint8_t> SocketTestPayload(uint32_t length) {
   std::vector<uint8_t> payload(length, 0);
   for (uint32_t i = 0; i < (length + 1) / 2; ++i) {
@@ -13,3 +15,5 @@ inline std::vector<uint8_t> SocketTestPayload(uint32_t length) {
   }
   return payload;
 }
+
+}  // namespace orv

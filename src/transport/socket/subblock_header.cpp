@@ -1,5 +1,7 @@
 #include "transport/socket/subblock_header.h"
 
+namespace orv {
+
 namespace {
 
 uint32_t Read32(const uint8_t* p) {
@@ -45,3 +47,5 @@ bool write_subblock_header(const subblock_header_t& header, uint8_t* out,
   Write32(out + 28, header.subblock_length);
   return true;
 }
+
+}  // namespace orv

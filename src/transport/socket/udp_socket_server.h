@@ -12,6 +12,8 @@
 #include "process/scoped_handle.h"
 #include "transport/socket/socket_server_base.h"
 
+namespace orv {
+
 class CUDPSocketServer : public CSocketServerBase {
  public:
   static constexpr uint32_t kReadBufferBytes = 1500;
@@ -38,3 +40,5 @@ class CUDPSocketServer : public CSocketServerBase {
   ScopedHandle readable_;
   std::atomic<uint32_t> idle_wakeups_{0};
 };
+
+}  // namespace orv

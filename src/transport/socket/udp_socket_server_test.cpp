@@ -15,6 +15,8 @@
 #include "transport/socket/subblock_header.h"
 #include "transport/socket/winsock_for_tests.h"
 
+namespace orv {
+
 namespace {
 
 WinsockForTests g_winsock;
@@ -249,3 +251,5 @@ TEST(UdpSocketServer, StopWithoutStartIsHarmless) {
 }
 
 }  // namespace
+
+}  // namespace orv

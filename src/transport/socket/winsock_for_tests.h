@@ -4,6 +4,8 @@
 
 #include <winsock2.h>
 
+namespace orv {
+
 struct WinsockForTests {
   WinsockForTests() {
     WSADATA data;
@@ -11,3 +13,5 @@ struct WinsockForTests {
   }
   ~WinsockForTests() { WSACleanup(); }
 };
+
+}  // namespace orv
