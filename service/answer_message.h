@@ -9,10 +9,10 @@
 
 namespace orv {
 
-class CAnswerMessage : public INMessage {
+class AnswerMessage : public INMessage {
  public:
   // `image` is a complete response image of at least the response header.
-  explicit CAnswerMessage(const std::vector<uint8_t>& image);
+  explicit AnswerMessage(const std::vector<uint8_t>& image);
 
   // Takes exactly GetSize() bytes; anything else is refused.
   bool Decode(const void* bytes, uint32_t size) override;

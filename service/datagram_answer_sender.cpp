@@ -4,10 +4,10 @@
 
 namespace orv {
 
-bool CDatagramAnswerSender::Init() { return sender_.Init(); }
+bool DatagramAnswerSender::Init() { return sender_.Init(); }
 
-void CDatagramAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_t target_id,
-                                       uint32_t /*target_module*/) {
+void DatagramAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_t target_id,
+                                      uint32_t /*target_module*/) {
   if (target_id == 0 || target_id > 0xFFFF || image.empty() ||
       image.size() > DataTransmitionEvent::kMaxDataLength) {
     return;

@@ -13,7 +13,7 @@
 
 namespace orv {
 
-class CDatagramAnswerSender : public IAnswerSender {
+class DatagramAnswerSender : public IAnswerSender {
  public:
   // Opens the sending socket on 127.0.0.1; false when it cannot be bound.
   bool Init();

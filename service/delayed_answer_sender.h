@@ -17,18 +17,18 @@
 
 namespace orv {
 
-class CDelayedAnswerSender : public IAnswerSender {
+class DelayedAnswerSender : public IAnswerSender {
  public:
   // Requests come from anyone on the machine: a flood during a long delay
   // must not grow the queue without bound. Beyond this, answers are dropped.
   static constexpr size_t kMaxPending = 1024;
 
   // `next` must outlive this sender.
-  CDelayedAnswerSender(IAnswerSender* next, uint32_t delay_ms);
+  DelayedAnswerSender(IAnswerSender* next, uint32_t delay_ms);
   // Stop(), if not done.
-  ~CDelayedAnswerSender() override;
-  CDelayedAnswerSender(const CDelayedAnswerSender&) = delete;
-  CDelayedAnswerSender& operator=(const CDelayedAnswerSender&) = delete;
+  ~DelayedAnswerSender() override;
+  DelayedAnswerSender(const DelayedAnswerSender&) = delete;
+  DelayedAnswerSender& operator=(const DelayedAnswerSender&) = delete;
 
   // Any thread: queues the answer for `next` after the delay; drops it when
   // kMaxPending wait already.

@@ -4,17 +4,17 @@
 
 namespace orv {
 
-CJournalFile::~CJournalFile() {
+JournalFile::~JournalFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool CJournalFile::Open(const std::wstring& path) {
+bool JournalFile::Open(const std::wstring& path) {
   if (file_ != nullptr) std::fclose(file_);
   file_ = _wfopen(path.c_str(), L"wb");
   return file_ != nullptr;
 }
 
-void CJournalFile::Write(const std::string& line) {
+void JournalFile::Write(const std::string& line) {
   if (file_ == nullptr) return;
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fputc('\n', file_);

@@ -8,12 +8,12 @@
 
 namespace orv {
 
-class CJournalFile {
+class JournalFile {
  public:
-  CJournalFile() = default;
-  ~CJournalFile();
-  CJournalFile(const CJournalFile&) = delete;
-  CJournalFile& operator=(const CJournalFile&) = delete;
+  JournalFile() = default;
+  ~JournalFile();
+  JournalFile(const JournalFile&) = delete;
+  JournalFile& operator=(const JournalFile&) = delete;
 
   // Creates or empties the file; false when it cannot be opened.
   bool Open(const std::wstring& path);

@@ -24,7 +24,7 @@ TEST(NodeAnswerSenderTest, SendsOnlyToTheNamedNode) {
   TestClientNode client;
   ASSERT_TRUE(service.Join(kGroup, 0x7E51));
   ASSERT_TRUE(client.Join(kGroup, 0x20001));
-  CNodeAnswerSender sender(&service, kGroup);
+  NodeAnswerSender sender(&service, kGroup);
 
   CommandTraits<kCmdGetLoginState2>::Request request;
   CommandTraits<kCmdGetLoginState2>::Response response(request, 0);
@@ -53,7 +53,7 @@ class AnsweringServiceNode : public CProcNode {
  public:
   explicit AnsweringServiceNode(const std::vector<uint8_t>& answer) : answer_(answer) {}
   ~AnsweringServiceNode() override { Stop(); }
-  void SetSender(CNodeAnswerSender* sender, uint32_t client_id) {
+  void SetSender(NodeAnswerSender* sender, uint32_t client_id) {
     sender_ = sender;
     client_id_ = client_id;
   }
@@ -67,7 +67,7 @@ class AnsweringServiceNode : public CProcNode {
 
  private:
   std::vector<uint8_t> answer_;
-  CNodeAnswerSender* sender_ = nullptr;
+  NodeAnswerSender* sender_ = nullptr;
   uint32_t client_id_ = 0;
 };
 
@@ -84,7 +84,7 @@ TEST(NodeAnswerSenderTest, AnsweringReleasesTheRequestsSender) {
   const NodeStartOptions options = {2, 5, 100, 500, 1000};
   ASSERT_TRUE(service.Start(kGroup, 0x10001, &options));
   ASSERT_TRUE(client.Join(kGroup, 0x20001));
-  CNodeAnswerSender sender(&service, kGroup);
+  NodeAnswerSender sender(&service, kGroup);
   service.SetSender(&sender, client.GetID());
 
   ASSERT_TRUE(client.SendMessageTo(&request, 0, 0x10001, kGroup));

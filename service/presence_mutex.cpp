@@ -4,7 +4,7 @@
 
 namespace orv {
 
-CPresenceMutex::Outcome CPresenceMutex::Create() {
+PresenceMutex::Outcome PresenceMutex::Create() {
   ScopedHandle handle(CreateMutexW(nullptr, FALSE, kPresenceMutexName));
   if (!handle.Valid()) return Outcome::kFailed;
   if (GetLastError() == ERROR_ALREADY_EXISTS) return Outcome::kAlreadyExists;

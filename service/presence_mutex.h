@@ -9,7 +9,7 @@ namespace orv {
 constexpr const wchar_t* kPresenceMutexName =
     L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
 
-class CPresenceMutex {
+class PresenceMutex {
  public:
   enum class Outcome { kHeld, kAlreadyExists, kFailed };
 

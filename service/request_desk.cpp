@@ -2,8 +2,7 @@
 
 namespace orv {
 
-HandledRequest CRequestDesk::Handle(const uint8_t* data, uint32_t size,
-                                    const char* journal_suffix) {
+HandledRequest RequestDesk::Handle(const uint8_t* data, uint32_t size, const char* journal_suffix) {
   std::lock_guard<std::mutex> guard(lock_);
   ++received_;
   HandledRequest handled = handler_->Handle(data, size);
@@ -11,7 +10,7 @@ HandledRequest CRequestDesk::Handle(const uint8_t* data, uint32_t size,
   return handled;
 }
 
-uint32_t CRequestDesk::ReceivedCount() {
+uint32_t RequestDesk::ReceivedCount() {
   std::lock_guard<std::mutex> guard(lock_);
   return received_;
 }

@@ -14,10 +14,10 @@
 
 namespace orv {
 
-class CRequestDesk {
+class RequestDesk {
  public:
   // `journal` may be null. Both must outlive the desk.
-  CRequestDesk(CStateRequestHandler* handler, CJournalFile* journal)
+  RequestDesk(StateRequestHandler* handler, JournalFile* journal)
       : handler_(handler), journal_(journal) {}
 
   // Any transport's receiving thread: handles one message and journals it,
@@ -27,8 +27,8 @@ class CRequestDesk {
   uint32_t ReceivedCount();
 
  private:
-  CStateRequestHandler* handler_;
-  CJournalFile* journal_;
+  StateRequestHandler* handler_;
+  JournalFile* journal_;
   std::mutex lock_;
   uint32_t received_ = 0;
 };

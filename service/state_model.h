@@ -58,11 +58,11 @@ struct WindowInfo {
   uint32_t handle = 0;
 };
 
-class CStateModel {
+class StateModel {
  public:
   static constexpr size_t kMaxAccounts = 100;
 
-  explicit CStateModel(const ClientKeySecret& secret) : secret_(secret) {}
+  explicit StateModel(const ClientKeySecret& secret) : secret_(secret) {}
 
   // False (nothing changed) for a new account when kMaxAccounts are known.
   bool SetLoginState(const std::u16string& name1, const std::u16string& name2,

@@ -10,10 +10,10 @@
 namespace orv {
 
 int FuzzOneInput(const uint8_t* data, size_t size) {
-  static CStateModel model({1, 2});
+  static StateModel model({1, 2});
   AnswerOptions options;
   options.wrong_sequence_first = size % 2 == 1;
-  CStateRequestHandler handler(&model, options);
+  StateRequestHandler handler(&model, options);
   const HandledRequest handled = handler.Handle(data, static_cast<uint32_t>(size));
   for (const auto& answer : handled.answers) {
     if (answer.size() < 28 || answer[INMessage::kIsResponseOffset] != 1) std::abort();

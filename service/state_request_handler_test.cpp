@@ -76,8 +76,8 @@ class StateRequestHandlerTest : public ::testing::Test {
     });
   }
 
-  CStateModel model_;
-  CStateRequestHandler handler_;
+  StateModel model_;
+  StateRequestHandler handler_;
   uint32_t last_sequence_ = 0;
 };
 

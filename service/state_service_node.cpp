@@ -5,15 +5,15 @@
 
 namespace orv {
 
-CStateServiceNode::~CStateServiceNode() { Stop(); }
+StateServiceNode::~StateServiceNode() { Stop(); }
 
-bool CStateServiceNode::JoinGroup() {
+bool StateServiceNode::JoinGroup() {
   // The state client's own options: 1000 ms for the registries' locks.
   const NodeStartOptions options = {2, 5, 100, 500, 1000};
   return Start(kGroupName, kModule, &options);
 }
 
-void CStateServiceNode::OnReceiveMessage(const uint8_t* data, uint32_t length) {
+void StateServiceNode::OnReceiveMessage(const uint8_t* data, uint32_t length) {
   const HandledRequest handled = desk_->Handle(data, length);
   if (sender_ == nullptr) return;
   for (const auto& answer : handled.answers) {
@@ -21,7 +21,7 @@ void CStateServiceNode::OnReceiveMessage(const uint8_t* data, uint32_t length) {
   }
 }
 
-uint32_t CStateServiceNode::Port() const {
+uint32_t StateServiceNode::Port() const {
   return Proxy() != nullptr ? Proxy()->BaseData().port : 0;
 }
 

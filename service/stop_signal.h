@@ -11,13 +11,13 @@
 
 namespace orv {
 
-class CStopSignal {
+class StopSignal {
  public:
-  CStopSignal() = default;
+  StopSignal() = default;
   // Takes the console handler away again.
-  ~CStopSignal();
-  CStopSignal(const CStopSignal&) = delete;
-  CStopSignal& operator=(const CStopSignal&) = delete;
+  ~StopSignal();
+  StopSignal(const StopSignal&) = delete;
+  StopSignal& operator=(const StopSignal&) = delete;
 
   // The event's name for a process id.
   static std::wstring EventName(DWORD process_id);

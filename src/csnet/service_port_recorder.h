@@ -13,7 +13,7 @@
 
 namespace orv {
 
-class CServicePortRecorder : public CClientServerDataManager {
+class ServicePortRecorder : public CClientServerDataManager {
  public:
   // Owner's thread, after Init: false when the lock timed out.
   bool Record(uint32_t port) {

@@ -258,7 +258,7 @@ int WebServiceHelperMain(int argc, char** argv) {
   {
     ScopedHandle mutex;
     if (options.mutex) mutex.Reset(CreateMutexW(nullptr, FALSE, kServiceMutexName));
-    CServicePortRecorder registry;
+    ServicePortRecorder registry;
     ServiceReceiver receiver(options);
     uint32_t port = 0;
     if (!registry.Init(argv[1], 1000) || !receiver.Start()) {

@@ -5,14 +5,14 @@
 
 namespace orv {
 
-class CDesktopHandle {
+class DesktopHandle {
  public:
-  explicit CDesktopHandle(HDESK desktop = nullptr) : desktop_(desktop) {}
-  ~CDesktopHandle() { Reset(); }
-  CDesktopHandle(CDesktopHandle&& other) noexcept : desktop_(other.desktop_) {
+  explicit DesktopHandle(HDESK desktop = nullptr) : desktop_(desktop) {}
+  ~DesktopHandle() { Reset(); }
+  DesktopHandle(DesktopHandle&& other) noexcept : desktop_(other.desktop_) {
     other.desktop_ = nullptr;
   }
-  CDesktopHandle& operator=(CDesktopHandle&& other) noexcept {
+  DesktopHandle& operator=(DesktopHandle&& other) noexcept {
     if (this != &other) {
       Reset();
       desktop_ = other.desktop_;
@@ -20,8 +20,8 @@ class CDesktopHandle {
     }
     return *this;
   }
-  CDesktopHandle(const CDesktopHandle&) = delete;
-  CDesktopHandle& operator=(const CDesktopHandle&) = delete;
+  DesktopHandle(const DesktopHandle&) = delete;
+  DesktopHandle& operator=(const DesktopHandle&) = delete;
 
   HDESK get() const { return desktop_; }
   void Reset() {

@@ -103,7 +103,7 @@ CProcessEnv::~CProcessEnv() {
   ORV_LOG_AS("CProcessEnv::~CProcessEnv", kTraceWarning, kEndBanner,
              LocalTimeText().c_str());
   WSACleanup();
-  for (CDesktopHandle& desktop : desktops_) desktop.Reset();
+  for (DesktopHandle& desktop : desktops_) desktop.Reset();
   desktops_.clear();
 }
 

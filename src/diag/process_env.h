@@ -36,7 +36,7 @@ class CProcessEnv {
   // Runs on the constructing thread, inside EnumDesktopsW.
   static BOOL CALLBACK _OnDesktop(LPWSTR name, LPARAM param);
 
-  std::vector<CDesktopHandle> desktops_;
+  std::vector<DesktopHandle> desktops_;
 };
 
 }  // namespace orv
