@@ -27,7 +27,7 @@ class TestNode : public CClientProcNode {
   void OnReceiveMessage(const uint8_t* data, uint32_t length) override {
     received_.OnReceiveMessage(data, length);
   }
-  CClientProcNodeProxyImpl* proxy() const { return Proxy(); }
+  using CClientProcNode::Proxy;
   RecordingNode received_;
 };
 
@@ -65,11 +65,11 @@ bool Answers(const std::vector<uint8_t>& bytes, const INMessage& request) {
 TEST(ClientProcNode, StartsBeforeTheServiceAndFollowsItsRestart) {
   const std::string group = TestGroup();
   TestNode node;
-  ASSERT_NE(node.proxy(), nullptr);
+  ASSERT_NE(node.Proxy(), nullptr);
   ASSERT_EQ(node.Start(group.c_str(), 0x20001), 1);
-  const uint32_t listen = node.proxy()->ListenPort();
+  const uint32_t listen = node.Proxy()->ListenPort();
   ASSERT_NE(listen, 0u);
-  EXPECT_EQ(node.proxy()->ServicePort(), 0u);
+  EXPECT_EQ(node.Proxy()->ServicePort(), 0u);
 
   CommandTraits<kCmdWebSetLoginState>::Request request;
   {
@@ -84,7 +84,7 @@ TEST(ClientProcNode, StartsBeforeTheServiceAndFollowsItsRestart) {
   const uint32_t first_port = RecordedPort(group);
   ASSERT_NE(first_port, 0u);
   EXPECT_EQ(node.SendMessageTo(&request), 1);
-  EXPECT_EQ(node.proxy()->ServicePort(), first_port);
+  EXPECT_EQ(node.Proxy()->ServicePort(), first_port);
   auto got = node.received_.WaitFor(1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(Answers(got[0], request));
@@ -105,7 +105,7 @@ TEST(ClientProcNode, StartsBeforeTheServiceAndFollowsItsRestart) {
   ASSERT_NE(second_port, first_port);
   CommandTraits<kCmdWebGetLoginState>::Request next;
   EXPECT_EQ(node.SendMessageTo(&next), 1);
-  EXPECT_EQ(node.proxy()->ServicePort(), second_port);
+  EXPECT_EQ(node.Proxy()->ServicePort(), second_port);
   got = node.received_.WaitFor(2);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_TRUE(Answers(got[1], next));
@@ -151,7 +151,7 @@ TEST(ClientProcNode, StopTwiceAndStopWithoutStart) {
   TestNode node;
   ASSERT_EQ(node.Start(group.c_str(), 0x20001), 1);
   EXPECT_EQ(node.Stop(), 1);
-  EXPECT_EQ(node.proxy()->ListenPort(), 0u);
+  EXPECT_EQ(node.Proxy()->ListenPort(), 0u);
   EXPECT_EQ(node.Stop(), 1);
   // Nothing listens any more: a request could get no answer.
   CommandTraits<kCmdWebSetLoginState>::Request request;

@@ -23,7 +23,7 @@ class DesktopHandle {
   DesktopHandle(const DesktopHandle&) = delete;
   DesktopHandle& operator=(const DesktopHandle&) = delete;
 
-  HDESK get() const { return desktop_; }
+  HDESK Get() const { return desktop_; }
   void Reset() {
     if (desktop_) CloseDesktop(desktop_);
     desktop_ = nullptr;

@@ -31,7 +31,7 @@ class ScopedHandle {
   }
   ScopedHandle(const ScopedHandle&) = delete;
   ScopedHandle& operator=(const ScopedHandle&) = delete;
-  HANDLE get() const { return handle_; }
+  HANDLE Get() const { return handle_; }
 
  private:
   HANDLE handle_;
@@ -196,9 +196,9 @@ class LoadSetupTest : public ::testing::Test {
       return 0;
     }
     ScopedHandle process(info.hProcess), thread(info.hThread);
-    EXPECT_EQ(WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(process.Get(), 30000), WAIT_OBJECT_0);
     DWORD exit_code = 1;
-    GetExitCodeProcess(process.get(), &exit_code);
+    GetExitCodeProcess(process.Get(), &exit_code);
     EXPECT_EQ(exit_code, 0u) << command;
     // The day folder is the local date at load time.
     const std::vector<std::string> days = List(module.logs());

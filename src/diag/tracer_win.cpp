@@ -42,11 +42,11 @@ class ScopedFileHandle {
  public:
   explicit ScopedFileHandle(HANDLE handle) : handle_(handle) {}
   ~ScopedFileHandle() {
-    if (valid()) CloseHandle(handle_);
+    if (Valid()) CloseHandle(handle_);
   }
   ScopedFileHandle(const ScopedFileHandle&) = delete;
   ScopedFileHandle& operator=(const ScopedFileHandle&) = delete;
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
 
  private:
   HANDLE handle_;
@@ -204,7 +204,7 @@ void Tracer::MarkSendLog() {
   if (error == 0) {
     ScopedFileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.valid()) return;
+    if (file.Valid()) return;
     error = GetLastError();
   }
   // A warning, so it does not come back here.

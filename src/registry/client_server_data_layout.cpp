@@ -5,7 +5,7 @@ namespace orv {
 namespace client_server_data {
 
 void InitSegment(SegmentWriter segment) {
-  segment.Fill(0, 0, segment.size() < kSegmentSize ? segment.size() : kSegmentSize);
+  segment.Fill(0, 0, segment.Size() < kSegmentSize ? segment.Size() : kSegmentSize);
   segment.SetU32(kMagicOffset, kMagic);
   segment.SetU32(kVersionOffset, kVersion);
   segment.SetU32(kSizeOffset, kSegmentSize);

@@ -60,7 +60,7 @@ class LockHolder {
     release_ = true;
     thread_.join();
   }
-  bool entered() const { return entered_; }
+  bool Entered() const { return entered_; }
 
  private:
   std::atomic<bool> held_{false}, release_{false}, entered_{false};
@@ -179,7 +179,7 @@ TEST(RobustGroupDataManager, LockedSegmentFallsBackToNext) {
   TestGroupManager zero;
   ASSERT_TRUE(zero.init(1000, 0));
   LockHolder holder(zero);
-  ASSERT_TRUE(holder.entered());
+  ASSERT_TRUE(holder.Entered());
   TraceCapture cap(kTraceTrace);
   CRobustGroupDataManager robust;
   robust.init(100);

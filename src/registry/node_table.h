@@ -77,7 +77,7 @@ class NodeTable {
   // order; false at the first that fails or whose node id would change.
   bool MergeRecords(const NodeTable& old_table, NodeAliveCheck alive, void* context);
 
-  bool HasView() const { return reader_.size() != 0; }
+  bool HasView() const { return reader_.Size() != 0; }
 
  private:
   static size_t SlotOffset(uint32_t slot) { return kRecordsOffset + slot * kRecordSize; }

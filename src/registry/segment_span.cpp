@@ -38,7 +38,7 @@ bool SegmentReader::Equals(size_t offset, const void* bytes,
 
 bool SegmentWriter::SetU32(size_t offset, uint32_t value) {
   if (!Has(offset, 4)) return false;
-  uint8_t* p = mutable_data() + offset;
+  uint8_t* p = MutableData() + offset;
   p[0] = static_cast<uint8_t>(value);
   p[1] = static_cast<uint8_t>(value >> 8);
   p[2] = static_cast<uint8_t>(value >> 16);
@@ -48,13 +48,13 @@ bool SegmentWriter::SetU32(size_t offset, uint32_t value) {
 
 bool SegmentWriter::Write(size_t offset, const void* bytes, size_t length) {
   if (!Has(offset, length)) return false;
-  if (length) std::memmove(mutable_data() + offset, bytes, length);
+  if (length) std::memmove(MutableData() + offset, bytes, length);
   return true;
 }
 
 bool SegmentWriter::Fill(size_t offset, uint8_t byte, size_t length) {
   if (!Has(offset, length)) return false;
-  if (length) std::memset(mutable_data() + offset, byte, length);
+  if (length) std::memset(MutableData() + offset, byte, length);
   return true;
 }
 

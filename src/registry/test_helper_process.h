@@ -52,7 +52,7 @@ class TestHelperProcess {
     WaitForSingleObject(process_.Get(), 5000);
   }
 
-  DWORD pid() const { return pid_; }
+  DWORD Pid() const { return pid_; }
 
   // Starts, waits up to 20 s and gives the exit code (-1 on failure).
   static int Run(const wchar_t* exe, const std::wstring& arguments) {

@@ -49,8 +49,8 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
   // stay inside it and keep only whole items.
   size_t walked = user_data::kHeaderSize;
   user_data::ForEachItem(seg, [&](const user_data::Item& item) {
-    if (item.offset + item.size() > image.size()) __builtin_trap();
-    walked = item.offset + item.size();
+    if (item.offset + item.Size() > image.size()) __builtin_trap();
+    walked = item.offset + item.Size();
     return true;
   });
   {

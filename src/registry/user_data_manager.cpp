@@ -159,9 +159,9 @@ bool CUserDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
   }
   bool merged = true;
   user_data::ForEachItem(old, [&](const user_data::Item& item) {
-    const uint8_t* key = old_segment + item.key_offset();
-    if (_insert_data(key, item.key_length, old_segment + item.value_offset(),
-                     item.value_length())) {
+    const uint8_t* key = old_segment + item.KeyOffset();
+    if (_insert_data(key, item.key_length, old_segment + item.ValueOffset(),
+                     item.ValueLength())) {
       return true;
     }
     const std::string name(reinterpret_cast<const char*>(key), item.key_length);

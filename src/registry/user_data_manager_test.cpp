@@ -38,7 +38,7 @@ class TestManager : public CUserDataManager {
     size_t used = user_data::kHeaderSize;
     user_data::ForEachItem(SegmentReader(View(), user_data::kSegmentSize),
                            [&](const user_data::Item& item) {
-                             used = item.offset + item.size();
+                             used = item.offset + item.Size();
                              return true;
                            });
     return used;

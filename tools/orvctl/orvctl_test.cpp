@@ -82,8 +82,8 @@ TEST(Orvctl, ShowsNodesOfGroupWithTwoRegisteredNodes) {
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
             "Nodes of group GRPCTLTEST: 2 of 203 slots used");
   EXPECT_EQ(Tokens(run.out.substr(run.out.find('\n') + 1)).front(), "slot");
-  const std::string pid1 = std::to_string(first.pid());
-  const std::string pid2 = std::to_string(second.pid());
+  const std::string pid1 = std::to_string(first.Pid());
+  const std::string pid2 = std::to_string(second.Pid());
   // Which helper took slot 0 depends on which registered first.
   std::vector<std::string> row1 = RowWith(run.out, 3, pid1);
   std::vector<std::string> row2 = RowWith(run.out, 3, pid2);
