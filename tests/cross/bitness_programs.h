@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "diag/string_convert.h"
 #include "testsupport/child_process.h"
 
 static_assert(sizeof(void*) == 8, "the tests across the bitness boundary are 64-bit programs");
@@ -34,10 +35,4 @@ inline bool IsProgramOf(Bitness bits, const std::wstring& path) {
   DWORD type = 0;
   if (path.empty() || !GetBinaryTypeW(path.c_str(), &type)) return false;
   return type == (bits == Bitness::k32 ? SCS_32BIT_BINARY : SCS_64BIT_BINARY);
-}
-
-inline std::string Narrow(const std::wstring& text) {
-  std::string out;
-  for (wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-  return out;
 }

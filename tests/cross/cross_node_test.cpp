@@ -54,8 +54,8 @@ int LinesWith(const std::string& text, const std::string& part) {
 TEST(CrossNodeTest, NodesOfBothBitnessesShareTheGroupTheirMessagesAndTheirData) {
   const std::wstring helper32 = ProgramOf(Bitness::k32, L"ppnet_node_helper.exe");
   const std::wstring helper64 = ProgramOf(Bitness::k64, L"ppnet_node_helper.exe");
-  ASSERT_TRUE(IsProgramOf(Bitness::k32, helper32)) << Narrow(helper32);
-  ASSERT_TRUE(IsProgramOf(Bitness::k64, helper64)) << Narrow(helper64);
+  ASSERT_TRUE(IsProgramOf(Bitness::k32, helper32)) << WideToUtf8(helper32);
+  ASSERT_TRUE(IsProgramOf(Bitness::k64, helper64)) << WideToUtf8(helper64);
   NodeHelperProcess node32(NodeArguments(kModule32), std::wstring(), helper32.c_str());
   NodeHelperProcess node64(NodeArguments(kModule64), std::wstring(), helper64.c_str());
   ASSERT_TRUE(node32.Started());

@@ -95,8 +95,8 @@ TEST_P(CrossProtectionTest, AnEndedProtegeIsRestartedFromItsOwnExecutable) {
   const Pairing& pairing = GetParam();
   const std::wstring protector_exe = ProgramOf(pairing.protector, L"ppnet_node_helper.exe");
   const std::wstring protege_exe = ProgramOf(pairing.protege, L"ppnet_node_helper.exe");
-  ASSERT_TRUE(IsProgramOf(pairing.protector, protector_exe)) << Narrow(protector_exe);
-  ASSERT_TRUE(IsProgramOf(pairing.protege, protege_exe)) << Narrow(protege_exe);
+  ASSERT_TRUE(IsProgramOf(pairing.protector, protector_exe)) << WideToUtf8(protector_exe);
+  ASSERT_TRUE(IsProgramOf(pairing.protege, protege_exe)) << WideToUtf8(protege_exe);
   // Ends, at the end, every protege process, restarted ones included.
   ProtectionTestProcesses proteges(L"ORV_PPNET_HELPER_PIDS", protege_exe.c_str());
 
@@ -118,7 +118,7 @@ TEST_P(CrossProtectionTest, AnEndedProtegeIsRestartedFromItsOwnExecutable) {
   ASSERT_NE(next, 0u) << "the " << BitnessName(pairing.protector) << " protector did not restart the "
                       << BitnessName(pairing.protege) << " protege";
   ASSERT_TRUE(proteges.WaitLogged(next, 10000));
-  EXPECT_TRUE(SameFile(ImageOf(next), protege_exe)) << Narrow(ImageOf(next));
+  EXPECT_TRUE(SameFile(ImageOf(next), protege_exe)) << WideToUtf8(ImageOf(next));
   std::set<DWORD> expected = {protege.Pid(), next};
   std::set<DWORD> logged = proteges.Logged();
   logged.erase(protector.Pid());

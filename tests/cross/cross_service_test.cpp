@@ -55,9 +55,9 @@ class CrossServiceTest : public ::testing::TestWithParam<Pairing> {
     service_exe_ = ProgramOf(GetParam().service, L"orv-state-service.exe");
     orvctl_ = ProgramOf(GetParam().client, L"orvctl.exe");
     ASSERT_TRUE(IsProgramOf(GetParam().service, service_exe_))
-        << Narrow(service_exe_) << " is no " << BitnessName(GetParam().service) << " program";
+        << WideToUtf8(service_exe_) << " is no " << BitnessName(GetParam().service) << " program";
     ASSERT_TRUE(IsProgramOf(GetParam().client, orvctl_))
-        << Narrow(orvctl_) << " is no " << BitnessName(GetParam().client) << " program";
+        << WideToUtf8(orvctl_) << " is no " << BitnessName(GetParam().client) << " program";
   }
 
   ToolRun Orvctl(const std::string& arguments) const { return RunOrvctl(arguments, orvctl_); }
