@@ -3,11 +3,13 @@
 #   orv_library(name CORE|WIN SOURCES ... [DEPS ...])
 #       CORE: platform-free, built in both the Windows and the native build.
 #       WIN:  needs <windows.h>, built only in the Windows build.
-#   orv_test(name [CORE] SOURCES ... [DEPS ...] [LOCKS ...] [TIMEOUT s])
+#   orv_test(name [CORE] SOURCES ... [DEPS ...] [RUNS ...] [LOCKS ...] [TIMEOUT s])
 #       A GoogleTest program. CORE tests run in both builds, the others under
-#       Wine only. LOCKS names CTest resource locks for tests that use fixed
+#       Wine only. RUNS names the programs and modules it starts or loads
+#       (helpers of tests/helpers, the service, the DLL): they are built
+#       before it. LOCKS names CTest resource locks for tests that use fixed
 #       kernel object names (they then run one at a time).
-#   orv_executable(name SOURCES ... [DEPS ...] [CONSOLE])
+#   orv_executable(name SOURCES ... [DEPS ...])
 #       A Windows program (test helper, tool, service, benchmark).
 #   orv_fuzz(name SOURCES ... [DEPS ...] [SECONDS n])
 #       A libFuzzer target in the native build; its seed corpus is the folder
@@ -50,7 +52,7 @@ function(orv_wine_test_properties test)
 endfunction()
 
 function(orv_test name)
-  cmake_parse_arguments(A "CORE" "TIMEOUT" "SOURCES;DEPS;LOCKS" ${ARGN})
+  cmake_parse_arguments(A "CORE" "TIMEOUT" "SOURCES;DEPS;RUNS;LOCKS" ${ARGN})
   if(NOT A_CORE AND NOT ORV_WIN)
     return()
   endif()
@@ -59,6 +61,9 @@ function(orv_test name)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   if(ORV_WIN)
     orv_wine_test_properties(${name})
+  endif()
+  if(A_RUNS)
+    add_dependencies(${name} ${A_RUNS})
   endif()
   if(A_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")

@@ -12,11 +12,11 @@
 
 #include "message/command_table.h"
 #include "message/record_text.h"
-#include "ppnet/node_helper_process.h"
+#include "support/node_helper_process.h"
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
-#include "service_process.h"
-#include "test_client_node.h"
+#include "support/service_process.h"
+#include "support/test_client_node.h"
 
 namespace orv {
 
@@ -276,12 +276,12 @@ TEST_F(StateServiceTest, StopCommandEndsTheServiceAndLeavesNoRecord) {
 }
 
 // Ctrl-C needs a console that the service shares with the sender:
-// ctrl_c_probe makes one, runs the service on it and reports.
+// ctrl_c_helper makes one, runs the service on it and reports.
 TEST(StateServiceConsoleTest, CtrlCStopsItCleanly) {
   wchar_t path[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
   std::wstring exe(path, length);
-  exe = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"ctrl_c_probe.exe";
+  exe = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"ctrl_c_helper.exe";
   std::wstring command = L"\"" + exe + L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -293,7 +293,7 @@ TEST(StateServiceConsoleTest, CtrlCStopsItCleanly) {
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Get(), 60000));
   DWORD code = 99;
   GetExitCodeProcess(process.Get(), &code);
-  EXPECT_EQ(0u, code) << "see ctrl_c_probe.cpp for the meaning";
+  EXPECT_EQ(0u, code) << "see ctrl_c_helper.cpp for the meaning";
 }
 
 TEST_F(StateServiceTest, NoMutexRunsWithoutIt) {

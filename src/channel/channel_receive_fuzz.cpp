@@ -10,7 +10,7 @@
 
 #include "channel/channel_bytes.h"
 #include "channel/scrambler.h"
-#include "channel/test_recording_receiver.h"
+#include "support/recording_receiver.h"
 #include "diag/tracer.h"
 
 namespace orv {

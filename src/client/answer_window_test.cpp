@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "client/posted_answers.h"
-#include "client/window_probe.h"
+#include "support/window_probe.h"
 #include "message/command_table.h"
 
 namespace orv {

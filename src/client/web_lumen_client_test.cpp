@@ -14,10 +14,10 @@
 
 #include "client/orv_web_state_client_impl.h"
 #include "client/service_mutex.h"
-#include "client/trace_line_matcher.h"
-#include "client/window_probe.h"
+#include "support/trace_line_matcher.h"
+#include "support/window_probe.h"
 #include "csnet/client_proc_node_proxy_impl.h"
-#include "csnet/web_service_process.h"
+#include "support/web_service_helper_process.h"
 #include "message/command_table.h"
 #include "process/scoped_handle.h"
 

@@ -21,7 +21,7 @@ namespace orv {
 namespace {
 
 constexpr char kMarkName[] = "2048A269-AEA5-4c83-9F16-EB2B537286B4";
-constexpr char kProbeName[] = "orv_diag_probe.dll";
+constexpr char kProbeName[] = "diag_module_helper.dll";
 
 class ScopedHandle {
  public:
@@ -183,7 +183,7 @@ class LoadSetupTest : public ::testing::Test {
 
   // Runs the helper process on the module; its process id names the files.
   DWORD Run(const Module& module, std::initializer_list<const char*> actions) {
-    const std::string host = ExeDir() + "\\orv_diag_host.exe";
+    const std::string host = ExeDir() + "\\diag_host_helper.exe";
     std::string command = "\"" + host + "\" \"" + module.dll() + "\"";
     for (const char* action : actions) command += std::string(" ") + action;
     STARTUPINFOA startup = {};
@@ -329,7 +329,7 @@ TEST_F(LoadSetupTest, ProcessBannersMarkStartProgramAndEnd) {
     EXPECT_EQ(lines[0].function, "CProcessEnv::CProcessEnv");
     EXPECT_TRUE(std::regex_match(lines[0].message, start)) << lines[0];
     EXPECT_EQ(lines[1], (Line{"Warning", "CProcessEnv::CProcessEnv",
-                              "---\texe:" + ExeDir() + "\\orv_diag_host.exe\t---"}));
+                              "---\texe:" + ExeDir() + "\\diag_host_helper.exe\t---"}));
     EXPECT_EQ(lines[2], (Line{"Warning", "Probe::Warning", "careful"}));
     // Written by the exit handlers, before the log files are closed.
     EXPECT_EQ(lines[3].level, "Warning");
@@ -343,7 +343,7 @@ TEST_F(LoadSetupTest, ProcessBannersMarkStartProgramAndEnd) {
 TEST_F(LoadSetupTest, PathsTooLongForTheBuffersOpenNothing) {
   for (size_t dll_length : {230u, 245u}) {
     SCOPED_TRACE(dll_length);
-    // Pad the folder so that "<folder>\orv_diag_probe.dll" has dll_length chars.
+    // Pad the folder so that "<folder>\diag_module_helper.dll" has dll_length chars.
     const size_t base = root_.size() + 1 + std::string(kProbeName).size() + 1;
     ASSERT_LT(base + 10, dll_length);
     std::string relative = "l" + std::to_string(dll_length);

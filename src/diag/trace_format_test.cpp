@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 #include "diag/tracer.h"
 
 namespace orv {

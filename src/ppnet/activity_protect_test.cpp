@@ -8,8 +8,8 @@
 #include <string>
 
 #include "diag/string_convert.h"
-#include "diag/trace_capture.h"
-#include "ppnet/protection_test_processes.h"
+#include "support/trace_capture.h"
+#include "support/restarted_helpers.h"
 #include "process/process_util.h"
 #include "registry/node_data_manager.h"
 
@@ -58,10 +58,10 @@ class ActivityProtectTest : public ::testing::Test {
     ASSERT_TRUE(activity_.Init(&registry_));
     // Restarted probes run this long, so every restart has a live old
     // process to end.
-    SetEnvironmentVariableW(L"ORV_PROTECT_PROBE_MS", std::to_wstring(kLongMs).c_str());
+    SetEnvironmentVariableW(L"ORV_PROTEGE_HELPER_MS", std::to_wstring(kLongMs).c_str());
   }
   void TearDown() override {
-    SetEnvironmentVariableW(L"ORV_PROTECT_PROBE_MS", nullptr);
+    SetEnvironmentVariableW(L"ORV_PROTEGE_HELPER_MS", nullptr);
     processes_.EndAll();
     registry_.Clear();
   }
@@ -109,7 +109,7 @@ class ActivityProtectTest : public ::testing::Test {
   std::string group_;
   CNodeDataManager registry_;
   TestableActivityProtect activity_;
-  ProtectionTestProcesses processes_{L"ORV_PROTECT_PROBE_LOG", L"protect_probe.exe"};
+  ProtectionTestProcesses processes_{L"ORV_PROTEGE_HELPER_LOG", L"protege_helper.exe"};
 };
 
 TEST_F(ActivityProtectTest, InitRefusesAMissingRegistry) {
@@ -228,7 +228,7 @@ TEST_F(ActivityProtectTest, AChainIsRestartedFiveTimesWithItsNodeIdCarriedOver) 
 // The old process id may name an unrelated process by the time of the
 // restart: it is ended only while it runs the remembered executable.
 TEST_F(ActivityProtectTest, RestartEndsTheOldProcessOnlyWhenItRunsTheRememberedExecutable) {
-  ProtectionTestProcesses others(L"ORV_PROTECT_OTHER_LOG", L"process_sleeper.exe");
+  ProtectionTestProcesses others(L"ORV_PROTECT_OTHER_LOG", L"sleeper_helper.exe");
   const DWORD same = StartProbe(kLongMs);
   const DWORD other = others.Start(std::to_wstring(kLongMs));
   ASSERT_NE(other, 0u);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "channel/channel_bytes.h"
-#include "diag/trace_capture.h"
-#include "ppnet/node_helper_process.h"
+#include "support/trace_capture.h"
+#include "support/node_helper_process.h"
 #include "ppnet/proc_node.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 #include "message/message_header_peek.h"
 #include "message/message_req.h"
-#include "ppnet/node_helper_process.h"
+#include "support/node_helper_process.h"
 #include "registry/node_data_manager.h"
 
 namespace orv {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 #include "message/message_req.h"
-#include "ppnet/node_helper_process.h"
+#include "support/node_helper_process.h"
 #include "ppnet/proc_node_proxy_impl.h"
 
 namespace orv {

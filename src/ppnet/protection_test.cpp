@@ -1,5 +1,5 @@
 // Process protection across real processes: a protector node and a protege
-// node, each a ppnet_node_helper process. The protege asks the protector to
+// node, each a node_helper process. The protege asks the protector to
 // protect it; the test ends protege processes and watches the group's node
 // registry for the restarted ones, which list themselves in a file so that
 // the test ends every process it caused.
@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "ppnet/node_helper_process.h"
-#include "ppnet/protection_test_processes.h"
+#include "support/node_helper_process.h"
+#include "support/restarted_helpers.h"
 #include "process/process_util.h"
 #include "registry/node_data_manager.h"
 
@@ -80,7 +80,7 @@ class Registry {
 class ProtectionTest : public ::testing::Test {
  protected:
   // Declared first, so it ends whatever is left after the helpers went.
-  ProtectionTestProcesses processes_{L"ORV_PPNET_HELPER_PIDS", L"ppnet_node_helper.exe"};
+  ProtectionTestProcesses processes_{L"ORV_NODE_HELPER_PIDS", L"node_helper.exe"};
 
   static std::wstring NodeArguments(const std::string& group, uint32_t module) {
     wchar_t text[64];

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 #include "process/scoped_handle.h"
 
 namespace orv {
@@ -24,7 +24,7 @@ std::wstring BesideThisExe(const wchar_t* name) {
 // A real process of the helper program, killed at the end if still running.
 struct Sleeper {
   explicit Sleeper(DWORD ms) {
-    path = BesideThisExe(L"process_sleeper.exe");
+    path = BesideThisExe(L"sleeper_helper.exe");
     std::wstring command = L"\"" + path + L"\" " + std::to_wstring(ms);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 #include "process/scoped_handle.h"
 #include "registry/test_helper_process.h"
 
@@ -61,11 +61,11 @@ TEST(ClientServerDataManager, ClientBeforeServiceReadsZeroThenTheRecordedPort) {
   EXPECT_TRUE(registry.IsOpen());
   EXPECT_EQ(registry.Find(), 0u);
   // The "service" process takes the same event, named with the quotes.
-  ASSERT_EQ(TestHelperProcess::Run(L"cs_registry_helper.exe",
+  ASSERT_EQ(TestHelperProcess::Run(L"port_registry_helper.exe",
                                    L"record " + Wide(group) + L" 50123"), 0);
   EXPECT_EQ(registry.Find(), 50123u);
   // A service that comes back on another port is followed.
-  ASSERT_EQ(TestHelperProcess::Run(L"cs_registry_helper.exe",
+  ASSERT_EQ(TestHelperProcess::Run(L"port_registry_helper.exe",
                                    L"record " + Wide(group) + L" 50999"), 0);
   EXPECT_EQ(registry.Find(), 50999u);
 }
@@ -74,7 +74,7 @@ TEST(ClientServerDataManager, ServiceBeforeClientIsAttachedAndChecked) {
   const std::string group = UniqueGroup();
   HelperSignals signals;
   TestHelperProcess service;
-  ASSERT_TRUE(service.Start(L"cs_registry_helper.exe",
+  ASSERT_TRUE(service.Start(L"port_registry_helper.exe",
                             L"service " + Wide(group) + L" 40404 " + signals.Arguments()));
   ASSERT_TRUE(signals.WaitReady());
   CClientServerDataManager registry;
@@ -91,7 +91,7 @@ TEST(ClientServerDataManager, LockHeldByTheServiceTimesOutAfter200Ms) {
   ASSERT_TRUE(registry.Init(group.c_str(), 200));
   HelperSignals signals;
   TestHelperProcess holder;
-  ASSERT_TRUE(holder.Start(L"cs_registry_helper.exe",
+  ASSERT_TRUE(holder.Start(L"port_registry_helper.exe",
                            L"hold " + Wide(group) + L" " + signals.Arguments()));
   ASSERT_TRUE(signals.WaitReady());
   {
@@ -103,7 +103,7 @@ TEST(ClientServerDataManager, LockHeldByTheServiceTimesOutAfter200Ms) {
   }
   signals.Quit();
   EXPECT_EQ(holder.Wait(20000), 0);
-  ASSERT_EQ(TestHelperProcess::Run(L"cs_registry_helper.exe",
+  ASSERT_EQ(TestHelperProcess::Run(L"port_registry_helper.exe",
                                    L"record " + Wide(group) + L" 1234"), 0);
   EXPECT_EQ(registry.Find(), 1234u);
 }

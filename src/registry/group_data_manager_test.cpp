@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 #include "process/scoped_handle.h"
 #include "registry/robust_group_data_manager.h"
 #include "registry/shared_lock.h"
@@ -196,7 +196,7 @@ TEST(RobustGroupDataManager, LockedSegmentFallsBackToNext) {
 TEST(RobustGroupDataManager, EnumSeesOtherProcessAndEverySegment) {
   CRobustGroupDataManager robust;
   robust.init(1000);
-  EXPECT_EQ(TestHelperProcess::Run(L"grp_registry_helper.exe",
+  EXPECT_EQ(TestHelperProcess::Run(L"registry_helper.exe",
                                    L"group-set HELPERGRP"),
             10);
   TestGroupManager one;

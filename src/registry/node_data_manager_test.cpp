@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "diag/trace_capture.h"
-#include "registry/registry_test_process.h"
+#include "support/trace_capture.h"
+#include "support/node_registry_helper_process.h"
 
 namespace orv {
 

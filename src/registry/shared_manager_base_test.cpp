@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 #include "registry/node_data_manager.h"
-#include "registry/registry_test_process.h"
+#include "support/node_registry_helper_process.h"
 #include "registry/shared_lock.h"
 
 namespace orv {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 #include "registry/shared_lock.h"
 #include "registry/test_helper_process.h"
 #include "registry/user_data_layout.h"
@@ -18,7 +18,7 @@ namespace orv {
 namespace {
 
 const char kGroup[] = "GRPTESTUD";
-const wchar_t kHelper[] = L"grp_registry_helper.exe";
+const wchar_t kHelper[] = L"registry_helper.exe";
 
 // Gives access to the raw view for spoiling the segment.
 class TestManager : public CUserDataManager {

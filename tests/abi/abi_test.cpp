@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "abi_caller.h"
-#include "client/state_service_process.h"
+#include "support/state_service_process.h"
 #include "process/scoped_handle.h"
 
 extern "C" void __cdecl AbiReportFailure(const char* caller, const char* check) {

@@ -12,8 +12,8 @@
 
 #include "client/lumen_client.h"
 #include "client/posted_answers.h"
-#include "client/state_service_process.h"
-#include "client/trace_line_matcher.h"
+#include "support/state_service_process.h"
+#include "support/trace_line_matcher.h"
 #include "message/command_table.h"
 #include "orvlumenclient.h"
 

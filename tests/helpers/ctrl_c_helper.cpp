@@ -11,7 +11,7 @@
 
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
-#include "service_process.h"
+#include "support/service_process.h"
 
 namespace orv {
 
@@ -42,7 +42,7 @@ BOOL WINAPI Swallow(DWORD) { return TRUE; }
 
 }  // namespace
 
-int CtrlCProbeMain() {
+int CtrlCHelperMain() {
   FreeConsole();
   AllocConsole();
   SetConsoleCtrlHandler(&Swallow, TRUE);
@@ -64,5 +64,5 @@ int CtrlCProbeMain() {
 }  // namespace orv
 
 int main() {
-  return orv::CtrlCProbeMain();
+  return orv::CtrlCHelperMain();
 }

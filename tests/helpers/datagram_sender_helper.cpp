@@ -1,6 +1,6 @@
 // Test helper: sends frames through the channel sender over UDP from a process
 // of its own.
-//   socket_send_helper <port> <length>...
+//   datagram_sender_helper <port> <length>...
 // sends one payload (socket_test_pattern.h) of each length to <port> on
 // 127.0.0.1. Exit code 0 when every frame was handed to the socket.
 #include <winsock2.h>
@@ -10,11 +10,11 @@
 
 #include "channel/ipc_sender.h"
 #include "transport/socket/socket_client.h"
-#include "transport/socket/socket_test_pattern.h"
+#include "support/socket_test_pattern.h"
 
 namespace orv {
 
-int SocketSendHelperMain(int argc, char** argv) {
+int DatagramSenderHelperMain(int argc, char** argv) {
   if (argc < 3) return 1;
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 2;
@@ -34,5 +34,5 @@ int SocketSendHelperMain(int argc, char** argv) {
 }  // namespace orv
 
 int main(int argc, char** argv) {
-  return orv::SocketSendHelperMain(argc, argv);
+  return orv::DatagramSenderHelperMain(argc, argv);
 }

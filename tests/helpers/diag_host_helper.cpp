@@ -1,14 +1,14 @@
 // Test helper: loads the probe DLL named first on the command line, runs the
 // actions named after it, and ends the process normally, so the DLL's exit
 // handlers run as in a game that exits.
-//   usage: orv_diag_host <dll path> <action>...
+//   usage: diag_host_helper <dll path> <action>...
 #include <windows.h>
 
 namespace orv {
 
 using ProbeRunFn = int (*)(const char*);
 
-int DiagHostMain(int argc, char** argv) {
+int DiagHostHelperMain(int argc, char** argv) {
   if (argc < 2) return 2;
   HMODULE probe = LoadLibraryA(argv[1]);
   if (probe == nullptr) return 3;
@@ -24,5 +24,5 @@ int DiagHostMain(int argc, char** argv) {
 }  // namespace orv
 
 int main(int argc, char** argv) {
-  return orv::DiagHostMain(argc, argv);
+  return orv::DiagHostHelperMain(argc, argv);
 }

@@ -1,5 +1,5 @@
 // Test helper: a window-message node in its own process.
-//   msgwnd_peer raw|channel <reply port, hex> [delay ms]
+//   msgwnd_peer_helper raw|channel <reply port, hex> [delay ms]
 // Announces its receiver's port as "port <hex>" on standard output, then takes
 // commands on standard input, one per line, each answered with one line:
 //   listen / unlisten   AddListenPort / RemoveListenPort of its own port
@@ -24,7 +24,7 @@
 #include "channel/ipc_receiver.h"
 #include "channel/ipc_sender.h"
 #include "channel/message_receive_data.h"
-#include "testsupport/helper_stdio.h"
+#include "support/helper_stdio.h"
 #include "transport/msgwnd/message_wnd_receiver.h"
 #include "transport/msgwnd/message_wnd_sender.h"
 
@@ -76,7 +76,7 @@ class ChannelPeer : public CIPCChannelReceiverT<CMessageWndReceiver> {
 
 }  // namespace
 
-int MsgwndPeerMain(int argc, char** argv) {
+int MsgwndPeerHelperMain(int argc, char** argv) {
   if (argc < 3) return 2;
   g_reply_port = (uint32_t)std::strtoul(argv[2], nullptr, 16);
   g_delay_ms = argc > 3 ? (DWORD)std::strtoul(argv[3], nullptr, 10) : 0;
@@ -108,5 +108,5 @@ int MsgwndPeerMain(int argc, char** argv) {
 }  // namespace orv
 
 int main(int argc, char** argv) {
-  return orv::MsgwndPeerMain(argc, argv);
+  return orv::MsgwndPeerHelperMain(argc, argv);
 }

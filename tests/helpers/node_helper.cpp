@@ -1,9 +1,9 @@
 // Test helper: a process node in its own process.
-//   ppnet_node_helper [--group <name>|-] [--module <hex>] [--protect-module <hex>]
+//   node_helper [--group <name>|-] [--module <hex>] [--protect-module <hex>]
 //                     [--intervals <heartbeat ms>,<protect ms>] [--no-stdin]
 // Without arguments it takes them from the environment variable
-// ORV_PPNET_HELPER_ARGS (a process restarted by its protector gets no command
-// line, but inherits the protector's environment); when ORV_PPNET_HELPER_PIDS
+// ORV_NODE_HELPER_ARGS (a process restarted by its protector gets no command
+// line, but inherits the protector's environment); when ORV_NODE_HELPER_PIDS
 // names a file, it appends its process id there, one per line, so that a test
 // can end restarted copies too.
 //
@@ -38,7 +38,7 @@
 #include "ppnet/proc_node.h"
 #include "ppnet/proc_node_proxy_impl.h"
 #include "registry/node_data_manager.h"
-#include "testsupport/helper_stdio.h"
+#include "support/helper_stdio.h"
 
 namespace orv {
 
@@ -114,7 +114,7 @@ Options Parse(const std::vector<std::string>& args) {
 
 void ListPid() {
   char path[MAX_PATH] = {};
-  if (GetEnvironmentVariableA("ORV_PPNET_HELPER_PIDS", path, MAX_PATH) == 0) return;
+  if (GetEnvironmentVariableA("ORV_NODE_HELPER_PIDS", path, MAX_PATH) == 0) return;
   if (FILE* file = std::fopen(path, "a")) {
     std::fprintf(file, "%lu\n", GetCurrentProcessId());
     std::fclose(file);
@@ -204,11 +204,11 @@ std::string Run(HelperNode& node, const std::vector<std::string>& w) {
 
 }  // namespace
 
-int PpnetNodeHelperMain(int argc, char** argv) {
+int NodeHelperMain(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     char text[1024] = {};
-    if (GetEnvironmentVariableA("ORV_PPNET_HELPER_ARGS", text, sizeof text) < sizeof text)
+    if (GetEnvironmentVariableA("ORV_NODE_HELPER_ARGS", text, sizeof text) < sizeof text)
       args = Words(text);
   }
   const Options options = Parse(args);
@@ -245,5 +245,5 @@ int PpnetNodeHelperMain(int argc, char** argv) {
 }  // namespace orv
 
 int main(int argc, char** argv) {
-  return orv::PpnetNodeHelperMain(argc, argv);
+  return orv::NodeHelperMain(argc, argv);
 }

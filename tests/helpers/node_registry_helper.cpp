@@ -1,5 +1,5 @@
 // Helper process for the registry tests. Usage:
-//   registry_test_helper <command> <group> <ready event> [numbers...]
+//   node_registry_helper <command> <group> <ready event> [numbers...]
 // Every command does its work, sets the ready event and then waits (up to a
 // minute) for "<ready event>-quit" before it exits. Exit code 0 when the work
 // succeeded, 1 when not, 2 on bad arguments.
@@ -36,7 +36,7 @@ int Finish(const char* ready, int code) {
 
 }  // namespace
 
-int RegistryTestHelperMain(int argc, char** argv) {
+int NodeRegistryHelperMain(int argc, char** argv) {
   if (argc < 4) return 2;
   const std::string command = argv[1];
   const char* group = argv[2];
@@ -83,5 +83,5 @@ int RegistryTestHelperMain(int argc, char** argv) {
 }  // namespace orv
 
 int main(int argc, char** argv) {
-  return orv::RegistryTestHelperMain(argc, argv);
+  return orv::NodeRegistryHelperMain(argc, argv);
 }

@@ -1,12 +1,12 @@
 // Test helper playing the state service's side of the client-server port
 // registry, written against the kernel names and the layout directly (no
 // library code), so the tests show that both sides meet on the same objects.
-//   cs_registry_helper record <group> <port>
+//   port_registry_helper record <group> <port>
 //       take the lock, write the port into the existing segment, leave.
-//   cs_registry_helper service <group> <port> <ready event> <quit event>
+//   port_registry_helper service <group> <port> <ready event> <quit event>
 //       create (or attach to) the segment, write header and port under the
 //       lock, signal ready, wait for quit.
-//   cs_registry_helper hold <group> <ready event> <quit event>
+//   port_registry_helper hold <group> <ready event> <quit event>
 //       take the lock, signal ready, keep it until quit.
 // Exit code 0 on success.
 #include <windows.h>
@@ -90,7 +90,7 @@ int Hold(const std::string& group, const char* ready, const char* quit) {
 
 }  // namespace
 
-int CsRegistryHelperMain(int argc, char** argv) {
+int PortRegistryHelperMain(int argc, char** argv) {
   if (argc < 3) return 1;
   const std::string command = argv[1];
   const std::string group = argv[2];
@@ -104,5 +104,5 @@ int CsRegistryHelperMain(int argc, char** argv) {
 }  // namespace orv
 
 int main(int argc, char** argv) {
-  return orv::CsRegistryHelperMain(argc, argv);
+  return orv::PortRegistryHelperMain(argc, argv);
 }

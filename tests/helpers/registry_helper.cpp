@@ -16,7 +16,7 @@
 
 namespace orv {
 
-int GrpRegistryHelperMain(int argc, char** argv) {
+int RegistryHelperMain(int argc, char** argv) {
   if (argc < 2) return 100;
   const char* command = argv[1];
   if (std::strcmp(command, "userdata-put") == 0 && argc == 5) {
@@ -52,5 +52,5 @@ int GrpRegistryHelperMain(int argc, char** argv) {
 }  // namespace orv
 
 int main(int argc, char** argv) {
-  return orv::GrpRegistryHelperMain(argc, argv);
+  return orv::RegistryHelperMain(argc, argv);
 }

@@ -1,4 +1,4 @@
-#include "testsupport/child_process.h"
+#include "support/child_process.h"
 
 namespace orv {
 

@@ -3,7 +3,7 @@
 // lines, writes it commands, and waits for it or ends it. Test-only.
 //
 //   ChildProcess child;
-//   child.Start(L"msgwnd_peer.exe", L"--name x", ChildProcess::kPipeInput);
+//   child.Start(L"msgwnd_peer_helper.exe", L"--name x", ChildProcess::kPipeInput);
 //   const std::string answer = child.Command("send 1");
 #pragma once
 

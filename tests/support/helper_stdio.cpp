@@ -1,4 +1,4 @@
-#include "testsupport/helper_stdio.h"
+#include "support/helper_stdio.h"
 
 #include <windows.h>
 

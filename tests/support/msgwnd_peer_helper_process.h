@@ -1,4 +1,4 @@
-// Test helper: runs msgwnd_peer.exe (found beside the test program) with the
+// Test helper: runs msgwnd_peer_helper.exe (found beside the test program) with the
 // given arguments, talks to it through its standard input and output, and
 // terminates it at the end if it is still running.
 #pragma once
@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <string>
 
-#include "testsupport/child_process.h"
+#include "support/child_process.h"
 
 namespace orv {
 
 class PeerProcess {
  public:
   explicit PeerProcess(const std::wstring& arguments) {
-    child_.Start(L"msgwnd_peer.exe", arguments, ChildProcess::kPipeInput);
+    child_.Start(L"msgwnd_peer_helper.exe", arguments, ChildProcess::kPipeInput);
   }
 
   ~PeerProcess() { child_.QuitOrTerminate("quit", 5000); }

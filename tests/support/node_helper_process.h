@@ -1,4 +1,4 @@
-// Test support: runs ppnet_node_helper.exe (beside the test program) as a
+// Test support: runs node_helper.exe (beside the test program) as a
 // node in its own process, talks to it through its standard input and output,
 // and ends it when it goes if it still runs. Test-only.
 //
@@ -13,22 +13,22 @@
 #include <cstdio>
 #include <string>
 
-#include "testsupport/child_process.h"
+#include "support/child_process.h"
 
 namespace orv {
 
 class NodeHelperProcess {
  public:
-  // `restart_arguments`, when given, goes into ORV_PPNET_HELPER_ARGS of the
+  // `restart_arguments`, when given, goes into ORV_NODE_HELPER_ARGS of the
   // helper's environment: what a copy of it restarted without a command line
   // runs with.
   explicit NodeHelperProcess(const std::wstring& arguments,
                              const std::wstring& restart_arguments = std::wstring()) {
     if (!restart_arguments.empty())
-      SetEnvironmentVariableW(L"ORV_PPNET_HELPER_ARGS", restart_arguments.c_str());
+      SetEnvironmentVariableW(L"ORV_NODE_HELPER_ARGS", restart_arguments.c_str());
     const bool created =
-        child_.Start(L"ppnet_node_helper.exe", arguments, ChildProcess::kPipeInput);
-    if (!restart_arguments.empty()) SetEnvironmentVariableW(L"ORV_PPNET_HELPER_ARGS", nullptr);
+        child_.Start(L"node_helper.exe", arguments, ChildProcess::kPipeInput);
+    if (!restart_arguments.empty()) SetEnvironmentVariableW(L"ORV_NODE_HELPER_ARGS", nullptr);
     if (!created) return;
     const std::string line = child_.ReadLine();
     unsigned id = 0, port = 0;

@@ -1,4 +1,4 @@
-// Test fixture: one run of registry_test_helper.exe (found beside the test
+// Test fixture: one run of node_registry_helper.exe (found beside the test
 // program). Waits for the helper's ready event; tells it to quit, or kills it,
 // at the end.
 #pragma once
@@ -25,7 +25,7 @@ class RegistryTestProcess {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string exe(path, length);
-    exe = exe.substr(0, exe.find_last_of("\\/") + 1) + "registry_test_helper.exe";
+    exe = exe.substr(0, exe.find_last_of("\\/") + 1) + "node_registry_helper.exe";
     std::string line = "\"" + exe + "\" " + command + " \"" + group + "\" " + ready_name_;
     for (const std::string& n : numbers) line += " " + n;
     STARTUPINFOA startup = {};

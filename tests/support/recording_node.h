@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "csnet/receiver_proc_node.h"
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

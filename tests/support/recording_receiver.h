@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "channel/ipc_receiver.h"
-#include "channel/test_memory_transport.h"
+#include "support/memory_transport.h"
 
 namespace orv {
 

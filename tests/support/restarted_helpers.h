@@ -1,7 +1,7 @@
 // Test support for protection: starts helper programs that lie beside the
 // test executable and ends, when it goes, every process it started or that
 // listed itself in its process log (restarted helpers append their ids there,
-// see protect_probe.cpp), as long as it still runs the helper's executable
+// see protege_helper.cpp), as long as it still runs the helper's executable
 // (a listed id may by then name an unrelated process). Test-only.
 #pragma once
 

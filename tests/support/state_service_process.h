@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "process/scoped_handle.h"
-#include "testsupport/child_process.h"
+#include "support/child_process.h"
 
 namespace orv {
 

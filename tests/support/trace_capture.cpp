@@ -1,4 +1,4 @@
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 
 #include <algorithm>
 

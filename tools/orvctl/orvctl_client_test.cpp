@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "orvctl_runner.h"
+#include "support/orvctl_runner.h"
 #include "registry/client_server_data_manager.h"
-#include "service_process.h"
+#include "support/service_process.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "orvctl_runner.h"
+#include "support/orvctl_runner.h"
 #include "process/scoped_handle.h"
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
@@ -69,9 +69,9 @@ ScopedHandle MakeSegment(const std::string& name, DWORD size,
 
 TEST(Orvctl, ShowsNodesOfGroupWithTwoRegisteredNodes) {
   TestHelperProcess first, second;
-  ASSERT_TRUE(first.Start(L"grp_registry_helper.exe",
+  ASSERT_TRUE(first.Start(L"registry_helper.exe",
                           L"node-register GRPCTLTEST 20001 1111"));
-  ASSERT_TRUE(second.Start(L"grp_registry_helper.exe",
+  ASSERT_TRUE(second.Start(L"registry_helper.exe",
                            L"node-register GRPCTLTEST 10001 2222"));
   for (int i = 0; i < 400 && CountNodes(kGroup) < 2; ++i) Sleep(25);
   ASSERT_EQ(CountNodes(kGroup), 2);

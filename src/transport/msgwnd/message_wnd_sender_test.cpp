@@ -1,4 +1,4 @@
-// The sender against receivers in another process (msgwnd_peer.exe).
+// The sender against receivers in another process (msgwnd_peer_helper.exe).
 #include "transport/msgwnd/message_wnd_sender.h"
 
 #include <windows.h>
@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "channel/channel_bytes.h"
-#include "diag/trace_capture.h"
-#include "transport/msgwnd/test_peer_process.h"
-#include "transport/msgwnd/test_recording_wnd_receiver.h"
+#include "support/trace_capture.h"
+#include "support/msgwnd_peer_helper_process.h"
+#include "support/recording_wnd_receiver.h"
 
 namespace orv {
 
