@@ -79,8 +79,8 @@ TEST(ClientProcNode, StartsBeforeTheServiceAndFollowsItsRestart) {
   }
 
   ServiceJournal journal;
-  WebServiceProcess first;
-  ASSERT_TRUE(first.Start(group, journal.Option()));
+  WebServiceHelperProcess first;
+  ASSERT_TRUE(first.Start(group, {journal.Option()}));
   const uint32_t first_port = RecordedPort(group);
   ASSERT_NE(first_port, 0u);
   EXPECT_EQ(node.SendMessageTo(&request), 1);
@@ -98,8 +98,8 @@ TEST(ClientProcNode, StartsBeforeTheServiceAndFollowsItsRestart) {
       << journal.Lines()[0];
   EXPECT_EQ(first.Quit(), 0);
 
-  WebServiceProcess second;
-  ASSERT_TRUE(second.Start(group, journal.Option() + " avoid=" + std::to_string(first_port)));
+  WebServiceHelperProcess second;
+  ASSERT_TRUE(second.Start(group, {journal.Option(), "avoid=" + std::to_string(first_port)}));
   const uint32_t second_port = RecordedPort(group);
   ASSERT_NE(second_port, 0u);
   ASSERT_NE(second_port, first_port);
@@ -127,8 +127,8 @@ TEST(ClientProcNode, RefusesMessagesItCannotSend) {
 TEST(ClientProcNode, AMessageBeyondTheEventGoesOutEmpty) {
   const std::string group = TestGroup();
   ServiceJournal journal;
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(group, journal.Option()));
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(group, {journal.Option()}));
   TestNode node;
   ASSERT_EQ(node.Start(group.c_str(), 0x20001), 1);
   SizedMessage big(14004);

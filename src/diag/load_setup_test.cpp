@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 namespace orv {
 
 namespace {
@@ -183,22 +185,21 @@ class LoadSetupTest : public ::testing::Test {
 
   // Runs the helper process on the module; its process id names the files.
   DWORD Run(const Module& module, std::initializer_list<const char*> actions) {
-    const std::string host = ExeDir() + "\\diag_host_helper.exe";
-    std::string command = "\"" + host + "\" \"" + module.dll() + "\"";
-    for (const char* action : actions) command += std::string(" ") + action;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
+    std::vector<std::wstring> arguments = {WideFromAnsi(module.dll())};
+    std::string command = module.dll();
+    for (const char* action : actions) {
+      arguments.push_back(WideFromAnsi(action));
+      command += std::string(" ") + action;
+    }
     const std::string before = Today();
-    if (!CreateProcessA(host.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info)) {
-      ADD_FAILURE() << "cannot start " << host;
+    ChildProcess host;
+    if (!host.Start(L"diag_host_helper.exe", arguments)) {
+      ADD_FAILURE() << "cannot start diag_host_helper.exe";
       return 0;
     }
-    ScopedHandle process(info.hProcess), thread(info.hThread);
-    EXPECT_EQ(WaitForSingleObject(process.Get(), 30000), WAIT_OBJECT_0);
+    EXPECT_TRUE(host.WaitExit(30000));
     DWORD exit_code = 1;
-    GetExitCodeProcess(process.Get(), &exit_code);
+    host.GetExitCode(&exit_code);
     EXPECT_EQ(exit_code, 0u) << command;
     // The day folder is the local date at load time.
     const std::vector<std::string> days = List(module.logs());
@@ -206,7 +207,7 @@ class LoadSetupTest : public ::testing::Test {
       EXPECT_EQ(days.size(), 1u);
       EXPECT_TRUE(days[0] == before || days[0] == Today()) << days[0];
     }
-    return info.dwProcessId;
+    return host.Pid();
   }
 
   std::vector<Line> Lines(const Module& module, DWORD pid, bool important) {

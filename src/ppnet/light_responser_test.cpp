@@ -216,7 +216,7 @@ TEST_F(LightResponserTest, RemembersAProtegeOnlyWhenItsProcessOwnsItsPort) {
   ASSERT_TRUE(registry.Init("ORVTLRESP2", 1000));
   CMessageWndReceiver own_window;
   ASSERT_TRUE(own_window.Start());
-  NodeHelperProcess other(L"--group - --module 7202");
+  NodeHelperProcess other({L"--group", L"-", L"--module", L"7202"});
   ASSERT_TRUE(other.Started());
   const uint32_t own_pid = GetCurrentProcessId();
   const uint32_t own_port = own_window.Port();

@@ -74,10 +74,10 @@ class ProcNodeNetworkTest : public ::testing::Test {
   static void SetUpTestSuite() {
     self_ = new TestNode;
     ASSERT_TRUE(self_->Start("ORVTNET1", kOwnModule, nullptr));
-    a_ = new NodeHelperProcess(L"--group ORVTNET1 --module 7502");
-    b_ = new NodeHelperProcess(L"--group ORVTNET1 --module 7502");
-    c_ = new NodeHelperProcess(L"--group ORVTNET2 --module 7502");
-    d_ = new NodeHelperProcess(L"--group ORVTNET2 --module 7503");
+    a_ = new NodeHelperProcess({L"--group", L"ORVTNET1", L"--module", L"7502"});
+    b_ = new NodeHelperProcess({L"--group", L"ORVTNET1", L"--module", L"7502"});
+    c_ = new NodeHelperProcess({L"--group", L"ORVTNET2", L"--module", L"7502"});
+    d_ = new NodeHelperProcess({L"--group", L"ORVTNET2", L"--module", L"7503"});
   }
   static void TearDownTestSuite() {
     delete a_;

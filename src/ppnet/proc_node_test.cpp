@@ -140,7 +140,7 @@ TEST(ProcNodeProcessData, FindsLiveNodesAndFailsForAnExitedProcess) {
   EXPECT_TRUE(node.GetNodeProcessInfo(node.GetID(), &pid));
   EXPECT_EQ(pid, GetCurrentProcessId());
 
-  NodeHelperProcess helper(L"--group ORVTNODEA --module 7402");
+  NodeHelperProcess helper({L"--group", L"ORVTNODEA", L"--module", L"7402"});
   ASSERT_TRUE(helper.Started());
   EXPECT_TRUE(node.GetNodeProcessInfo(helper.NodeId(), &pid));
   EXPECT_EQ(pid, helper.Pid());

@@ -103,7 +103,7 @@ TEST_F(DllAbiTest, CallersSeeTheServiceAliveWhileItsMutexExists) {
 
 TEST_F(DllAbiTest, CallersReachTheReferenceStateService) {
   StateServiceProcess service;
-  ASSERT_TRUE(service.Ready());
+  ASSERT_TRUE(service.WaitReady());
   for (const NamedCaller& caller : kCallers) {
     SCOPED_TRACE(caller.name);
     EXPECT_EQ(caller.run(&exports_, 1 | ORV_ABI_SERVICE_ANSWERS), 0);

@@ -48,9 +48,9 @@ class StateClientDll {
 // A service with `arguments` and a state client of the DLL, both started.
 class DllServiceTest : public ::testing::Test {
  protected:
-  void Start(const std::wstring& arguments = std::wstring()) {
-    service_.reset(new StateServiceProcess(arguments));
-    ASSERT_TRUE(service_->Ready());
+  void Start(const std::vector<std::wstring>& arguments = {}) {
+    service_.reset(new StateServiceProcess(arguments, StateServiceProcess::kOwnJournal));
+    ASSERT_TRUE(service_->WaitReady());
     ASSERT_TRUE(dll_.Loaded());
     client_ = dll_.Create();
     ASSERT_NE(client_, nullptr);
@@ -271,8 +271,8 @@ TEST_F(DllServiceTest, IsServerAliveFollowsTheServiceMutex) {
   service_.reset();
   EXPECT_EQ(client_->IsServerAlive(), 0);
   // A service that runs without its mutex does not count.
-  StateServiceProcess quiet(L"--no-mutex");
-  ASSERT_TRUE(quiet.Ready());
+  StateServiceProcess quiet({L"--no-mutex"});
+  ASSERT_TRUE(quiet.WaitReady());
   EXPECT_EQ(client_->IsServerAlive(), 0);
   EXPECT_EQ(client_->SetLoginState2("a", "b", 1, 2, 3, "t"), 1);  // yet it answers
   EXPECT_TRUE(quiet.Stop());
@@ -325,7 +325,7 @@ LRESULT CALLBACK InnerCallProc(HWND window, UINT message, WPARAM wparam, LPARAM 
 TEST_F(DllServiceTest, TwoRequestsInFlightThroughANestedWait) {
   // Every answer comes a second late: the outer answer arrives while the
   // inner operation waits, is parked there and taken by the outer wait after.
-  Start(L"--delay 1000");
+  Start({L"--delay", L"1000"});
   ASSERT_EQ(client_->SetLoginState2("outer", "b", 11, 0, 0, "outer text"), 0);  // waits 200 ms
   ASSERT_EQ(client_->SetLoginState2("inner", "b", 22, 0, 0, "inner text"), 0);
   Sleep(1100);  // both stored by now; their late answers are freed by the window
@@ -352,7 +352,7 @@ LRESULT CALLBACK QuitProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 }
 
 TEST_F(DllServiceTest, AQuitRequestDuringAWaitEndsItAndReachesTheGamesLoop) {
-  Start(L"--no-answer 0x20001029");
+  Start({L"--no-answer", L"0x20001029"});
   GameWindow game(QuitProc);
   std::thread sender = game.SendLater(50, nullptr);
   unsigned int value = 0, size = 80;
@@ -388,9 +388,9 @@ TEST(DllWithoutService, StartsAndTimesOutAwaitedOperationsWhileTheOthersSucceed)
 // LumenClient itself, for its log lines and the answers it frees.
 class DirectServiceTest : public ::testing::Test {
  protected:
-  void Start(const std::wstring& arguments) {
-    service_.reset(new StateServiceProcess(arguments));
-    ASSERT_TRUE(service_->Ready());
+  void Start(const std::vector<std::wstring>& arguments) {
+    service_.reset(new StateServiceProcess(arguments, StateServiceProcess::kOwnJournal));
+    ASSERT_TRUE(service_->WaitReady());
     ASSERT_EQ(client_.StartUp(), 1);
   }
   void TearDown() override {
@@ -422,7 +422,7 @@ std::string ReceivedLine(uint32_t command, uint32_t sequence) {
 }
 
 TEST_F(DirectServiceTest, AnUnansweredCommandEndsInItsWaitTimeoutLineAfterItsTimeOut) {
-  Start(L"--no-answer 0x20001023 --no-answer 0x20001019");
+  Start({L"--no-answer", L"0x20001023", L"--no-answer", L"0x20001019"});
   TraceCapture cap;
   DWORD start = GetTickCount();
   EXPECT_EQ(client_.SetLoginState2("a", "b", 1, 2, 3, "t"), 0);
@@ -451,7 +451,7 @@ TEST_F(DirectServiceTest, AnUnansweredCommandEndsInItsWaitTimeoutLineAfterItsTim
 
 TEST_F(DirectServiceTest, ALateAnswerUnderAnEarlierSequenceNeverSatisfiesAWait) {
   // Each answer comes 300 ms after its request; SetLoginState2 waits 200 ms.
-  Start(L"--delay 300");
+  Start({L"--delay", L"300"});
   TraceCapture cap(kTraceDebug);
   EXPECT_EQ(client_.SetLoginState2("a", "b", 1, 2, 3, "t"), 0);
   EXPECT_EQ(client_.SetLoginState2("a", "b", 1, 2, 3, "t"), 0);
@@ -472,7 +472,7 @@ TEST_F(DirectServiceTest, ALateAnswerUnderAnEarlierSequenceNeverSatisfiesAWait) 
 }
 
 TEST_F(DirectServiceTest, AWrongSequenceFirstIsParkedAndTheRightAnswerTaken) {
-  Start(L"--wrong-sequence-first --answer-twice");
+  Start({L"--wrong-sequence-first", L"--answer-twice"});
   ASSERT_EQ(client_.SetLoginState2("a", "b", 5, 6, 7, "text"), 1);
   TraceCapture cap(kTraceDebug);
   unsigned int value = 0, size = 80;
@@ -489,7 +489,7 @@ TEST_F(DirectServiceTest, AWrongSequenceFirstIsParkedAndTheRightAnswerTaken) {
 }
 
 TEST_F(DirectServiceTest, AnswersNobodyWaitsForAreFreedAndTheWindowsGoneDropsThem) {
-  Start(L"--delay 200");
+  Start({L"--delay", L"200"});
   EXPECT_EQ(client_.SetGameInfo(1, 2, 3, 4, "a", "b"), 1);
   EXPECT_EQ(client_.SetWindowGameInfo(1, 2, 3, 1), 1);
   PumpMessages(600);

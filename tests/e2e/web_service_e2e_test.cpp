@@ -20,7 +20,6 @@
 #include "message/command_table.h"
 #include "orvlumenclient.h"
 #include "registry/client_server_data_manager.h"
-#include "support/service_process.h"
 #include "transport/socket/socket_client.h"
 #include "support/winsock_for_tests.h"
 
@@ -130,9 +129,9 @@ class PortRegistry {
 
 class WebServiceTest : public ::testing::Test {
  protected:
-  void Start(const std::wstring& arguments = std::wstring()) {
-    service_.reset(new StateServiceProcess(arguments));
-    ASSERT_TRUE(service_->Ready());
+  void Start(const std::vector<std::wstring>& arguments = {}) {
+    service_.reset(new StateServiceProcess(arguments, StateServiceProcess::kOwnJournal));
+    ASSERT_TRUE(service_->WaitReady());
     ASSERT_TRUE(dll_.Loaded());
     web_ = dll_.Web();
     ASSERT_NE(web_, nullptr);
@@ -281,18 +280,18 @@ TEST_F(WebServiceTest, BothSidesServeOneModelAtOnce) {
 // Each test option once over datagrams.
 TEST_F(WebServiceTest, TestOptionsApplyToDatagramsToo) {
   struct Case {
-    const wchar_t* option;
+    std::vector<std::wstring> options;
     int get_result;
     const char* get_answer_word;
   } cases[] = {
-      {L"--no-answer 0x20002009", 0, "answer=withheld via=udp"},
-      {L"--delay 60", 1, "answer=yes via=udp"},
-      {L"--wrong-sequence-first", 1, "answer=yes via=udp"},
-      {L"--answer-twice", 1, "answer=yes via=udp"},
+      {{L"--no-answer", L"0x20002009"}, 0, "answer=withheld via=udp"},
+      {{L"--delay", L"60"}, 1, "answer=yes via=udp"},
+      {{L"--wrong-sequence-first"}, 1, "answer=yes via=udp"},
+      {{L"--answer-twice"}, 1, "answer=yes via=udp"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.option, c.option + wcslen(c.option)));
-    Start(c.option);
+    SCOPED_TRACE(std::string(c.options[0].begin(), c.options[0].end()));
+    Start(c.options);
     ASSERT_EQ(web_->SetLoginState("ann", "ann", 5, 6, 7, "text"), 1);
     const DWORD start = GetTickCount();
     const StateAnswer got = GetLoginState(web_.get(), "ann");
@@ -301,7 +300,7 @@ TEST_F(WebServiceTest, TestOptionsApplyToDatagramsToo) {
     if (c.get_result == 1) {
       EXPECT_EQ(got.text, "text");
     }
-    if (wcsncmp(c.option, L"--delay", 7) == 0) {
+    if (c.options[0] == L"--delay") {
       EXPECT_GE(took, 50u);
     }
     // A second request after it: a late or doubled answer of the first does
@@ -389,7 +388,7 @@ class WebServicePortTest : public ::testing::Test {
 
 TEST_F(WebServicePortTest, PortIsRecordedWhileTheServiceRunsAndWithdrawnAfter) {
   EXPECT_EQ(registry_.Port(), 0u);
-  ServiceProcess service(L"");
+  StateServiceProcess service;
   ASSERT_TRUE(service.WaitReady());
   ASSERT_NE(service.UdpPort(), 0u);
   EXPECT_EQ(registry_.Port(), service.UdpPort());
@@ -403,9 +402,9 @@ TEST_F(WebServicePortTest, PortIsRecordedWhileTheServiceRunsAndWithdrawnAfter) {
 // A port recorded by someone else after the service's own stays recorded
 // when the service stops: only its own port is withdrawn.
 TEST_F(WebServicePortTest, StopLeavesAnotherServicesPortRecorded) {
-  ServiceProcess first(L"");
+  StateServiceProcess first;
   ASSERT_TRUE(first.WaitReady());
-  ServiceProcess second(L"--no-mutex");
+  StateServiceProcess second({L"--no-mutex"});
   ASSERT_TRUE(second.WaitReady());
   ASSERT_NE(second.UdpPort(), first.UdpPort());
   EXPECT_EQ(registry_.Port(), second.UdpPort());
@@ -428,7 +427,7 @@ TEST(WebServiceLateStartTest, WebClientMadeBeforeTheServiceWorksOnceItRuns) {
   EXPECT_EQ(web->SetLoginState("ann", "ann", 1, 2, 3, "early"), 0);
   {
     StateServiceProcess service;
-    ASSERT_TRUE(service.Ready());
+    ASSERT_TRUE(service.WaitReady());
     EXPECT_EQ(web->IsServerAlive(), 1);
     ASSERT_EQ(web->SetLoginState("ann", "ann", 1, 2, 3, "late"), 1);
     EXPECT_EQ(GetLoginState(web.get(), "ann").text, "late");
@@ -436,7 +435,7 @@ TEST(WebServiceLateStartTest, WebClientMadeBeforeTheServiceWorksOnceItRuns) {
   }
   // A service that starts again, on a port of its own, is followed.
   StateServiceProcess again;
-  ASSERT_TRUE(again.Ready());
+  ASSERT_TRUE(again.WaitReady());
   ASSERT_EQ(web->SetLoginState("bob", "bob", 1, 2, 3, "again"), 1);
   EXPECT_EQ(GetLoginState(web.get(), "bob").text, "again");
   EXPECT_TRUE(again.Stop());

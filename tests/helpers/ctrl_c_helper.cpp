@@ -11,7 +11,7 @@
 
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
-#include "support/service_process.h"
+#include "support/state_service_process.h"
 
 namespace orv {
 
@@ -49,7 +49,7 @@ int CtrlCHelperMain() {
   // Held open, so that the segment outlives the service.
   CClientServerDataManager ports;
   ports.Init("GROUPQUICK200", 1000);
-  ServiceProcess service(L"--no-mutex");
+  StateServiceProcess service({L"--no-mutex"});
   if (!service.WaitReady()) return 10;
   if (!HasRecord(service.Pid())) return 11;
   if (ports.Find() != service.UdpPort()) return 16;

@@ -1,26 +1,31 @@
-// Test helper: runs msgwnd_peer_helper.exe (found beside the test program) with the
-// given arguments, talks to it through its standard input and output, and
-// terminates it at the end if it is still running.
+// Test support: runs msgwnd_peer_helper.exe (beside the test program), a
+// window-message receiver in its own process, talks to it through its
+// standard input and output, and ends it when it goes if it still runs.
+// Test-only.
+//
+//   MsgwndPeerHelperProcess peer({L"channel", Hex(reply_port)});
+//   const uint32_t port = peer.WaitPort();
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/child_process.h"
 
 namespace orv {
 
-class PeerProcess {
+class MsgwndPeerHelperProcess {
  public:
-  explicit PeerProcess(const std::wstring& arguments) {
-    child_.Start(L"msgwnd_peer_helper.exe", arguments, ChildProcess::kPipeInput);
+  explicit MsgwndPeerHelperProcess(const std::vector<std::wstring>& arguments) {
+    child_.Start(L"msgwnd_peer_helper.exe", arguments, ChildProcess::kPipeInputOutput);
   }
 
-  ~PeerProcess() { child_.QuitOrTerminate("quit", 5000); }
-  PeerProcess(const PeerProcess&) = delete;
-  PeerProcess& operator=(const PeerProcess&) = delete;
+  ~MsgwndPeerHelperProcess() { child_.QuitOrTerminate("quit", 5000); }
+  MsgwndPeerHelperProcess(const MsgwndPeerHelperProcess&) = delete;
+  MsgwndPeerHelperProcess& operator=(const MsgwndPeerHelperProcess&) = delete;
 
   bool Running() const { return child_.Started(); }
   DWORD Pid() const { return child_.Pid(); }

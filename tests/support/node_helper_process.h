@@ -2,7 +2,7 @@
 // node in its own process, talks to it through its standard input and output,
 // and ends it when it goes if it still runs. Test-only.
 //
-//   NodeHelperProcess helper(L"--group ORVTNODE1 --module 7102");
+//   NodeHelperProcess helper({L"--group", L"ORVTNODE1", L"--module", L"7102"});
 //   ASSERT_TRUE(helper.Started());         // read its "node ..." line
 //   helper.Command("send 0 7101 ORVTNODE1");
 #pragma once
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/child_process.h"
 
@@ -19,16 +20,18 @@ namespace orv {
 
 class NodeHelperProcess {
  public:
-  // `restart_arguments`, when given, goes into ORV_NODE_HELPER_ARGS of the
-  // helper's environment: what a copy of it restarted without a command line
-  // runs with.
-  explicit NodeHelperProcess(const std::wstring& arguments,
-                             const std::wstring& restart_arguments = std::wstring()) {
-    if (!restart_arguments.empty())
-      SetEnvironmentVariableW(L"ORV_NODE_HELPER_ARGS", restart_arguments.c_str());
+  // `restart_arguments`, when given, go into ORV_NODE_HELPER_ARGS of the
+  // helper's environment, separated by blanks: what a copy of it restarted
+  // without a command line runs with.
+  explicit NodeHelperProcess(const std::vector<std::wstring>& arguments,
+                             const std::vector<std::wstring>& restart_arguments = {}) {
+    std::wstring restart;
+    for (const std::wstring& argument : restart_arguments)
+      restart += (restart.empty() ? L"" : L" ") + argument;
+    if (!restart.empty()) SetEnvironmentVariableW(L"ORV_NODE_HELPER_ARGS", restart.c_str());
     const bool created =
-        child_.Start(L"node_helper.exe", arguments, ChildProcess::kPipeInput);
-    if (!restart_arguments.empty()) SetEnvironmentVariableW(L"ORV_NODE_HELPER_ARGS", nullptr);
+        child_.Start(L"node_helper.exe", arguments, ChildProcess::kPipeInputOutput);
+    if (!restart.empty()) SetEnvironmentVariableW(L"ORV_NODE_HELPER_ARGS", nullptr);
     if (!created) return;
     const std::string line = child_.ReadLine();
     unsigned id = 0, port = 0;

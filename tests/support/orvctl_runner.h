@@ -1,5 +1,5 @@
-// Test support: runs orvctl.exe (beside the test program) with UTF-8
-// arguments and captures its exit code, output and errors. Test-only.
+// Test support: runs orvctl.exe (beside the test program) with a UTF-8
+// command line and captures its exit code, output and errors. Test-only.
 #pragma once
 
 #include <windows.h>
@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "process/scoped_handle.h"
-#include "registry/test_helper_process.h"
+#include "support/child_process.h"
 
 namespace orv {
 
@@ -41,42 +40,22 @@ inline std::wstring WideFromUtf8(const std::string& text) {
   return wide;
 }
 
-// `arguments` is the command line after the program name, UTF-8.
+// `arguments` is the command line after the program name as a user types
+// it, UTF-8: orvctl's own parsing of it is under test.
 inline ToolRun RunOrvctl(const std::string& arguments) {
   ToolRun run;
-  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
-  if (!CreatePipe(&out_read, &out_write, &inherit, 0)) return run;
-  ScopedHandle out_r(out_read), out_w(out_write);
-  if (!CreatePipe(&err_read, &err_write, &inherit, 1 << 16)) return run;
-  ScopedHandle err_r(err_read), err_w(err_write);
-  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-
-  const std::wstring path = TestHelperProcess::BesideThisExe(L"orvctl.exe");
-  std::wstring command = L"\"" + path + L"\" " + WideFromUtf8(arguments);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out_write;
-  startup.hStdError = err_write;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(path.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &info)) {
+  ChildProcess tool;
+  // Errors are a line or two: the error pipe's buffer holds them while the
+  // output is read to its end.
+  if (!tool.StartWithCommandLine(L"orvctl.exe", WideFromUtf8(arguments),
+                                 ChildProcess::kPipeOutput | ChildProcess::kPipeError, 1 << 16)) {
     return run;
   }
-  ScopedHandle process(info.hProcess);
-  CloseHandle(info.hThread);
-  out_w.Reset();
-  err_w.Reset();
-  // Errors are a line or two: the pipe's buffer holds them while the output
-  // is read to its end.
-  run.out = ReadAllLines(out_read);
-  run.err = ReadAllLines(err_read);
-  WaitForSingleObject(process.Get(), 60000);
+  run.out = ReadAllLines(tool.Output());
+  run.err = ReadAllLines(tool.Error());
+  tool.WaitExit(60000);
   DWORD code = 0;
-  GetExitCodeProcess(process.Get(), &code);
+  tool.GetExitCode(&code);
   run.code = static_cast<int>(code);
   return run;
 }

@@ -1,8 +1,9 @@
 // Test support for protection: starts helper programs that lie beside the
 // test executable and ends, when it goes, every process it started or that
 // listed itself in its process log (restarted helpers append their ids there,
-// see protege_helper.cpp), as long as it still runs the helper's executable
-// (a listed id may by then name an unrelated process). Test-only.
+// see protege_helper.cpp and node_helper.cpp), as long as it still runs the
+// helper's executable (a listed id may by then name an unrelated process).
+// Runs on the test's thread. Test-only.
 #pragma once
 
 #include <windows.h>
@@ -10,17 +11,22 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "support/child_process.h"
 
 namespace orv {
 
-class ProtectionTestProcesses {
+class RestartedHelpers {
  public:
   // `log_variable`: the environment variable through which helpers (and the
   // processes restarted from them, which inherit this environment) learn
   // where to list themselves.
   // `helper`: the executable (beside this one) whose processes it ends.
-  ProtectionTestProcesses(const wchar_t* log_variable, const wchar_t* helper)
-      : log_variable_(log_variable), helper_path_(BesideThisExe(helper)) {
+  RestartedHelpers(const wchar_t* log_variable, const wchar_t* helper)
+      : log_variable_(log_variable),
+        helper_(helper),
+        helper_path_(ChildProcess::BesideThisExe(helper)) {
     JoinKillOnExitJob();
     wchar_t dir[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, dir);
@@ -29,36 +35,20 @@ class ProtectionTestProcesses {
     DeleteFileW(log_path_.c_str());
     SetEnvironmentVariableW(log_variable_.c_str(), log_path_.c_str());
   }
-  ~ProtectionTestProcesses() {
+  ~RestartedHelpers() {
     EndAll();
     SetEnvironmentVariableW(log_variable_.c_str(), nullptr);
     DeleteFileW(log_path_.c_str());
   }
-  ProtectionTestProcesses(const ProtectionTestProcesses&) = delete;
-  ProtectionTestProcesses& operator=(const ProtectionTestProcesses&) = delete;
-
-  static std::wstring BesideThisExe(const wchar_t* name) {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path, length);
-    return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
-  }
+  RestartedHelpers(const RestartedHelpers&) = delete;
+  RestartedHelpers& operator=(const RestartedHelpers&) = delete;
 
   // Starts the helper; its process id, 0 on failure.
-  DWORD Start(const std::wstring& arguments) {
-    const std::wstring& path = helper_path_;
-    std::wstring command = L"\"" + path + L"\" " + arguments;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(path.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info)) {
-      return 0;
-    }
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    started_.insert(info.dwProcessId);
-    return info.dwProcessId;
+  DWORD Start(const std::vector<std::wstring>& arguments) {
+    ChildProcess child;
+    if (!child.Start(helper_.c_str(), arguments)) return 0;
+    started_.insert(child.Pid());
+    return child.Pid();
   }
 
   // Process ids listed in the log so far, in the order written.
@@ -149,6 +139,7 @@ class ProtectionTestProcesses {
   }
 
   std::wstring log_variable_;
+  std::wstring helper_;
   std::wstring helper_path_;
   std::wstring log_path_;
   std::set<DWORD> started_;

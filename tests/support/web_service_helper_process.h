@@ -1,6 +1,12 @@
 // Test support: the state service's datagram side played by
-// web_service_helper (web_service_helper.cpp) in a process of its own, and the
-// journal file in which it notes every request it received. Test-only.
+// web_service_helper.exe (tests/helpers/web_service_helper.cpp) in a process
+// of its own, with a model of its own that the reference service does not
+// have; and the journal file in which it notes every request it received.
+// Runs on the test's thread. Test-only.
+//
+//   ServiceJournal journal;
+//   WebServiceHelperProcess service;
+//   ASSERT_TRUE(service.Start("GROUPQUICK200", {journal.Option(), "accounts=3"}));
 #pragma once
 
 #include <windows.h>
@@ -12,32 +18,30 @@
 #include <vector>
 
 #include "process/scoped_handle.h"
-#include "registry/test_helper_process.h"
+#include "support/child_process.h"
 
 namespace orv {
 
-class WebServiceProcess {
+class WebServiceHelperProcess {
  public:
-  WebServiceProcess() = default;
-  ~WebServiceProcess() { Quit(); }
-  WebServiceProcess(const WebServiceProcess&) = delete;
-  WebServiceProcess& operator=(const WebServiceProcess&) = delete;
+  WebServiceHelperProcess() = default;
+  ~WebServiceHelperProcess() { Quit(); }
+  WebServiceHelperProcess(const WebServiceHelperProcess&) = delete;
+  WebServiceHelperProcess& operator=(const WebServiceHelperProcess&) = delete;
 
-  // Starts the helper for `group` with its options ("mode=silent ...") and
-  // waits until it listens and has recorded its port.
-  bool Start(const std::string& group, const std::string& options = "") {
+  // Starts the helper for `group` with its options ("mode=previous", ...)
+  // and waits until it listens and has recorded its port.
+  bool Start(const std::string& group, const std::vector<std::string>& options = {}) {
     static std::atomic<int> counter{0};
     const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
     const std::string ready_name = "orv-websvc-ready-" + tag;
     const std::string quit_name = "orv-websvc-quit-" + tag;
     ready_.Reset(CreateEventA(nullptr, TRUE, FALSE, ready_name.c_str()));
     quit_.Reset(CreateEventA(nullptr, TRUE, FALSE, quit_name.c_str()));
-    const std::string arguments = group + " " + ready_name + " " + quit_name + " " + options;
-    if (!ready_ || !quit_ ||
-        !process_.Start(L"web_service_helper.exe",
-                        std::wstring(arguments.begin(), arguments.end()))) {
-      return false;
-    }
+    std::vector<std::wstring> arguments = {WideFromAnsi(group), WideFromAnsi(ready_name),
+                                           WideFromAnsi(quit_name)};
+    for (const std::string& option : options) arguments.push_back(WideFromAnsi(option));
+    if (!ready_ || !quit_ || !process_.Start(L"web_service_helper.exe", arguments)) return false;
     running_ = true;
     return WaitForSingleObject(ready_.Get(), 20000) == WAIT_OBJECT_0;
   }
@@ -47,15 +51,15 @@ class WebServiceProcess {
     if (!running_) return -1;
     running_ = false;
     SetEvent(quit_.Get());
-    const int code = process_.Wait(20000);
-    if (code == -1) process_.Terminate();
+    const int code = process_.ExitCodeAfter(20000);
+    if (code == -1) process_.Terminate(9, 5000);
     return code;
   }
 
  private:
   ScopedHandle ready_;
   ScopedHandle quit_;
-  TestHelperProcess process_;
+  ChildProcess process_;
   bool running_ = false;
 };
 

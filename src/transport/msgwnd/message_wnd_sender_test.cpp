@@ -50,7 +50,7 @@ class SenderTest : public ::testing::Test {
   void StartPeer(DWORD delay_ms, bool listen) {
     ASSERT_TRUE(reports_.Start());
     ASSERT_TRUE(reports_.AddListenPort(reports_.Port()));
-    peer_.reset(new PeerProcess(L"raw " + Hex(reports_.Port()) + L" " + std::to_wstring(delay_ms)));
+    peer_.reset(new MsgwndPeerHelperProcess({L"raw", Hex(reports_.Port()), std::to_wstring(delay_ms)}));
     ASSERT_TRUE(peer_->Running());
     peer_port_ = peer_->WaitPort();
     ASSERT_NE(peer_port_, 0u);
@@ -61,7 +61,7 @@ class SenderTest : public ::testing::Test {
   HWND PeerWindow() const { return reinterpret_cast<HWND>(static_cast<uintptr_t>(peer_port_)); }
 
   RawRecorder reports_;
-  std::unique_ptr<PeerProcess> peer_;
+  std::unique_ptr<MsgwndPeerHelperProcess> peer_;
   uint32_t peer_port_ = 0;
 };
 

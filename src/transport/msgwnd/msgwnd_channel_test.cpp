@@ -40,7 +40,7 @@ TEST(MsgWndChannelTest, PayloadsTravelBetweenProcesses) {
   ChannelRecorder answers;
   ASSERT_TRUE(answers.Start());
   ASSERT_TRUE(answers.AddListenPort(answers.Port()));
-  PeerProcess peer(L"channel " + Hex(answers.Port()));
+  MsgwndPeerHelperProcess peer({L"channel", Hex(answers.Port())});
   ASSERT_TRUE(peer.Running());
   uint32_t peer_port = peer.WaitPort();
   ASSERT_NE(peer_port, 0u);
