@@ -1,6 +1,8 @@
 // The web state client: the rules that need no service, and every operation
-// end to end against the service's datagram side played by a helper process
-// (tests/helpers/web_service_helper.cpp) in the group "GROUPQUICK200".
+// end to end against the service's datagram side in the group
+// "GROUPQUICK200": played by a helper process with a model of its own
+// (tests/helpers/web_service_helper.cpp), and by the reference service where
+// a command goes unanswered.
 #include "client/web_lumen_client.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "support/trace_line_matcher.h"
 #include "support/window_probe.h"
 #include "csnet/client_proc_node_proxy_impl.h"
+#include "support/state_service_process.h"
 #include "support/web_service_helper_process.h"
 #include "message/command_table.h"
 #include "process/scoped_handle.h"
@@ -370,8 +373,12 @@ TEST_F(WebLumenClientTest, AccountListBuffersTooFewOrTooSmall) {
 }
 
 TEST_F(WebLumenClientTest, TheSecondListExchangeTimesOutWithTheIdsAlreadyCopied) {
-  WebServiceHelperProcess service;
-  ASSERT_TRUE(service.Start(kGroup, {"accounts=3", "silent=20002007"}));
+  StateServiceProcess service({L"--no-answer", L"0x20002007"});
+  ASSERT_TRUE(service.WaitReady());
+  // Three accounts, so that the first list names three ids.
+  for (uint32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(client_.SetLoginState(IdOf(i).c_str(), "b", 1, 2, 3, "t"), 1);
+  }
   EntryBuffers buffers(3);
   unsigned int count = 3, size = 260;
   TraceCapture cap;
@@ -388,8 +395,10 @@ TEST_F(WebLumenClientTest, TheSecondListExchangeTimesOutWithTheIdsAlreadyCopied)
 // Each awaited command against a service that never answers: its own line,
 // after at least its time-out.
 TEST_F(WebLumenClientTest, AnUnansweredCommandTimesOutAfterItsTimeOut) {
-  WebServiceHelperProcess service;
-  ASSERT_TRUE(service.Start(kGroup, {"mode=silent"}));
+  StateServiceProcess service({L"--no-answer", L"0x20002001", L"--no-answer", L"0x20002003",
+                               L"--no-answer", L"0x20002005", L"--no-answer", L"0x20002009",
+                               L"--no-answer", L"0x20011"});
+  ASSERT_TRUE(service.WaitReady());
   unsigned int value = 7, size = 80, count = 100;
   EntryBuffers buffers(100);
   struct Case {

@@ -1,17 +1,19 @@
 // Test helper: plays the state service's datagram side in a process of its
 // own, built on the library's transport, channel, registry and message
-// classes.
+// classes, for what the reference service (orv-state-service, which the web
+// client tests use for unanswered commands) does not do: a model of its own
+// whose answers show the request's fields, account lists of any count, only
+// wrong or stale sequence numbers, another port after a restart, a journal
+// of the fields as the web client's tests read them.
 //   web_service_helper <group> <ready event> <quit event> [option]...
 // Listens on a free port of 127.0.0.1, records it in the group's
 // client-server registry (under the registry's lock), signals <ready event>
 // and answers requests until <quit event> is signalled. Options:
 //   mode=answer      answer every request (default)
-//   mode=silent      answer nothing
-//   mode=wrong-seq   answer with the request's sequence number + 1
+//   mode=wrong-seq   answer only with the request's sequence number + 1
 //   mode=previous    answer each request with the previous request's sequence
 //                    number (an earlier request's late answer); the first
 //                    request gets none
-//   silent=<command> answer nothing to this command (hexadecimal)
 //   accounts=<n>     the Id list's Count (entries beyond 100 do not exist)
 //   avoid=<port>     never listen on this port (a restart on another port)
 //   journal=<path>   append one line per request with its fields on the wire
@@ -49,13 +51,12 @@ namespace {
 const wchar_t kServiceMutexName[] =
     L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
 
-enum class Mode { kAnswer, kSilent, kWrongSequence, kPrevious };
+enum class Mode { kAnswer, kWrongSequence, kPrevious };
 
 struct Options {
   Mode mode = Mode::kAnswer;
   uint32_t accounts = 3;
   uint32_t avoid = 0;
-  uint32_t silent_command = 0;
   bool mutex = false;
   std::string journal;
 };
@@ -108,10 +109,7 @@ class ServiceReceiver : public CIPCChannelReceiverT<CUDPSocketServer> {
   void Answer(INMessage& request, MessageRsp* answer) {
     const uint32_t sequence = request.GetSequence();
     uint32_t answered = sequence;
-    if (request.GetCommand() == options_.silent_command) return;
     switch (options_.mode) {
-      case Mode::kSilent:
-        return;
       case Mode::kWrongSequence:
         answered = sequence + 1;
         break;
@@ -229,13 +227,10 @@ Options ParseOptions(int argc, char** argv, int first) {
     const std::string key = arg.substr(0, equals);
     const std::string value = equals == std::string::npos ? "" : arg.substr(equals + 1);
     if (key == "mode") {
-      if (value == "silent") options.mode = Mode::kSilent;
       if (value == "wrong-seq") options.mode = Mode::kWrongSequence;
       if (value == "previous") options.mode = Mode::kPrevious;
     } else if (key == "accounts") {
       options.accounts = std::strtoul(value.c_str(), nullptr, 10);
-    } else if (key == "silent") {
-      options.silent_command = std::strtoul(value.c_str(), nullptr, 16);
     } else if (key == "avoid") {
       options.avoid = std::strtoul(value.c_str(), nullptr, 10);
     } else if (key == "mutex") {
