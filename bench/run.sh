@@ -18,10 +18,15 @@ if ! cmake --build "$win" -j "$(nproc)" >"$win/bench-build.log" 2>&1; then
 fi
 
 prefix=$(cd "$win" && pwd)/wineprefix
-# A wineserver that runs already for this prefix is used and left running.
-if "$top/scripts/wine-prefix.sh" start "$prefix"; then
-  trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT
-fi
+# A wineserver that already runs for this prefix (status 3) is used and left
+# running; only one started here is stopped at the end.
+server=0
+"$top/scripts/wine-prefix.sh" start "$prefix" || server=$?
+case $server in
+  0) trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT ;;
+  3) ;;
+  *) exit "$server" ;;
+esac
 
 # The prefix's wineserver works in a folder .../server-<device>-<inode> of it.
 server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")

@@ -24,10 +24,15 @@ fi
 
 prefix=$(cd "$win" && pwd)/wineprefix
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32 DISPLAY=
-# A wineserver that already runs for this prefix is used and left running.
-if "$top/scripts/wine-prefix.sh" start "$prefix"; then
-  trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT
-fi
+# A wineserver that already runs for this prefix (status 3) is used and left
+# running; only one started here is stopped at the end.
+server=0
+"$top/scripts/wine-prefix.sh" start "$prefix" || server=$?
+case $server in
+  0) trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT ;;
+  3) ;;
+  *) exit "$server" ;;
+esac
 
 bin=$(cd "$win" && pwd)/bin
 # Relative to the service's working folder ($top), so Wine needs no mapping.

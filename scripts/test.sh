@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the Windows build under Wine (one persistent wineserver for
 # the whole run) and the native sanitizer build with its fuzz targets.
-#   usage: scripts/test.sh          (from anywhere; builds into ./build-*)
+#   usage: scripts/test.sh          (from anywhere; builds into ./build-win and
+#          ./build-native; ORV_BUILD=<folder> picks another Windows build folder)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -9,7 +10,7 @@ cd "$top"
 "$top/scripts/bootstrap.sh"
 
 jobs=$(nproc)
-win=build-win
+win=${ORV_BUILD:-build-win}
 native=build-native
 
 cmake -S . -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
