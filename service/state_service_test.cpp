@@ -12,9 +12,9 @@
 
 #include "message/command_table.h"
 #include "message/record_text.h"
-#include "support/node_helper_process.h"
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
+#include "support/node_helper_process.h"
 #include "support/state_service_process.h"
 #include "support/test_client_node.h"
 

@@ -10,11 +10,11 @@
 
 #include "channel/channel_bytes.h"
 #include "csnet/client_proc_node_proxy_impl.h"
-#include "support/recording_node.h"
-#include "support/web_service_helper_process.h"
-#include "support/trace_capture.h"
 #include "message/command_table.h"
 #include "registry/client_server_data_manager.h"
+#include "support/recording_node.h"
+#include "support/trace_capture.h"
+#include "support/web_service_helper_process.h"
 
 namespace orv {
 

@@ -14,8 +14,8 @@
 #include "channel/ipc_sender.h"
 #include "support/recording_node.h"
 #include "support/trace_capture.h"
-#include "transport/socket/socket_client.h"
 #include "support/winsock_for_tests.h"
+#include "transport/socket/socket_client.h"
 
 namespace orv {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "diag/string_convert.h"
-#include "support/trace_capture.h"
-#include "support/restarted_helpers.h"
 #include "process/process_util.h"
 #include "registry/node_data_manager.h"
+#include "support/restarted_helpers.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

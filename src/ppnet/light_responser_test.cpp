@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "channel/channel_bytes.h"
-#include "support/trace_capture.h"
-#include "support/node_helper_process.h"
 #include "ppnet/proc_node.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
+#include "support/node_helper_process.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

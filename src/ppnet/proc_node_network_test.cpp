@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "support/trace_capture.h"
 #include "message/message_header_peek.h"
 #include "message/message_req.h"
-#include "support/node_helper_process.h"
 #include "registry/node_data_manager.h"
+#include "support/node_helper_process.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "support/trace_capture.h"
 #include "message/message_req.h"
-#include "support/node_helper_process.h"
 #include "ppnet/proc_node_proxy_impl.h"
+#include "support/node_helper_process.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "support/node_helper_process.h"
-#include "support/restarted_helpers.h"
 #include "process/process_util.h"
 #include "registry/node_data_manager.h"
+#include "support/node_helper_process.h"
+#include "support/restarted_helpers.h"
 
 namespace orv {
 

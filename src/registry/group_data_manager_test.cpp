@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "support/trace_capture.h"
 #include "process/scoped_handle.h"
 #include "registry/robust_group_data_manager.h"
 #include "registry/shared_lock.h"
 #include "support/child_process.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

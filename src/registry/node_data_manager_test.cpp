@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/trace_capture.h"
 #include "support/node_registry_helper_process.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "support/trace_capture.h"
 #include "registry/node_data_manager.h"
-#include "support/node_registry_helper_process.h"
 #include "registry/shared_lock.h"
+#include "support/node_registry_helper_process.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

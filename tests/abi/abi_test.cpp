@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "abi_caller.h"
-#include "support/state_service_process.h"
 #include "process/scoped_handle.h"
+#include "support/state_service_process.h"
 
 extern "C" void __cdecl AbiReportFailure(const char* caller, const char* check) {
   ADD_FAILURE() << caller << " caller: " << check;

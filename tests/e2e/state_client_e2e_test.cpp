@@ -12,10 +12,10 @@
 
 #include "client/lumen_client.h"
 #include "client/posted_answers.h"
-#include "support/state_service_process.h"
-#include "support/trace_line_matcher.h"
 #include "message/command_table.h"
 #include "orvlumenclient.h"
+#include "support/state_service_process.h"
+#include "support/trace_line_matcher.h"
 
 namespace orv {
 

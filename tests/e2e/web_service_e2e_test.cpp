@@ -16,12 +16,12 @@
 #include "channel/channel_bytes.h"
 #include "channel/data_transmition_event.h"
 #include "channel/ipc_sender.h"
-#include "support/state_service_process.h"
 #include "message/command_table.h"
 #include "orvlumenclient.h"
 #include "registry/client_server_data_manager.h"
-#include "transport/socket/socket_client.h"
+#include "support/state_service_process.h"
 #include "support/winsock_for_tests.h"
+#include "transport/socket/socket_client.h"
 
 namespace orv {
 

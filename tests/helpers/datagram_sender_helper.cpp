@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "channel/ipc_sender.h"
-#include "transport/socket/socket_client.h"
 #include "support/socket_test_pattern.h"
+#include "transport/socket/socket_client.h"
 
 namespace orv {
 

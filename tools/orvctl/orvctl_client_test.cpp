@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "support/orvctl_runner.h"
 #include "registry/client_server_data_manager.h"
+#include "support/orvctl_runner.h"
 #include "support/state_service_process.h"
 
 namespace orv {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "support/orvctl_runner.h"
 #include "process/scoped_handle.h"
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
 #include "registry/segment_span.h"
-#include "support/child_process.h"
 #include "registry/user_data_manager.h"
+#include "support/child_process.h"
+#include "support/orvctl_runner.h"
 
 namespace orv {
 

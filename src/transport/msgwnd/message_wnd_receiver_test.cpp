@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "channel/message_request_data.h"
-#include "support/trace_capture.h"
 #include "support/recording_wnd_receiver.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

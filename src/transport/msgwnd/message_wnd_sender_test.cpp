@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "channel/channel_bytes.h"
-#include "support/trace_capture.h"
 #include "support/msgwnd_peer_helper_process.h"
 #include "support/recording_wnd_receiver.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

@@ -14,10 +14,10 @@
 #include "channel/ipc_receiver_default_imp.h"
 #include "channel/ipc_sender.h"
 #include "channel/message_request_data.h"
-#include "support/trace_capture.h"
-#include "transport/msgwnd/message_wnd_sender.h"
 #include "support/msgwnd_peer_helper_process.h"
 #include "support/recording_wnd_receiver.h"
+#include "support/trace_capture.h"
+#include "transport/msgwnd/message_wnd_sender.h"
 
 namespace orv {
 

@@ -12,10 +12,10 @@
 #include "channel/ipc_receiver.h"
 #include "channel/ipc_sender.h"
 #include "support/child_process.h"
-#include "transport/socket/socket_client.h"
 #include "support/socket_test_pattern.h"
-#include "transport/socket/udp_socket_server.h"
 #include "support/winsock_for_tests.h"
+#include "transport/socket/socket_client.h"
+#include "transport/socket/udp_socket_server.h"
 
 namespace orv {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "support/trace_capture.h"
+#include "support/winsock_for_tests.h"
 #include "transport/socket/subblock_header.h"
 #include "transport/socket/udp_socket.h"
-#include "support/winsock_for_tests.h"
 
 namespace orv {
 
