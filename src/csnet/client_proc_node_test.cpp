@@ -14,6 +14,7 @@
 #include "registry/client_server_data_manager.h"
 #include "support/recording_node.h"
 #include "support/trace_capture.h"
+#include "support/trace_line_matcher.h"
 #include "support/web_service_helper_process.h"
 
 namespace orv {

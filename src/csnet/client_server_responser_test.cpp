@@ -14,6 +14,7 @@
 #include "channel/ipc_sender.h"
 #include "support/recording_node.h"
 #include "support/trace_capture.h"
+#include "support/trace_line_matcher.h"
 #include "support/winsock_for_tests.h"
 #include "transport/socket/socket_client.h"
 

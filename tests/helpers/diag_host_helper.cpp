@@ -1,7 +1,7 @@
 // Test helper: loads the probe DLL named first on the command line, runs the
 // actions named after it, and ends the process normally, so the DLL's exit
 // handlers run as in a game that exits.
-//   usage: diag_host_helper <dll path> <action>...
+//   diag_host_helper <dll path> <action>...
 #include <windows.h>
 
 namespace orv {

@@ -1,4 +1,4 @@
-// Test module: a DLL that sets itself up at load time exactly as the library
+// Test helper: a DLL that sets itself up at load time exactly as the library
 // does, and logs on request, so tests see the files a real module writes.
 #include <windows.h>
 

@@ -1,4 +1,5 @@
-// Helper process for the registry tests. Usage:
+// Test helper: a second process on a node registry's segment and lock, for
+// the registry tests (launcher: support/node_registry_helper_process.h).
 //   node_registry_helper <command> <group> <ready event> [numbers...]
 // Every command does its work, sets the ready event and then waits (up to a
 // minute) for "<ready event>-quit" before it exits. Exit code 0 when the work

@@ -1,4 +1,4 @@
-// Test helper playing the state service's side of the client-server port
+// Test helper: plays the state service's side of the client-server port
 // registry, written against the kernel names and the layout directly (no
 // library code), so the tests show that both sides meet on the same objects.
 //   port_registry_helper record <group> <port>

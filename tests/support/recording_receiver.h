@@ -1,4 +1,5 @@
-// Test helper: a channel receiver over the in-memory transport that records every callback.
+// Test support: a channel receiver over the in-memory transport that records
+// every callback. Platform-free.
 #pragma once
 
 #include <cstdint>

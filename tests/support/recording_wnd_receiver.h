@@ -1,47 +1,19 @@
-// Test helpers: window-message receivers in the test process that record what
+// Test support: window-message receivers in the test process that record what
 // reaches them, so a test thread can wait for it.
 #pragma once
 
 #include <windows.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "channel/ipc_receiver.h"
 #include "channel/message_receive_data.h"
 #include "channel/message_timer.h"
+#include "support/inbox.h"
 #include "transport/msgwnd/message_wnd_receiver.h"
 
 namespace orv {
-
-// What arrived, guarded for the test thread.
-template <class Item>
-class Inbox {
- public:
-  void Add(Item item) {
-    std::lock_guard<std::mutex> guard(lock_);
-    items_.push_back(std::move(item));
-    changed_.notify_all();
-  }
-  // Waits (at most 10 s) until `count` items are there; returns all items.
-  std::vector<Item> WaitFor(size_t count) {
-    std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait_for(guard, std::chrono::seconds(10), [&] { return items_.size() >= count; });
-    return items_;
-  }
-  std::vector<Item> Now() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return items_;
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::vector<Item> items_;
-};
 
 // The transport alone: every event it hands on.
 class RawRecorder : public CMessageWndReceiver {

@@ -6,14 +6,13 @@
 #include <windows.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "message/command_table.h"
 #include "message/wire_fields.h"
 #include "ppnet/proc_node.h"
+#include "support/inbox.h"
 
 namespace orv {
 
@@ -31,9 +30,7 @@ class TestClientNode : public CProcNode {
 
   // Receiver thread.
   void OnReceiveMessage(const uint8_t* data, uint32_t length) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    received_.emplace_back(data, data + length);
-    changed_.notify_all();
+    received_.Add(Bytes(data, data + length));
   }
 
   // Sends a request of `command` whose payload `fill` sets; its sequence number.
@@ -51,18 +48,11 @@ class TestClientNode : public CProcNode {
 
   // Waits until at least `count` messages came in, up to `wait_ms`.
   bool WaitCount(size_t count, uint32_t wait_ms) {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, std::chrono::milliseconds(wait_ms),
-                             [&] { return received_.size() >= count; });
+    return received_.WaitCount(count, std::chrono::milliseconds(wait_ms));
   }
 
   // Takes every message received so far.
-  std::vector<Bytes> Take() {
-    std::lock_guard<std::mutex> guard(lock_);
-    std::vector<Bytes> taken;
-    taken.swap(received_);
-    return taken;
-  }
+  std::vector<Bytes> Take() { return received_.Take(); }
 
   // Waits for the one answer to `sequence` under `command`, decoded; the
   // messages received meanwhile are taken.
@@ -79,9 +69,7 @@ class TestClientNode : public CProcNode {
   }
 
  private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::vector<Bytes> received_;
+  Inbox<Bytes> received_;
 };
 
 }  // namespace orv

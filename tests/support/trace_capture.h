@@ -1,4 +1,4 @@
-// Test helper: collects the tracer's lines while it lives. Platform-free.
+// Test support: collects the tracer's lines while it lives. Platform-free.
 #pragma once
 
 #include <atomic>

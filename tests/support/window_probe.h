@@ -1,4 +1,4 @@
-// Test helpers: what a window is.
+// Test support: what a window is.
 #pragma once
 
 #include <windows.h>
