@@ -15,6 +15,7 @@
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
 #include "support/node_helper_process.h"
+#include "support/node_records.h"
 #include "support/state_service_process.h"
 #include "support/test_client_node.h"
 
@@ -29,26 +30,8 @@ bool MutexExists() {
   return mutex.Valid();
 }
 
-struct PidLookup {
-  uint32_t process_id;
-  NodeRecord found;
-};
-
-// The test's thread, inside the registry walk.
-bool FindPid(const NodeRecord* record, void* user_data) {
-  auto* lookup = static_cast<PidLookup*>(user_data);
-  if (record->node_id == 0 || record->process_id != lookup->process_id) return true;
-  lookup->found = *record;
-  return false;
-}
-
 // The group's node record of a process; node id 0 when there is none.
-NodeRecord RecordOf(DWORD process_id) {
-  PidLookup lookup = {process_id, {}};
-  CNodeDataManager registry;
-  if (registry.Open("GROUPQUICK200")) registry.EnumData(&FindPid, &lookup);
-  return lookup.found;
-}
+NodeRecord RecordOf(DWORD process_id) { return NodeRecordOfProcess("GROUPQUICK200", process_id); }
 
 std::wstring TempFile(const wchar_t* name) {
   wchar_t folder[MAX_PATH];

@@ -14,6 +14,7 @@
 #include "process/process_util.h"
 #include "registry/node_data_manager.h"
 #include "support/node_helper_process.h"
+#include "support/node_records.h"
 #include "support/restarted_helpers.h"
 
 namespace orv {
@@ -46,18 +47,7 @@ class Registry {
 
   // Records of `module`, free slots left out.
   std::vector<NodeRecord> OfModule(uint32_t module) {
-    struct Walk { uint32_t module; std::vector<NodeRecord> found; } walk = {module, {}};
-    CNodeDataManager registry;
-    if (!registry.Open(group_.c_str())) return walk.found;
-    registry.EnumData(
-        [](const NodeRecord* r, void* data) {
-          auto* w = static_cast<Walk*>(data);
-          if (r->node_id != 0 && r->module == w->module) w->found.push_back(*r);
-          return true;
-        },
-        &walk);
-    registry.Clear();
-    return walk.found;
+    return NodeRecordsOf(group_, [&](const NodeRecord& r) { return r.module == module; });
   }
 
   // Waits until the node's only record of `module` is live under a process

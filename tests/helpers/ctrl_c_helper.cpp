@@ -10,31 +10,15 @@
 #include <windows.h>
 
 #include "registry/client_server_data_manager.h"
-#include "registry/node_data_manager.h"
+#include "support/node_records.h"
 #include "support/state_service_process.h"
 
 namespace orv {
 
 namespace {
 
-struct PidLookup {
-  uint32_t process_id;
-  bool found;
-};
-
-// The main thread, inside the registry walk.
-bool FindPid(const NodeRecord* record, void* user_data) {
-  auto* lookup = static_cast<PidLookup*>(user_data);
-  if (record->node_id == 0 || record->process_id != lookup->process_id) return true;
-  lookup->found = true;
-  return false;
-}
-
 bool HasRecord(DWORD process_id) {
-  PidLookup lookup = {process_id, false};
-  CNodeDataManager registry;
-  if (registry.Open("GROUPQUICK200")) registry.EnumData(&FindPid, &lookup);
-  return lookup.found;
+  return NodeRecordOfProcess("GROUPQUICK200", process_id).node_id != 0;
 }
 
 // A thread the system starts for the console event: the probe stays.

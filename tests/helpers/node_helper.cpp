@@ -37,8 +37,8 @@
 #include "message/message_req.h"
 #include "ppnet/proc_node.h"
 #include "ppnet/proc_node_proxy_impl.h"
-#include "registry/node_data_manager.h"
 #include "support/helper_stdio.h"
+#include "support/node_records.h"
 
 namespace orv {
 
@@ -121,31 +121,13 @@ void ListPid() {
   }
 }
 
-struct ModuleLookup {
-  uint32_t module;
-  uint32_t own_id;
-  uint32_t found;
-};
-
-// Runs on the main thread, inside the registry walk.
-bool FindModule(const NodeRecord* record, void* user_data) {
-  auto* lookup = static_cast<ModuleLookup*>(user_data);
-  if (record->node_id == 0 || record->node_id == lookup->own_id ||
-      record->module != lookup->module || record->state != 0)
-    return true;
-  lookup->found = record->node_id;
-  return false;
-}
-
 // The first other live node of `module` in the group, waited for up to 10 s.
 uint32_t FindProtector(const std::string& group, uint32_t module, uint32_t own_id) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    CNodeDataManager registry;
-    if (registry.Open(group.c_str())) {
-      ModuleLookup lookup = {module, own_id, 0};
-      registry.EnumData(&FindModule, &lookup);
-      if (lookup.found) return lookup.found;
-    }
+    const std::vector<NodeRecord> found = NodeRecordsOf(group, [&](const NodeRecord& record) {
+      return record.node_id != own_id && record.module == module && record.state == 0;
+    });
+    if (!found.empty()) return found.front().node_id;
     Sleep(100);
   }
   return 0;
