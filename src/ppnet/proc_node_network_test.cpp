@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "message/message_header_peek.h"
 #include "message/message_req.h"
 #include "registry/node_data_manager.h"
+#include "support/inbox.h"
 #include "support/node_helper_process.h"
 #include "support/trace_capture.h"
 
@@ -36,19 +36,12 @@ class TestNode : public CProcNode {
   // Receiver thread.
   void OnReceiveMessage(const uint8_t* data, uint32_t length) override {
     const MessageHeaderPeek h = PeekMessageHeader(data, length);
-    std::lock_guard<std::mutex> guard(lock_);
-    received_.push_back({h.source_id, h.source_module, h.command, h.sequence});
+    received_.Add({h.source_id, h.source_module, h.command, h.sequence});
   }
-  std::vector<Received> Take() {
-    std::lock_guard<std::mutex> guard(lock_);
-    std::vector<Received> taken;
-    taken.swap(received_);
-    return taken;
-  }
+  std::vector<Received> Take() { return received_.Take(); }
 
  private:
-  std::mutex lock_;
-  std::vector<Received> received_;
+  Inbox<Received> received_;
 };
 
 // "received <n> <id>,<module hex>,<command hex>,<sequence> ..." of a helper.

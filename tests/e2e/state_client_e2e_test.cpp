@@ -14,36 +14,13 @@
 #include "client/posted_answers.h"
 #include "message/command_table.h"
 #include "orvlumenclient.h"
+#include "support/client_dll.h"
 #include "support/state_service_process.h"
 #include "support/trace_line_matcher.h"
 
 namespace orv {
 
 namespace {
-
-// The DLL beside the test program, loaded as a game loads it.
-class StateClientDll {
- public:
-  StateClientDll() {
-    dll_ = LoadLibraryW(L"orvlumenclient.dll");
-    if (dll_ == nullptr) return;
-    create_ = reinterpret_cast<PFN_orvCreateStateClient>(
-        reinterpret_cast<void*>(GetProcAddress(dll_, "orvCreateStateClient")));
-    release_ = reinterpret_cast<PFN_orvReleaseStateClient>(
-        reinterpret_cast<void*>(GetProcAddress(dll_, "orvReleaseStateClient")));
-  }
-  ~StateClientDll() {
-    if (dll_ != nullptr) FreeLibrary(dll_);
-  }
-  bool Loaded() const { return create_ != nullptr && release_ != nullptr; }
-  IOrvStateClient* Create() const { return create_(); }
-  void Release(IOrvStateClient* client) const { release_(client); }
-
- private:
-  HMODULE dll_ = nullptr;
-  PFN_orvCreateStateClient create_ = nullptr;
-  PFN_orvReleaseStateClient release_ = nullptr;
-};
 
 // A service with `arguments` and a state client of the DLL, both started.
 class DllServiceTest : public ::testing::Test {
@@ -52,11 +29,11 @@ class DllServiceTest : public ::testing::Test {
     service_.reset(new StateServiceProcess(arguments, StateServiceProcess::kOwnJournal));
     ASSERT_TRUE(service_->WaitReady());
     ASSERT_TRUE(dll_.Loaded());
-    client_ = dll_.Create();
+    client_ = dll_.State();
     ASSERT_NE(client_, nullptr);
   }
   void TearDown() override {
-    if (client_ != nullptr) dll_.Release(client_);
+    client_.reset();
     if (service_) {
       EXPECT_TRUE(service_->Stop());
     }
@@ -78,9 +55,9 @@ class DllServiceTest : public ::testing::Test {
     return out;
   }
 
-  StateClientDll dll_;
+  ClientDll dll_;
   std::unique_ptr<StateServiceProcess> service_;
-  IOrvStateClient* client_ = nullptr;
+  ClientDll::StateClient client_{nullptr, nullptr};
   char text_[80] = {};
   char data_[1024] = {};
 };
@@ -332,7 +309,7 @@ TEST_F(DllServiceTest, TwoRequestsInFlightThroughANestedWait) {
   GameWindow game(InnerCallProc);
   ASSERT_NE(game.window, nullptr);
   InnerCall inner;
-  inner.client = client_;
+  inner.client = client_.get();
   std::thread sender = game.SendLater(50, &inner);
   unsigned int value = 0, size = 80;
   const int outer = client_->GetLoginState3("outer", "b", &value, data_, text_, &size);
@@ -368,9 +345,9 @@ TEST_F(DllServiceTest, AQuitRequestDuringAWaitEndsItAndReachesTheGamesLoop) {
 }
 
 TEST(DllWithoutService, StartsAndTimesOutAwaitedOperationsWhileTheOthersSucceed) {
-  StateClientDll dll;
+  ClientDll dll;
   ASSERT_TRUE(dll.Loaded());
-  IOrvStateClient* client = dll.Create();
+  const ClientDll::StateClient client = dll.State();
   ASSERT_NE(client, nullptr);
   EXPECT_EQ(client->IsServerAlive(), 0);
   EXPECT_EQ(client->SetLoginState2("a", "b", 1, 2, 3, "t"), 0);
@@ -382,7 +359,6 @@ TEST(DllWithoutService, StartsAndTimesOutAwaitedOperationsWhileTheOthersSucceed)
   EXPECT_EQ(client->SetWindowGameInfo(1, 2, 3, 1), 1);
   EXPECT_EQ(client->UpdateWindowGameHandle(1), 1);
   EXPECT_EQ(client->UpdateGameInfo(1, 2), 1);
-  dll.Release(client);
 }
 
 // LumenClient itself, for its log lines and the answers it frees.

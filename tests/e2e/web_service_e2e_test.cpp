@@ -19,6 +19,7 @@
 #include "message/command_table.h"
 #include "orvlumenclient.h"
 #include "registry/client_server_data_manager.h"
+#include "support/client_dll.h"
 #include "support/state_service_process.h"
 #include "support/winsock_for_tests.h"
 #include "transport/socket/socket_client.h"
@@ -28,41 +29,6 @@ namespace orv {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-// The DLL beside the test program, loaded as a game loads it.
-class ClientDll {
- public:
-  ClientDll() {
-    dll_ = LoadLibraryW(L"orvlumenclient.dll");
-    if (dll_ == nullptr) return;
-    create_web_ = reinterpret_cast<PFN_orvCreateWebStateClient>(
-        reinterpret_cast<void*>(GetProcAddress(dll_, "orvCreateWebStateClient")));
-    release_web_ = reinterpret_cast<PFN_orvReleaseWebStateClient>(
-        reinterpret_cast<void*>(GetProcAddress(dll_, "orvReleaseWebStateClient")));
-    create_ = reinterpret_cast<PFN_orvCreateStateClient>(
-        reinterpret_cast<void*>(GetProcAddress(dll_, "orvCreateStateClient")));
-    release_ = reinterpret_cast<PFN_orvReleaseStateClient>(
-        reinterpret_cast<void*>(GetProcAddress(dll_, "orvReleaseStateClient")));
-  }
-  ~ClientDll() {
-    if (dll_ != nullptr) FreeLibrary(dll_);
-  }
-  bool Loaded() const { return create_web_ && release_web_ && create_ && release_; }
-  // A client belongs to the thread that creates it.
-  std::unique_ptr<IOrvWebStateClient, PFN_orvReleaseWebStateClient> Web() const {
-    return {create_web_(), release_web_};
-  }
-  std::unique_ptr<IOrvStateClient, PFN_orvReleaseStateClient> State() const {
-    return {create_(), release_};
-  }
-
- private:
-  HMODULE dll_ = nullptr;
-  PFN_orvCreateWebStateClient create_web_ = nullptr;
-  PFN_orvReleaseWebStateClient release_web_ = nullptr;
-  PFN_orvCreateStateClient create_ = nullptr;
-  PFN_orvReleaseStateClient release_ = nullptr;
-};
 
 // What a web client's GetLoginState or GetClientVKey handed back.
 struct StateAnswer {
@@ -158,7 +124,7 @@ class WebServiceTest : public ::testing::Test {
 
   ClientDll dll_;
   std::unique_ptr<StateServiceProcess> service_;
-  std::unique_ptr<IOrvWebStateClient, PFN_orvReleaseWebStateClient> web_{nullptr, nullptr};
+  ClientDll::WebClient web_{nullptr, nullptr};
 };
 
 TEST_F(WebServiceTest, EveryOperationOverDatagramsWithTheFieldsOnTheWire) {
