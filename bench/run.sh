@@ -22,11 +22,8 @@ prefix=$(cd "$win" && pwd)/wineprefix
 # running; only one started here is stopped at the end.
 server=0
 "$top/scripts/wine-prefix.sh" start "$prefix" || server=$?
-case $server in
-  0) trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT ;;
-  3) ;;
-  *) exit "$server" ;;
-esac
+if [ "$server" -eq 0 ]; then trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT
+elif [ "$server" -ne 3 ]; then exit "$server"; fi
 
 # The prefix's wineserver works in a folder .../server-<device>-<inode> of it.
 server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")

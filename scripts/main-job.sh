@@ -28,11 +28,8 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32 DISPLAY=
 # running; only one started here is stopped at the end.
 server=0
 "$top/scripts/wine-prefix.sh" start "$prefix" || server=$?
-case $server in
-  0) trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT ;;
-  3) ;;
-  *) exit "$server" ;;
-esac
+if [ "$server" -eq 0 ]; then trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT
+elif [ "$server" -ne 3 ]; then exit "$server"; fi
 
 bin=$(cd "$win" && pwd)/bin
 # Relative to the service's working folder ($top), so Wine needs no mapping.
