@@ -2,6 +2,7 @@
 
 #include "echo_protocol.h"
 #include "frame_sizes.h"
+#include "transport/msgwnd/window_port.h"
 
 namespace orv {
 
@@ -62,7 +63,7 @@ bool EchoPeer::Start(std::string* error) {
              sizeof(timeout_ms));
 
   wchar_t window_text[20];
-  swprintf(window_text, 20, L"%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window_)));
+  swprintf(window_text, 20, L"%lx", static_cast<unsigned long>(PortFromWindow(window_)));
   if (!helper_.Start(L"bench_echo.exe", {window_text})) {
     *error = "cannot start bench_echo.exe beside the benchmark";
     return false;

@@ -18,12 +18,9 @@ if ! cmake --build "$win" -j "$(nproc)" >"$win/bench-build.log" 2>&1; then
 fi
 
 prefix=$(cd "$win" && pwd)/wineprefix
-# A wineserver that already runs for this prefix (status 3) is used and left
-# running; only one started here is stopped at the end.
-server=0
-"$top/scripts/wine-prefix.sh" start "$prefix" || server=$?
-if [ "$server" -eq 0 ]; then trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT
-elif [ "$server" -ne 3 ]; then exit "$server"; fi
+# A wineserver that already runs for this prefix is used and left running.
+. "$top/scripts/use-wineserver.sh"
+use_wineserver "$prefix"
 
 # The prefix's wineserver works in a folder .../server-<device>-<inode> of it.
 server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")
@@ -53,5 +50,5 @@ while IFS= read -r line; do
         ;;
     esac
   fi
-done < <(WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32 DISPLAY= \
+done < <(WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 DISPLAY= \
            wine "$win/bin/orv_bench.exe" "$@" </dev/null 2>&1 || echo "orv_bench failed: $?")

@@ -35,16 +35,21 @@ std::wstring ChildProcess::BesideThisExe(const wchar_t* name) {
   return self.substr(0, self.find_last_of(L"\\/") + 1) + name;
 }
 
+std::wstring ChildProcess::ProgramPath(const wchar_t* exe) {
+  const bool full = (exe[0] != L'\0' && exe[1] == L':') || (exe[0] == L'\\' && exe[1] == L'\\');
+  return full ? std::wstring(exe) : BesideThisExe(exe);
+}
+
 bool ChildProcess::Start(const wchar_t* exe, const std::vector<std::wstring>& arguments,
                          unsigned pipes, DWORD pipe_buffer, DWORD creation_flags) {
-  const std::wstring path = BesideThisExe(exe);
+  const std::wstring path = ProgramPath(exe);
   return Launch(path, BuildCommandLine(path, arguments), pipes, pipe_buffer, creation_flags);
 }
 
 bool ChildProcess::StartWithCommandLine(const wchar_t* exe, const std::wstring& command_tail,
                                         unsigned pipes, DWORD pipe_buffer,
                                         DWORD creation_flags) {
-  const std::wstring path = BesideThisExe(exe);
+  const std::wstring path = ProgramPath(exe);
   return Launch(path, BuildCommandLine(path, {}) + L" " + command_tail, pipes, pipe_buffer,
                 creation_flags);
 }

@@ -1,6 +1,6 @@
 // Test support: the one launcher of other programs in the tests and
-// benchmarks. Starts a program that lies beside the running executable with
-// its arguments quoted (command_line.h) and, as asked, pipes on its standard
+// benchmarks. Starts a program that lies beside the running executable (or
+// another build's, by its full path) with its arguments quoted (command_line.h) and, as asked, pipes on its standard
 // input, output and error; the caller reads its lines, writes it commands,
 // and waits for it or ends it. Runs on the caller's thread; the object owns
 // our handles on the process and on our ends of the pipes. Test-only.
@@ -39,9 +39,12 @@ class ChildProcess {
 
   // Full path of `name` in the folder of the running executable.
   static std::wstring BesideThisExe(const wchar_t* name);
+  // `exe` itself when it is a full path ("C:\..." or "\\..."; a program of
+  // another build), otherwise BesideThisExe(exe).
+  static std::wstring ProgramPath(const wchar_t* exe);
 
-  // Starts `exe` (a name beside this executable) with `arguments`, each
-  // quoted. `pipe_buffer` is the size of the output and error pipes (0: the
+  // Starts `exe` (a name beside this executable, or a full path) with
+  // `arguments`, each quoted. `pipe_buffer` is the size of the output and error pipes (0: the
   // system's); `creation_flags` go to CreateProcessW as they are
   // (CREATE_SUSPENDED: Resume starts it). Only the child holds the pipes'
   // other ends, so a read ends when it exits.

@@ -22,15 +22,16 @@ class NodeHelperProcess {
  public:
   // `restart_arguments`, when given, go into ORV_NODE_HELPER_ARGS of the
   // helper's environment, separated by blanks: what a copy of it restarted
-  // without a command line runs with.
+  // without a command line runs with. `exe`: the helper of another build, by
+  // its full path.
   explicit NodeHelperProcess(const std::vector<std::wstring>& arguments,
-                             const std::vector<std::wstring>& restart_arguments = {}) {
+                             const std::vector<std::wstring>& restart_arguments = {},
+                             const wchar_t* exe = L"node_helper.exe") {
     std::wstring restart;
     for (const std::wstring& argument : restart_arguments)
       restart += (restart.empty() ? L"" : L" ") + argument;
     if (!restart.empty()) SetEnvironmentVariableW(L"ORV_NODE_HELPER_ARGS", restart.c_str());
-    const bool created =
-        child_.Start(L"node_helper.exe", arguments, ChildProcess::kPipeInputOutput);
+    const bool created = child_.Start(exe, arguments, ChildProcess::kPipeInputOutput);
     if (!restart.empty()) SetEnvironmentVariableW(L"ORV_NODE_HELPER_ARGS", nullptr);
     if (!created) return;
     const std::string line = child_.ReadLine();

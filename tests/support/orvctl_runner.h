@@ -1,5 +1,6 @@
-// Test support: runs orvctl.exe (beside the test program) with a UTF-8
-// command line and captures its exit code, output and errors. Test-only.
+// Test support: runs orvctl.exe (beside the test program, or another build's
+// by its full path) with a UTF-8 command line and captures its exit code,
+// output and errors. Test-only.
 #pragma once
 
 #include <windows.h>
@@ -42,12 +43,13 @@ inline std::wstring WideFromUtf8(const std::string& text) {
 
 // `arguments` is the command line after the program name as a user types
 // it, UTF-8: orvctl's own parsing of it is under test.
-inline ToolRun RunOrvctl(const std::string& arguments) {
+inline ToolRun RunOrvctl(const std::string& arguments,
+                         const std::wstring& program = L"orvctl.exe") {
   ToolRun run;
   ChildProcess tool;
   // Errors are a line or two: the error pipe's buffer holds them while the
   // output is read to its end.
-  if (!tool.StartWithCommandLine(L"orvctl.exe", WideFromUtf8(arguments),
+  if (!tool.StartWithCommandLine(program.c_str(), WideFromUtf8(arguments),
                                  ChildProcess::kPipeOutput | ChildProcess::kPipeError, 1 << 16)) {
     return run;
   }

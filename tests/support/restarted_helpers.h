@@ -22,11 +22,12 @@ class RestartedHelpers {
   // `log_variable`: the environment variable through which helpers (and the
   // processes restarted from them, which inherit this environment) learn
   // where to list themselves.
-  // `helper`: the executable (beside this one) whose processes it ends.
+  // `helper`: the executable (beside this one, or another build's by its full
+  // path) whose processes it ends.
   RestartedHelpers(const wchar_t* log_variable, const wchar_t* helper)
       : log_variable_(log_variable),
         helper_(helper),
-        helper_path_(ChildProcess::BesideThisExe(helper)) {
+        helper_path_(ChildProcess::ProgramPath(helper)) {
     JoinKillOnExitJob();
     wchar_t dir[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, dir);

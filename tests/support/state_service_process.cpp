@@ -20,7 +20,8 @@ std::wstring FreshJournalPath() {
 }  // namespace
 
 StateServiceProcess::StateServiceProcess(const std::vector<std::wstring>& arguments,
-                                         JournalFile journal, DWORD creation_flags) {
+                                         JournalFile journal, const wchar_t* exe,
+                                         DWORD creation_flags) {
   std::vector<std::wstring> all;
   if (journal == kOwnJournal) {
     journal_ = FreshJournalPath();
@@ -28,7 +29,7 @@ StateServiceProcess::StateServiceProcess(const std::vector<std::wstring>& argume
     all = {L"--journal", journal_};
   }
   all.insert(all.end(), arguments.begin(), arguments.end());
-  if (!child_.Start(L"orv-state-service.exe", all, ChildProcess::kPipeOutput, 0, creation_flags))
+  if (!child_.Start(exe, all, ChildProcess::kPipeOutput, 0, creation_flags))
     return;
   reader_ = std::thread([this] { ReadLines(); });
 }

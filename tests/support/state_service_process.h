@@ -1,6 +1,6 @@
 // Test support: the one launcher of the reference state service,
-// orv-state-service.exe (beside the running program), for the tests and the
-// benchmarks. Starts it with the given options and, when asked, a journal of
+// orv-state-service.exe (beside the running program, or another build's by
+// its full path), for the tests and the benchmarks. Starts it with the given options and, when asked, a journal of
 // its own; collects its output line by line on a reader thread of its own;
 // takes the node id and ports from its ready line; stops it through its stop
 // event, and when it goes ends it if it still runs. The object belongs to
@@ -32,9 +32,12 @@ class StateServiceProcess {
   // in the temporary folder that Journal() reads and that is removed again.
   enum JournalFile { kNoJournal, kOwnJournal };
 
-  // `creation_flags` go to CreateProcessW as they are.
+  // `exe`: another build's service by its full path. `creation_flags` go to
+  // CreateProcessW as they are.
   explicit StateServiceProcess(const std::vector<std::wstring>& arguments = {},
-                               JournalFile journal = kNoJournal, DWORD creation_flags = 0);
+                               JournalFile journal = kNoJournal,
+                               const wchar_t* exe = L"orv-state-service.exe",
+                               DWORD creation_flags = 0);
   // Stops it when it still runs (ends it when it does not stop in time).
   ~StateServiceProcess();
   StateServiceProcess(const StateServiceProcess&) = delete;
