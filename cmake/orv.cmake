@@ -5,16 +5,18 @@
 #       WIN:  needs <windows.h>, built only in the Windows build.
 #       Its users include its headers as "<folder under src>/<file>.h".
 #   orv_test(name [CORE] SOURCES ... [DEPS ...] [RUNS ...] [LOCKS ...] [TIMEOUT s])
-#       A GoogleTest program, built only with BUILD_TESTING. CORE tests run in both builds, the others under
-#       Wine only. RUNS names the programs and modules it starts or loads
-#       (helpers of tests/helpers, the service, the DLL): they are built
-#       before it. LOCKS names CTest resource locks for tests that use fixed
-#       kernel object names (they then run one at a time).
+#       A GoogleTest program, built only with BUILD_TESTING. CORE tests run
+#       in both builds, the others under Wine only. RUNS names the programs
+#       and modules it starts or loads (helpers of tests/helpers, the
+#       service, the DLL): they are built before it. LOCKS names CTest
+#       resource locks for tests that use fixed kernel object names (they
+#       then run one at a time).
 #   orv_executable(name SOURCES ... [DEPS ...])
 #       A Windows program (test helper, tool, service, benchmark).
 #   orv_fuzz(name SOURCES ... [DEPS ...] [SECONDS n])
-#       A libFuzzer target in the native build, only with BUILD_TESTING; its seed corpus is the folder
-#       fuzz/corpus/<name>; the test command runs it for n seconds (default 10).
+#       A libFuzzer target in the native build, only with BUILD_TESTING; its
+#       seed corpus is the folder fuzz/corpus/<name>; the test command runs
+#       it for n seconds (default 10).
 
 # The Wine prefix of the test programs. It is a 64-bit one, which runs 32-bit
 # and 64-bit programs alike: the 64-bit build's tests start programs of both

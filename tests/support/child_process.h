@@ -1,12 +1,14 @@
 // Test support: the one launcher of other programs in the tests and
 // benchmarks. Starts a program that lies beside the running executable (or
-// another build's, by its full path) with its arguments quoted (command_line.h) and, as asked, pipes on its standard
-// input, output and error; the caller reads its lines, writes it commands,
-// and waits for it or ends it. Runs on the caller's thread; the object owns
-// our handles on the process and on our ends of the pipes. Test-only.
+// another build's, by its full path) with its arguments quoted
+// (command_line.h) and, as asked, pipes on its standard input, output and
+// error; the caller reads its lines, writes it commands, and waits for it or
+// ends it. Runs on the caller's thread; the object owns our handles on the
+// process and on our ends of the pipes. Test-only.
 //
 //   ChildProcess child;
-//   child.Start(L"msgwnd_peer_helper.exe", {L"raw", L"0001a2b4"}, ChildProcess::kPipeInputOutput);
+//   child.Start(L"msgwnd_peer_helper.exe", {L"raw", L"0001a2b4"},
+//               ChildProcess::kPipeInputOutput);
 //   const std::string answer = child.Command("listen");
 #pragma once
 
@@ -44,10 +46,10 @@ class ChildProcess {
   static std::wstring ProgramPath(const wchar_t* exe);
 
   // Starts `exe` (a name beside this executable, or a full path) with
-  // `arguments`, each quoted. `pipe_buffer` is the size of the output and error pipes (0: the
-  // system's); `creation_flags` go to CreateProcessW as they are
-  // (CREATE_SUSPENDED: Resume starts it). Only the child holds the pipes'
-  // other ends, so a read ends when it exits.
+  // `arguments`, each quoted. `pipe_buffer` is the size of the output and
+  // error pipes (0: the system's); `creation_flags` go to CreateProcessW as
+  // they are (CREATE_SUSPENDED: Resume starts it). Only the child holds the
+  // pipes' other ends, so a read ends when it exits.
   bool Start(const wchar_t* exe, const std::vector<std::wstring>& arguments,
              unsigned pipes = kNoPipes, DWORD pipe_buffer = 0, DWORD creation_flags = 0);
   // The same with the text after the program's name given as it stands, for
