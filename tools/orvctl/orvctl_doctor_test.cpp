@@ -7,19 +7,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "diag/string_convert.h"
-#include "orvctl_runner.h"
-#include "registry/client_server_data_manager.h"
-#include "registry/node_data_manager.h"
-#include "registry/registry_lock.h"
-#include "registry/segment_span.h"
-#include "registry/test_helper_process.h"
-#include "service_process.h"
+#include "process/scoped_handle.h"
+#include "support/child_process.h"
+#include "support/node_registry_helper_process.h"
+#include "support/orvctl_runner.h"
+#include "support/state_service_process.h"
 
 namespace orv {
 
@@ -53,7 +50,7 @@ class DoctorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(copy_.Ok());
-    ASSERT_TRUE(copy_.Put(TestHelperProcess::BesideThisExe(L"orvlumenclient.dll"),
+    ASSERT_TRUE(copy_.Put(ChildProcess::BesideThisExe(L"orvlumenclient.dll"),
                           L"orvlumenclient.dll"));
   }
   OrvctlCopy copy_;
@@ -86,8 +83,7 @@ TEST_F(DoctorTest, WithoutTheServiceSaysWhatIsMissing) {
 }
 
 TEST_F(DoctorTest, WithTheServiceEveryCheckPasses) {
-  const std::wstring journal = TestHelperProcess::BesideThisExe(L"orvctl_doctor_test_journal.txt");
-  ServiceProcess service(L"--journal \"" + journal + L"\"");
+  StateServiceProcess service({}, StateServiceProcess::kOwnJournal);
   ASSERT_TRUE(service.WaitReady());
   const ToolRun run = copy_.Run("doctor");
   EXPECT_EQ(run.code, 0) << run.out << run.err;
@@ -108,63 +104,33 @@ TEST_F(DoctorTest, WithTheServiceEveryCheckPasses) {
   EXPECT_EQ(Lines(run.out).back(), "no problems found");
 
   // The probe was a real request over UDP.
-  service.RequestStop();
-  DWORD code = 1;
-  ASSERT_TRUE(service.WaitExit(10000, &code));
-  std::ifstream in(journal.c_str());
-  std::ostringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("cmd=0x20002009 "), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("Name1=\"orvctl-doctor\""), std::string::npos) << text.str();
-  in.close();
-  DeleteFileW(journal.c_str());
+  const std::vector<std::string> probes = JournalLinesOf(service.Journal(), 0x20002009);
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_NE(probes[0].find("Name1=\"orvctl-doctor\""), std::string::npos) << probes[0];
 }
 
 TEST_F(DoctorTest, ExplainsAStaleRecordASilentPortAHeldLockAndALineBreak) {
-  // A record of the service's module whose port is no window.
-  TestHelperProcess stale;
-  ASSERT_TRUE(stale.Start(L"grp_registry_helper.exe", L"node-register GROUPQUICK200 10001 1234"));
-  CNodeDataManager nodes;
-  bool registered = false;
-  for (int i = 0; i < 400 && !registered; ++i) {
-    if (nodes.Open(kGroup)) {
-      nodes.EnumData(
-          [](const NodeRecord* r, void* user) {
-            if (r->module == 0x10001) *static_cast<bool*>(user) = true;
-            return true;
-          },
-          &registered);
-    }
-    if (!registered) Sleep(25);
-  }
-  ASSERT_TRUE(registered);
-
+  // A record of the service's module whose port is no window, written by a
+  // process that still runs.
+  NodeRegistryHelperProcess stale("insert", kGroup, {"0x10001", "0x1234", "0x1234"});
+  ASSERT_TRUE(stale.WaitReady());
+  // The node registry's lock, held by another process for the doctor's run.
+  NodeRegistryHelperProcess holder("lock", kGroup, {});
+  ASSERT_TRUE(holder.WaitReady());
   // A recorded UDP port on which nothing answers.
-  const std::string cs_name = std::string(kGroup) + "@" + CClientServerDataManager::kDataSuffix;
-  ScopedHandle cs(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
-                                     cs_name.c_str()));
-  ASSERT_TRUE(cs.Valid());
-  void* view = MapViewOfFile(cs.Get(), FILE_MAP_WRITE, 0, 0, 4096);
-  ASSERT_NE(view, nullptr);
-  SegmentWriter writer(static_cast<uint8_t*>(view), 4096);
-  writer.SetU32(0, 0x50504353);
-  writer.SetU32(4, 0x20001);
-  writer.SetU32(12, 4096);
-  writer.SetU32(16, 1);
-  UnmapViewOfFile(view);
-
-  // The node registry's lock, held by this process for the doctor's run.
-  RegistryLock lock;
-  ASSERT_TRUE(lock.Create(std::string(kGroup) + "@" + CNodeDataManager::kLockSuffix));
-  bool holds_holder = false;
-  ASSERT_EQ(lock.Acquire(1000, &holds_holder), RegistryLock::kEntered);
-
+  const std::wstring ready = L"orvctl-doctor-test-ready-" + std::to_wstring(GetCurrentProcessId());
+  ScopedHandle recorded(CreateEventW(nullptr, TRUE, FALSE, ready.c_str()));
+  ScopedHandle quit(CreateEventW(nullptr, TRUE, FALSE, (ready + L"-quit").c_str()));
+  ChildProcess port;
+  ASSERT_TRUE(port.Start(L"port_registry_helper.exe",
+                         {L"service", WideFromUtf8(kGroup), L"1", ready, ready + L"-quit"}));
+  ASSERT_EQ(WaitForSingleObject(recorded.Get(), 20000), WAIT_OBJECT_0);
   // What echo writes.
   ASSERT_TRUE(copy_.Write(L"log.config", "debug\n"));
 
   const ToolRun run = copy_.Run("doctor");
-  lock.Release(holds_holder);
-  stale.Terminate();
+  SetEvent(quit.Get());
+  EXPECT_EQ(holder.Quit(), 0u);
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_EQ(run.err, "orvctl: doctor: 5 problems\n") << run.out;
   EXPECT_EQ(Line(run.out, "service node"),
@@ -182,6 +148,7 @@ TEST_F(DoctorTest, ExplainsAStaleRecordASilentPortAHeldLockAndALineBreak) {
                 "log.config: \"debug\" followed by a line break: the DLL logs nothing at all; the "
                 "file must hold the name alone (printf debug > log.config, not echo)");
   EXPECT_EQ(Line(run.out, "logs"), "note  logs: none are written");
+  EXPECT_EQ(port.ExitCodeAfter(10000), 0);
 }
 
 }  // namespace

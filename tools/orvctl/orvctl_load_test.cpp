@@ -8,7 +8,7 @@
 #include <string>
 
 #include "diag/string_convert.h"
-#include "orvctl_runner.h"
+#include "support/orvctl_runner.h"
 
 namespace orv {
 
