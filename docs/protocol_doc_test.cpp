@@ -183,9 +183,18 @@ void ExpectLayout(const MarkdownTable* table, const std::vector<Row>& rows,
   }
 }
 
+// The table under the heading that names `name` and gives its size as
+// "(<size> bytes)" lays out `rows` as ExpectLayout checks them.
+void ExpectSizedLayout(const std::string& name, uint64_t size, const std::vector<Row>& rows,
+                       const uint8_t* image = nullptr, size_t image_size = 0, size_t base = 0) {
+  const MarkdownTable* table = Find(name);
+  ASSERT_NE(table, nullptr) << name;
+  EXPECT_EQ(HeadingNumber(table->heading, ""), size) << name;
+  ExpectLayout(table, rows, image, image_size, base);
+}
+
 // A Name | Value table holds exactly these names and values.
-void ExpectValues(const MarkdownTable* table,
-                  const std::map<std::string, std::string>& values) {
+void ExpectValues(const MarkdownTable* table, const std::map<std::string, std::string>& values) {
   ASSERT_NE(table, nullptr);
   SCOPED_TRACE(Where(*table));
   std::map<std::string, std::string> documented;
@@ -205,23 +214,27 @@ TEST(ProtocolDoc, MessageHeader) {
   EXPECT_EQ(HeadingNumber(table->heading, "requests"), INMessage::kCommonHeaderSize);
   EXPECT_EQ(HeadingNumber(table->heading, "answers"), MessageRsp::kHeaderSize);
   const uint32_t padding = INMessage::kIsResponseOffset + 1;
-  ExpectLayout(table, {
-      Field("reserved", INMessage::kReservedOffset, INMessage::kIsResponseOffset),
-      Field("IsResponse", INMessage::kIsResponseOffset, 1),
-      Field("padding", padding, INMessage::kCommandOffset - padding),
-      Field("Command", INMessage::kCommandOffset, 4),
-      Field("Sequence", INMessage::kSequenceOffset, 4),
-      Field("SourceId", INMessage::kSourceIdOffset, 4),
-      Field("SourceModule", INMessage::kSourceModuleOffset, 4),
-      Field("Result", MessageRsp::kResultOffset, MessageRsp::kHeaderSize - MessageRsp::kResultOffset),
-  });
+  ExpectLayout(table,
+               {
+                   Field("reserved", INMessage::kReservedOffset, INMessage::kIsResponseOffset),
+                   Field("IsResponse", INMessage::kIsResponseOffset, 1),
+                   Field("padding", padding, INMessage::kCommandOffset - padding),
+                   Field("Command", INMessage::kCommandOffset, 4),
+                   Field("Sequence", INMessage::kSequenceOffset, 4),
+                   Field("SourceId", INMessage::kSourceIdOffset, 4),
+                   Field("SourceModule", INMessage::kSourceModuleOffset, 4),
+                   Field("Result", MessageRsp::kResultOffset,
+                         MessageRsp::kHeaderSize - MessageRsp::kResultOffset),
+               });
 }
 
 template <class Record>
 const char* RecordName();
-#define ORV_RECORD_NAME(R) \
-  template <>              \
-  const char* RecordName<R>() { return #R; }
+#define ORV_RECORD_NAME(R)      \
+  template <>                   \
+  const char* RecordName<R>() { \
+    return #R;                  \
+  }
 ORV_RECORD_NAME(ReqSetAccountState2)
 ORV_RECORD_NAME(ReqGetAccountState2)
 ORV_RECORD_NAME(ReqGetClientVKey)
@@ -301,8 +314,8 @@ Row Bytes(const char* name, uint32_t offset, size_t size) {
   return {name, S(offset), S(size), {}, "bytes[" + S(size) + "]", ""};
 }
 Row Entries(uint32_t offset) {
-  return {"Entries", S(offset), S(kAccountEntryCount * AccountEntriesRecord::kEntryBytes), {},
-          kEntries, ""};
+  return {"Entries", S(offset), S(kAccountEntryCount * AccountEntriesRecord::kEntryBytes),
+          {},        kEntries,  ""};
 }
 
 template <class Record, uint32_t command>
@@ -312,8 +325,7 @@ RecordLayout Request(std::vector<Row> rows) {
 }
 template <class Record>
 RecordLayout Answer(std::vector<Row> rows) {
-  return {RecordName<Record>(), Record::kSize, VersionMessageRsp<Record>::kSize,
-          std::move(rows)};
+  return {RecordName<Record>(), Record::kSize, VersionMessageRsp<Record>::kSize, std::move(rows)};
 }
 
 std::vector<RecordLayout> CodeRecords() {
@@ -332,12 +344,10 @@ std::vector<RecordLayout> CodeRecords() {
                                   U32("Value", State::kValueOffset),
                                   Bytes("Data", State::kDataOffset, kLongTextBytes)};
   return {
-      Request<Set, kCmdSetLoginState2>({U32("Value1", Set::kValue1Offset),
-                                        U32("Value2", Set::kValue2Offset),
-                                        U32("Value3", Set::kValue3Offset),
-                                        Utf16("Name1", Set::kName1Offset),
-                                        Utf16("Name2", Set::kName2Offset),
-                                        Bytes("Text", Set::kTextOffset, kShortTextBytes)}),
+      Request<Set, kCmdSetLoginState2>(
+          {U32("Value1", Set::kValue1Offset), U32("Value2", Set::kValue2Offset),
+           U32("Value3", Set::kValue3Offset), Utf16("Name1", Set::kName1Offset),
+           Utf16("Name2", Set::kName2Offset), Bytes("Text", Set::kTextOffset, kShortTextBytes)}),
       Request<ReqGetAccountState2, kCmdGetLoginState2>(names),
       Request<ReqGetClientVKey, kCmdGetClientVKey>(names),
       Request<Del, kCmdDelLoginState2>({U32("Value", Del::kValueOffset),
@@ -346,12 +356,10 @@ std::vector<RecordLayout> CodeRecords() {
       Request<ReqGetAccountIdEntries2, kCmdGetAccountIdEntries2>(value),
       Request<ReqUpdateGameWindowHandle, kCmdUpdateWindowGameHandle>(value),
       Request<ReqGetAccountPtEntries2, kCmdGetAccountPtEntries2>(list),
-      Request<Game, kCmdSetGameInfo>({U32("Value1", Game::kValue1Offset),
-                                      U32("Value2", Game::kValue2Offset),
-                                      U32("Value4", Game::kValue4Offset),
-                                      U32("Value3", Game::kValue3Offset),
-                                      Utf16("Name2", Game::kName2Offset),
-                                      Utf16("Name1", Game::kName1Offset)}),
+      Request<Game, kCmdSetGameInfo>(
+          {U32("Value1", Game::kValue1Offset), U32("Value2", Game::kValue2Offset),
+           U32("Value4", Game::kValue4Offset), U32("Value3", Game::kValue3Offset),
+           Utf16("Name2", Game::kName2Offset), Utf16("Name1", Game::kName1Offset)}),
       Request<Window, kCmdSetWindowGameInfo>({U32("Value1", Window::kValue1Offset),
                                               U32("Value2", Window::kValue2Offset),
                                               U32("Value3", Window::kValue3Offset),
@@ -363,8 +371,8 @@ std::vector<RecordLayout> CodeRecords() {
       Answer<RspDelAccountState2>(value),
       Answer<RspSetGameInfo>(value),
       Answer<RspSetGameWindowInfo>(value),
-      Answer<RspGetAccountState2>({Bytes("Text", RspGetAccountState2::kTextOffset,
-                                         kShortTextBytes)}),
+      Answer<RspGetAccountState2>(
+          {Bytes("Text", RspGetAccountState2::kTextOffset, kShortTextBytes)}),
       Answer<RspGetAccountState3>(state),
       Answer<RspGetClientVKey>(state),
       Answer<RspGetAccountIdEntries2>(list),
@@ -403,11 +411,11 @@ TEST(ProtocolDoc, ChannelFrame) {
   ASSERT_TRUE(ChannelFrame::Encode(payload, sizeof payload, 1, &frame));
   ASSERT_GT(frame.Size(), ChannelFrame::kHeaderSize);
   const uint32_t scrambled = frame.Size() - ChannelFrame::kHeaderSize;
-  ExpectLayout(Find("Channel frame"),
-               {Field("plain length", 0, 4, sizeof payload),
-                Field("scrambled length", 4, 4, scrambled),
-                Row{"scrambled block", S(ChannelFrame::kHeaderSize), "S", {}, "", ""}},
-               frame.Data(), frame.Size());
+  ExpectLayout(
+      Find("Channel frame"),
+      {Field("plain length", 0, 4, sizeof payload), Field("scrambled length", 4, 4, scrambled),
+       Row{"scrambled block", S(ChannelFrame::kHeaderSize), "S", {}, "", ""}},
+      frame.Data(), frame.Size());
 }
 
 // "3 to 5" -> {3, 5}; "64 and more" -> {64, 0} (no end).
@@ -491,11 +499,8 @@ TEST(ProtocolDoc, NodeRecords) {
 
   const uint8_t data[] = {1, 2, 3};
   DataTransmitionEvent event(data, sizeof data);
-  const MarkdownTable* table = Find("DataTransmitionEvent");
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(HeadingNumber(table->heading, ""), DataTransmitionEvent::kSize);
-  ExpectLayout(
-      table,
+  ExpectSizedLayout(
+      "DataTransmitionEvent", DataTransmitionEvent::kSize,
       {Field("record id", 0, 4, DataTransmitionEvent::kRecordId),
        Field("filler", 4, 4, PPNetEvent::kFiller),
        Row{"data length", S(DataTransmitionEvent::kDataLengthOffset), "4", sizeof data, "",
@@ -509,29 +514,23 @@ TEST(ProtocolDoc, NodeRecords) {
   protect.protege_process_id = 0x33333333;
   uint8_t protect_image[ProtectedProcessRecord::kSize];
   protect.Write(protect_image);
-  table = Find("ProtectedProcessRecord");
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(HeadingNumber(table->heading, ""), ProtectedProcessRecord::kSize);
-  ExpectLayout(table,
-               {Field("record id", 0, 4, ProtectedProcessRecord::kRecordId),
-                Field("filler", 4, 4, PPNetEvent::kFiller),
-                Field("protege node id", 8, 4, protect.protege_id),
-                Field("protector node id", 12, 4, protect.protector_id),
-                Field("protege process id", 16, 4, protect.protege_process_id)},
-               protect_image, sizeof protect_image);
+  ExpectSizedLayout("ProtectedProcessRecord", ProtectedProcessRecord::kSize,
+                    {Field("record id", 0, 4, ProtectedProcessRecord::kRecordId),
+                     Field("filler", 4, 4, PPNetEvent::kFiller),
+                     Field("protege node id", 8, 4, protect.protege_id),
+                     Field("protector node id", 12, 4, protect.protector_id),
+                     Field("protege process id", 16, 4, protect.protege_process_id)},
+                    protect_image, sizeof protect_image);
 
   HeartBeatRecord beat;
   beat.sender_id = 0x44444444;
   uint8_t beat_image[HeartBeatRecord::kSize];
   beat.Write(beat_image);
-  table = Find("HeartBeatRecord");
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(HeadingNumber(table->heading, ""), HeartBeatRecord::kSize);
-  ExpectLayout(table,
-               {Field("record id", 0, 4, HeartBeatRecord::kRecordId),
-                Field("filler", 4, 4, PPNetEvent::kFiller),
-                Field("sender node id", 8, 4, beat.sender_id)},
-               beat_image, sizeof beat_image);
+  ExpectSizedLayout(
+      "HeartBeatRecord", HeartBeatRecord::kSize,
+      {Field("record id", 0, 4, HeartBeatRecord::kRecordId),
+       Field("filler", 4, 4, PPNetEvent::kFiller), Field("sender node id", 8, 4, beat.sender_id)},
+      beat_image, sizeof beat_image);
 }
 
 // ---------------------------------------------------------------------------
@@ -548,18 +547,15 @@ TEST(ProtocolDoc, DatagramPieceHeader) {
   header.subblock_length = 0x66666666;
   uint8_t image[kSubblockHeaderSize];
   ASSERT_TRUE(write_subblock_header(header, image, sizeof image));
-  const MarkdownTable* table = Find("subblock_header_t");
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(HeadingNumber(table->heading, ""), kSubblockHeaderSize);
-  ExpectLayout(table,
-               {Field("block_id", 0, 8, header.block_id),
-                Field("block_length", 8, 4, header.block_length),
-                Field("buffer_length", 12, 4, header.buffer_length),
-                Field("subblock_count", 16, 4, header.subblock_count),
-                Field("subblock_index", 20, 4, header.subblock_index),
-                Field("subblock_offset", 24, 4, header.subblock_offset),
-                Field("subblock_length", 28, 4, header.subblock_length)},
-               image, sizeof image);
+  ExpectSizedLayout(
+      "subblock_header_t", kSubblockHeaderSize,
+      {Field("block_id", 0, 8, header.block_id), Field("block_length", 8, 4, header.block_length),
+       Field("buffer_length", 12, 4, header.buffer_length),
+       Field("subblock_count", 16, 4, header.subblock_count),
+       Field("subblock_index", 20, 4, header.subblock_index),
+       Field("subblock_offset", 24, 4, header.subblock_offset),
+       Field("subblock_length", 28, 4, header.subblock_length)},
+      image, sizeof image);
 
   ExpectValues(Find("Datagram limits"),
                {{"piece header", S(kSubblockHeaderSize)},
@@ -576,61 +572,57 @@ TEST(ProtocolDoc, DatagramPieceHeader) {
 TEST(ProtocolDoc, NodeRegistry) {
   std::vector<uint8_t> segment(NodeTable::kSegmentSize, 0xEE);
   NodeTable::Initialise(segment.data(), NodeTable::kSegmentSize);
-  const uint32_t records_end = NodeTable::kRecordsOffset + NodeTable::kSlotCount * NodeTable::kRecordSize;
-  const MarkdownTable* table = Find("Node registry segment");
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(HeadingNumber(table->heading, ""), NodeTable::kSegmentSize);
-  ExpectLayout(table,
-               {Field("magic", 0, 4, NodeTable::kMagic), Field("version", 4, 4, NodeTable::kVersion),
-                Field("zero", 8, 4, 0), Field("zero", 12, 4, 0),
-                Field("segment size", NodeTable::kSizeOffset, 4, NodeTable::kSegmentSize),
-                Row{"node records", S(NodeTable::kRecordsOffset),
-                    S(NodeTable::kSlotCount * NodeTable::kRecordSize), {}, "",
-                    S(NodeTable::kSlotCount) + " \xC3\x97 " + S(NodeTable::kRecordSize)},
-                Field("reserved", records_end, NodeTable::kSegmentSize - records_end, 0)},
-               segment.data(), segment.size());
+  const uint32_t records_end =
+      NodeTable::kRecordsOffset + NodeTable::kSlotCount * NodeTable::kRecordSize;
+  ExpectSizedLayout(
+      "Node registry segment", NodeTable::kSegmentSize,
+      {Field("magic", 0, 4, NodeTable::kMagic), Field("version", 4, 4, NodeTable::kVersion),
+       Field("zero", 8, 4, 0), Field("zero", 12, 4, 0),
+       Field("segment size", NodeTable::kSizeOffset, 4, NodeTable::kSegmentSize),
+       Row{"node records",
+           S(NodeTable::kRecordsOffset),
+           S(NodeTable::kSlotCount * NodeTable::kRecordSize),
+           {},
+           "",
+           S(NodeTable::kSlotCount) + " \xC3\x97 " + S(NodeTable::kRecordSize)},
+       Field("reserved", records_end, NodeTable::kSegmentSize - records_end, 0)},
+      segment.data(), segment.size());
 
   NodeTable nodes(segment.data(), segment.size());
   const NodeRecord record = {0x11111111, 0x22222222, 0x33333333, 0x44444444,
                              NodeTable::kStateRestarting};
   ASSERT_TRUE(nodes.WriteSlot(0, record));
-  table = Find("Node record");
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(HeadingNumber(table->heading, ""), NodeTable::kRecordSize);
-  ExpectLayout(table,
-               {Field("node id", 0, 4, record.node_id), Field("module", 4, 4, record.module),
-                Field("process id", 8, 4, record.process_id), Field("port", 12, 4, record.port),
-                Field("state: " + S(NodeTable::kStateLive) + " live, " +
-                          S(NodeTable::kStateRestarting) + " restarting",
-                      16, 4, record.state)},
-               segment.data(), segment.size(), NodeTable::kRecordsOffset);
+  ExpectSizedLayout(
+      "Node record", NodeTable::kRecordSize,
+      {Field("node id", 0, 4, record.node_id), Field("module", 4, 4, record.module),
+       Field("process id", 8, 4, record.process_id), Field("port", 12, 4, record.port),
+       Field("state: " + S(NodeTable::kStateLive) + " live, " + S(NodeTable::kStateRestarting) +
+                 " restarting",
+             16, 4, record.state)},
+      segment.data(), segment.size(), NodeTable::kRecordsOffset);
 }
 
 TEST(ProtocolDoc, UserDataRegistry) {
   using namespace user_data;
   std::vector<uint8_t> segment(kSegmentSize, 0xEE);
   InitSegment(SegmentWriter(segment.data(), segment.size()));
-  const MarkdownTable* table = Find("User-data segment");
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(HeadingNumber(table->heading, ""), kSegmentSize);
-  ExpectLayout(table,
-               {Field("magic", 0, 4, kMagic), Field("version", 4, 4, kVersion),
-                Field("zero", 8, 4, 0), Field("zero", 12, 4, 0),
-                Field("segment size", kSizeOffset, 4, kSegmentSize),
-                Field("items", kHeaderSize, kSegmentSize - kHeaderSize, 0)},
-               segment.data(), segment.size());
+  ExpectSizedLayout(
+      "User-data segment", kSegmentSize,
+      {Field("magic", 0, 4, kMagic), Field("version", 4, 4, kVersion), Field("zero", 8, 4, 0),
+       Field("zero", 12, 4, 0), Field("segment size", kSizeOffset, 4, kSegmentSize),
+       Field("items", kHeaderSize, kSegmentSize - kHeaderSize, 0)},
+      segment.data(), segment.size());
 
   const uint8_t key[] = {'a', 'b'};
   const uint8_t value[] = {'x', 'y', 'z'};
   const std::vector<uint8_t> item = FormatItem(Key{key, sizeof key}, value, sizeof value);
   ASSERT_EQ(item.size(), kItemHeaderSize + sizeof key + sizeof value);
-  ExpectLayout(Find("User-data item"),
-               {Field("total", 0, 4, sizeof key + sizeof value),
-                Field("key length", 4, 4, sizeof key),
-                Row{"key bytes", S(kItemHeaderSize), "key length", {}, "", ""},
-                Row{"value bytes", S(kItemHeaderSize) + " + key length", "total - key length", {},
-                    "", ""}},
-               item.data(), item.size());
+  ExpectLayout(
+      Find("User-data item"),
+      {Field("total", 0, 4, sizeof key + sizeof value), Field("key length", 4, 4, sizeof key),
+       Row{"key bytes", S(kItemHeaderSize), "key length", {}, "", ""},
+       Row{"value bytes", S(kItemHeaderSize) + " + key length", "total - key length", {}, "", ""}},
+      item.data(), item.size());
   EXPECT_EQ(std::memcmp(item.data() + kItemHeaderSize, key, sizeof key), 0);
   EXPECT_EQ(std::memcmp(item.data() + kItemHeaderSize + sizeof key, value, sizeof value), 0);
 }
@@ -640,26 +632,25 @@ TEST(ProtocolDoc, GroupDirectory) {
   std::vector<uint8_t> segment(kSegmentSize, 0xEE);
   SegmentWriter writer(segment.data(), segment.size());
   InitSegment(writer);
-  const MarkdownTable* table = Find("Group directory segment");
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(HeadingNumber(table->heading, ""), kSegmentSize);
-  ExpectLayout(table,
-               {Field("magic", 0, 4, kMagic), Field("version", 4, 4, kVersion),
-                Field("capacity", 8, 4, kCapacity),
-                Row{"group entries", S(kHeaderSize), S(kCapacity * kEntrySize), {}, "",
-                    S(kCapacity) + " \xC3\x97 " + S(kEntrySize)}},
-               segment.data(), segment.size());
+  ExpectSizedLayout("Group directory segment", kSegmentSize,
+                    {Field("magic", 0, 4, kMagic), Field("version", 4, 4, kVersion),
+                     Field("capacity", 8, 4, kCapacity),
+                     Row{"group entries",
+                         S(kHeaderSize),
+                         S(kCapacity * kEntrySize),
+                         {},
+                         "",
+                         S(kCapacity) + " \xC3\x97 " + S(kEntrySize)}},
+                    segment.data(), segment.size());
 
   int current = -1;
   ASSERT_TRUE(Set(writer, "GRP", 777, &current));
   ASSERT_EQ(current, 0);
-  table = Find("Group entry");
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(HeadingNumber(table->heading, ""), kEntrySize);
-  ExpectLayout(table,
-               {Field("group name: at most " + S(kMaxNameLength) + " characters", 0, kNameSize),
-                Field("zero", kZeroOffset, 4, 0), Field("last active time", kTimeOffset, 4, 777)},
-               segment.data(), segment.size(), EntryOffset(0));
+  ExpectSizedLayout(
+      "Group entry", kEntrySize,
+      {Field("group name: at most " + S(kMaxNameLength) + " characters", 0, kNameSize),
+       Field("zero", kZeroOffset, 4, 0), Field("last active time", kTimeOffset, 4, 777)},
+      segment.data(), segment.size(), EntryOffset(0));
   EXPECT_EQ(std::memcmp(segment.data() + EntryOffset(0), "GRP\0\0", 5), 0);
 }
 
@@ -669,15 +660,13 @@ TEST(ProtocolDoc, ClientServerPortRegistry) {
   SegmentWriter writer(segment.data(), segment.size());
   InitSegment(writer);
   ASSERT_TRUE(WritePort(writer, 50123));
-  const MarkdownTable* table = Find("Client-server port segment");
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(HeadingNumber(table->heading, ""), kSegmentSize);
-  ExpectLayout(table,
-               {Field("magic", kMagicOffset, 4, kMagic), Field("version", kVersionOffset, 4, kVersion),
-                Field("zero", 8, 4, 0), Field("segment size", kSizeOffset, 4, kSegmentSize),
-                Field("the service's UDP port", kPortOffset, 4, 50123),
-                Field("zero", kPortOffset + 4, kSegmentSize - kPortOffset - 4, 0)},
-               segment.data(), segment.size());
+  ExpectSizedLayout(
+      "Client-server port segment", kSegmentSize,
+      {Field("magic", kMagicOffset, 4, kMagic), Field("version", kVersionOffset, 4, kVersion),
+       Field("zero", 8, 4, 0), Field("segment size", kSizeOffset, 4, kSegmentSize),
+       Field("the service's UDP port", kPortOffset, 4, 50123),
+       Field("zero", kPortOffset + 4, kSegmentSize - kPortOffset - 4, 0)},
+      segment.data(), segment.size());
 }
 
 }  // namespace
