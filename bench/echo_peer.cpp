@@ -1,7 +1,7 @@
 #include "echo_peer.h"
 
+#include "base/module_path.h"
 #include "echo_protocol.h"
-#include "exe_folder.h"
 #include "frame_sizes.h"
 
 namespace orv {
@@ -63,7 +63,7 @@ bool EchoPeer::Start(std::string* error) {
   setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout_ms),
              sizeof(timeout_ms));
 
-  const std::wstring path = ExeFolder() + L"bench_echo.exe";
+  const std::wstring path = PathBesideExe(L"bench_echo.exe");
   wchar_t window_text[20];
   swprintf(window_text, 20, L"%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window_)));
   std::wstring command = L"\"" + path + L"\" " + window_text;

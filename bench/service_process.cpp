@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "exe_folder.h"
+#include "base/module_path.h"
 
 namespace orv {
 
 namespace {
 
 bool Launch(const std::wstring& arguments, HANDLE output, ScopedHandle* process, DWORD* pid) {
-  const std::wstring path = ExeFolder() + L"orv-state-service.exe";
+  const std::wstring path = PathBesideExe(L"orv-state-service.exe");
   std::wstring command = L"\"" + path + L"\" " + arguments;
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 
 namespace orv {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "testsupport/child_process.h"
 
 namespace orv {

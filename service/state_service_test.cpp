@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/kernel_object_names.h"
+#include "base/module_path.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
 #include "ppnet/node_helper_process.h"
@@ -22,10 +24,8 @@ namespace orv {
 
 namespace {
 
-const wchar_t kMutexName[] = L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
-
 bool MutexExists() {
-  ScopedHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, kMutexName));
+  ScopedHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, kServiceMutexName));
   return mutex.Valid();
 }
 
@@ -278,10 +278,7 @@ TEST_F(StateServiceTest, StopCommandEndsTheServiceAndLeavesNoRecord) {
 // Ctrl-C needs a console that the service shares with the sender:
 // ctrl_c_probe makes one, runs the service on it and reports.
 TEST(StateServiceConsoleTest, CtrlCStopsItCleanly) {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring exe(path, length);
-  exe = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"ctrl_c_probe.exe";
+  const std::wstring exe = PathBesideExe(L"ctrl_c_probe.exe");
   std::wstring command = L"\"" + exe + L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle.h"
 #include "client/posted_answers.h"
 #include "client/service_mutex.h"
 #include "client/trace_line_matcher.h"
@@ -16,7 +17,6 @@
 #include "diag/string_convert.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
-#include "process/scoped_handle.h"
 
 namespace orv {
 

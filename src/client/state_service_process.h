@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "testsupport/child_process.h"
 
 namespace orv {

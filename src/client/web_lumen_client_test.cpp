@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle.h"
 #include "client/orv_web_state_client_impl.h"
 #include "client/service_mutex.h"
 #include "client/trace_line_matcher.h"
@@ -19,7 +20,6 @@
 #include "csnet/client_proc_node_proxy_impl.h"
 #include "csnet/web_service_process.h"
 #include "message/command_table.h"
-#include "process/scoped_handle.h"
 
 namespace orv {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "registry/test_helper_process.h"
 
 namespace orv {

@@ -16,33 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "base/module_path.h"
+#include "base/scoped_handle.h"
+
 namespace orv {
 
 namespace {
 
 constexpr char kMarkName[] = "2048A269-AEA5-4c83-9F16-EB2B537286B4";
 constexpr char kProbeName[] = "orv_diag_probe.dll";
-
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle = nullptr) : handle_(handle) {}
-  ~ScopedHandle() {
-    if (handle_ && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  HANDLE Get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-std::string ExeDir() {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string dir(path, length);
-  return dir.substr(0, dir.rfind('\\'));
-}
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 bool Exists(const std::string& path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
@@ -54,13 +36,12 @@ bool IsFolder(const std::string& path) {
 std::vector<std::string> List(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  ScopedFindHandle find(FindFirstFileA((dir + "\\*").c_str(), &entry));
+  if (!find) return names;
   do {
     const std::string name = entry.cFileName;
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(find, &entry));
-  FindClose(find);
+  } while (FindNextFileA(find.Get(), &entry));
   return names;
 }
 
@@ -175,7 +156,7 @@ class LoadSetupTest : public ::testing::Test {
       CreateDirectoryA(module.dir.c_str(), nullptr);
       pos = next == std::string::npos ? next : next + 1;
     }
-    EXPECT_TRUE(CopyFileA((ExeDir() + "\\" + kProbeName).c_str(), module.dll().c_str(), FALSE))
+    EXPECT_TRUE(CopyFileA(PathBesideExe(kProbeName).c_str(), module.dll().c_str(), FALSE))
         << module.dll();
     if (config) WriteAll(module.dir + "\\log.config", *config);
     return module;
@@ -183,7 +164,7 @@ class LoadSetupTest : public ::testing::Test {
 
   // Runs the helper process on the module; its process id names the files.
   DWORD Run(const Module& module, std::initializer_list<const char*> actions) {
-    const std::string host = ExeDir() + "\\orv_diag_host.exe";
+    const std::string host = PathBesideExe("orv_diag_host.exe");
     std::string command = "\"" + host + "\" \"" + module.dll() + "\"";
     for (const char* action : actions) command += std::string(" ") + action;
     STARTUPINFOA startup = {};
@@ -329,7 +310,7 @@ TEST_F(LoadSetupTest, ProcessBannersMarkStartProgramAndEnd) {
     EXPECT_EQ(lines[0].function, "CProcessEnv::CProcessEnv");
     EXPECT_TRUE(std::regex_match(lines[0].message, start)) << lines[0];
     EXPECT_EQ(lines[1], (Line{"Warning", "CProcessEnv::CProcessEnv",
-                              "---\texe:" + ExeDir() + "\\orv_diag_host.exe\t---"}));
+                              "---\texe:" + PathBesideExe("orv_diag_host.exe") + "\t---"}));
     EXPECT_EQ(lines[2], (Line{"Warning", "Probe::Warning", "careful"}));
     // Written by the exit handlers, before the log files are closed.
     EXPECT_EQ(lines[3].level, "Warning");

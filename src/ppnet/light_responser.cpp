@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
 #include "channel/pp_net_event.h"
 #include "diag/tracer.h"
 #include "ppnet/heart_beat_record.h"
@@ -17,8 +17,6 @@
 #include "registry/robust_group_data_manager.h"
 
 namespace orv {
-
-using channel_bytes::AddressBits;
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
+#include "base/little_endian.h"
 #include "diag/trace_capture.h"
 #include "ppnet/node_helper_process.h"
 #include "ppnet/proc_node.h"
@@ -16,8 +17,6 @@
 namespace orv {
 
 namespace {
-
-using channel_bytes::StoreU32;
 
 class RecordingNode : public CProcNode {
  public:
@@ -30,7 +29,7 @@ class RecordingNode : public CProcNode {
 
 std::string Hex(const void* p) {
   char text[16];
-  std::snprintf(text, sizeof text, "%08x", channel_bytes::AddressBits(p));
+  std::snprintf(text, sizeof text, "%08x", AddressBits(p));
   return text;
 }
 

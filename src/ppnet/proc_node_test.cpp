@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/address_bits.h"
 #include "diag/trace_capture.h"
 #include "message/message_req.h"
 #include "ppnet/node_helper_process.h"
@@ -157,7 +158,7 @@ TEST(ProcNodeProcessData, FindsLiveNodesAndFailsForAnExitedProcess) {
   EXPECT_FALSE(node.GetNodeProcessInfo(0, &pid));
   char line[64];
   std::snprintf(line, sizeof line, "[!PP-PNPI-GNPD!] Invalid Data,%08x,0\n",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(&pid)));
+                AddressBits(&pid));
   EXPECT_TRUE(cap.Has(line));
   EXPECT_TRUE(node.Stop());
 }
@@ -188,7 +189,7 @@ TEST(ProcNodeRefusals, MessagesWithoutAnImageOrTooLongForOneRecord) {
   EXPECT_FALSE(node.SendMessageTo(&too_long, 0, 0x7402, kGroup));
   char line[64];
   std::snprintf(line, sizeof line, "[!PP-PNPI-SD!] Invalid Data,%08x,14001\n",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(too_long.GetData())));
+                AddressBits(too_long.GetData()));
   EXPECT_TRUE(cap.Has(line));
 }
 
@@ -206,7 +207,7 @@ TEST(ProcNodeRefusals, SendAndProtectionRequestsOfANodeThatIsNotRegistered) {
   const std::string pid = std::to_string(GetCurrentProcessId());
   char line[96];
   std::snprintf(line, sizeof line, "[!PP-PNPI-SNA!] Invalid Data,%08x,0,%s\n",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(&protector)), pid.c_str());
+                AddressBits(&protector), pid.c_str());
   EXPECT_TRUE(cap.Has(line));
   EXPECT_TRUE(cap.Has("[!PP-PNPI-SNA!] Invalid Data,00000000,0," + pid + "\n"));
 }

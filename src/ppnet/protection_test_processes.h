@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include "base/module_path.h"
+
 namespace orv {
 
 class ProtectionTestProcesses {
@@ -20,7 +22,7 @@ class ProtectionTestProcesses {
   // where to list themselves.
   // `helper`: the executable (beside this one) whose processes it ends.
   ProtectionTestProcesses(const wchar_t* log_variable, const wchar_t* helper)
-      : log_variable_(log_variable), helper_path_(BesideThisExe(helper)) {
+      : log_variable_(log_variable), helper_path_(PathBesideExe(helper)) {
     JoinKillOnExitJob();
     wchar_t dir[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, dir);
@@ -36,13 +38,6 @@ class ProtectionTestProcesses {
   }
   ProtectionTestProcesses(const ProtectionTestProcesses&) = delete;
   ProtectionTestProcesses& operator=(const ProtectionTestProcesses&) = delete;
-
-  static std::wstring BesideThisExe(const wchar_t* name) {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path, length);
-    return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
-  }
 
   // Starts the helper; its process id, 0 on failure.
   DWORD Start(const std::wstring& arguments) {

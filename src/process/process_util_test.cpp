@@ -7,24 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include "base/module_path.h"
+#include "base/scoped_handle.h"
 #include "diag/trace_capture.h"
-#include "process/scoped_handle.h"
 
 namespace orv {
 
 namespace {
 
-std::wstring BesideThisExe(const wchar_t* name) {
-  wchar_t path[MAX_PATH];
-  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring dir(path, length);
-  return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
-}
-
 // A real process of the helper program, killed at the end if still running.
 struct Sleeper {
   explicit Sleeper(DWORD ms) {
-    path = BesideThisExe(L"process_sleeper.exe");
+    path = PathBesideExe(L"process_sleeper.exe");
     std::wstring command = L"\"" + path + L"\" " + std::to_wstring(ms);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/scoped_handle.h"
 #include "diag/trace_capture.h"
-#include "process/scoped_handle.h"
 #include "registry/test_helper_process.h"
 
 namespace orv {

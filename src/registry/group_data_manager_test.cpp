@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/scoped_handle.h"
 #include "diag/trace_capture.h"
-#include "process/scoped_handle.h"
 #include "registry/robust_group_data_manager.h"
 #include "registry/shared_lock.h"
 #include "registry/test_helper_process.h"

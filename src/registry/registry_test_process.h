@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "process/scoped_handle.h"
+#include "base/kernel_object_names.h"
+#include "base/module_path.h"
+#include "base/scoped_handle.h"
 
 namespace orv {
 
@@ -18,14 +20,11 @@ class RegistryTestProcess {
   // `numbers`; suspended when asked (Resume starts it).
   RegistryTestProcess(const std::string& command, const std::string& group,
                       const std::vector<std::string>& numbers, bool suspended = false)
-      : ready_name_("MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-TESTREADY-" +
+      : ready_name_(std::string(kRegistryNamePrefix) + "TESTREADY-" +
                     std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial_)) {
     ready_.Reset(CreateEventA(nullptr, TRUE, FALSE, ready_name_.c_str()));
     quit_.Reset(CreateEventA(nullptr, TRUE, FALSE, (ready_name_ + "-quit").c_str()));
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string exe(path, length);
-    exe = exe.substr(0, exe.find_last_of("\\/") + 1) + "registry_test_helper.exe";
+    const std::string exe = PathBesideExe("registry_test_helper.exe");
     std::string line = "\"" + exe + "\" " + command + " \"" + group + "\" " + ready_name_;
     for (const std::string& n : numbers) line += " " + n;
     STARTUPINFOA startup = {};

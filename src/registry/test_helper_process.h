@@ -6,23 +6,16 @@
 
 #include <string>
 
-#include "process/scoped_handle.h"
+#include "base/module_path.h"
+#include "base/scoped_handle.h"
 
 namespace orv {
 
 class TestHelperProcess {
  public:
-  // Full path of `name` in the folder of the running executable.
-  static std::wstring BesideThisExe(const wchar_t* name) {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path, length);
-    return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
-  }
-
   // Starts `exe` (a name beside this executable) with `arguments`.
   bool Start(const wchar_t* exe, const std::wstring& arguments) {
-    const std::wstring path = BesideThisExe(exe);
+    const std::wstring path = PathBesideExe(exe);
     std::wstring command = L"\"" + path + L"\" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);

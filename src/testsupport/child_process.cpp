@@ -1,17 +1,12 @@
 #include "testsupport/child_process.h"
 
-namespace orv {
+#include "base/module_path.h"
 
-std::wstring ChildProcess::BesideThisExe(const wchar_t* name) {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  const std::wstring self(path, length);
-  return self.substr(0, self.find_last_of(L"\\/") + 1) + name;
-}
+namespace orv {
 
 bool ChildProcess::Start(const wchar_t* exe, const std::wstring& arguments, InputMode input,
                          DWORD output_buffer, DWORD creation_flags) {
-  const std::wstring path = BesideThisExe(exe);
+  const std::wstring path = PathBesideExe(exe);
   std::wstring command = L"\"" + path + L"\" " + arguments;
 
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 
 namespace orv {
 
@@ -26,9 +26,6 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   // Closes our handles; a process still running is left running.
   ~ChildProcess() = default;
-
-  // Full path of `name` in the folder of the running executable.
-  static std::wstring BesideThisExe(const wchar_t* name);
 
   // Starts `exe` (a name beside this executable) with `arguments`; its
   // standard error is ours. `output_buffer` is the output pipe's size (0: the

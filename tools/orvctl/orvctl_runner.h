@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "process/scoped_handle.h"
+#include "base/module_path.h"
+#include "base/scoped_handle.h"
 #include "registry/test_helper_process.h"
 
 namespace orv {
@@ -53,7 +54,7 @@ inline ToolRun RunOrvctl(const std::string& arguments) {
   SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
 
-  const std::wstring path = TestHelperProcess::BesideThisExe(L"orvctl.exe");
+  const std::wstring path = PathBesideExe(L"orvctl.exe");
   std::wstring command = L"\"" + path + L"\" " + WideFromUtf8(arguments);
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);

@@ -6,18 +6,14 @@
 #include <cwchar>
 #include <new>
 
+#include "base/address_bits.h"
 #include "channel/message_receive_data.h"
 #include "channel/message_timer.h"
 #include "diag/tracer.h"
-#include "transport/msgwnd/scoped_window.h"
 
 namespace orv {
 
 namespace {
-
-unsigned AddressBits(const void* p) {
-  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p));
-}
 
 // "MAROORV-PROCNETLIB-<guid>-<pid>-<tid>-<ms>": only has to be unique; nobody
 // looks the window up by name.

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "base/scoped_handle.h"
 #include "channel/message_base.h"
-#include "process/scoped_handle.h"
 
 namespace orv {
 

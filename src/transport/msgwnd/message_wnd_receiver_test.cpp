@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/address_bits.h"
 #include "channel/message_request_data.h"
 #include "diag/trace_capture.h"
 #include "transport/msgwnd/test_recording_wnd_receiver.h"
@@ -129,7 +130,7 @@ TEST(MessageWndReceiverTest, FrameSizeLimit) {
 
   EXPECT_EQ(SendCopyData(receiver.Window(), big.data(), 15000, &record), -1);
   EXPECT_TRUE(cap.Has(Fmt("[!IPC-MWR-ORCD!] Invalid data,%08x,%u\n",
-                          (unsigned)reinterpret_cast<uintptr_t>(&record), 15000)));
+                          AddressBits(&record), 15000)));
   // No record at all, or a size without data.
   EXPECT_EQ(::SendMessageW(receiver.Window(), WM_COPYDATA, 0, 0), -1);
   EXPECT_TRUE(cap.Has("[!IPC-MWR-ORCD!] Invalid data,00000000,0\n"));

@@ -18,8 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/scoped_handle.h"
 #include "channel/message_base.h"
-#include "process/scoped_handle.h"
 #include "transport/socket/socket_receiver.h"
 
 namespace orv {
