@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/kernel_object_names.h"
+#include "base/timer_message.h"
 #include "channel/message_timer.h"
 #include "diag/tracer.h"
 
@@ -220,8 +221,9 @@ void ReceiverWindowThread::RunLoop() {
       if (got == 0 || got == -1) break;  // WM_QUIT (or no queue at all)
     }
     // A timer message with a callback address would make the system call
-    // that address.
-    if (options_.drop_timer_callbacks && msg.message == WM_TIMER && msg.lParam != 0) continue;
+    // that address; this window's timers have none, so such a message is
+    // forged.
+    if (IsTimerWithCallback(msg.message, static_cast<uintptr_t>(msg.lParam))) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

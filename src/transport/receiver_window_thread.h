@@ -9,6 +9,8 @@
 // checks that a dispatched event pointer is one this object handed over: the
 // window is reachable by every process of the desktop. What differs between
 // the two transports is set in Options and done in the Delegate's hooks.
+// Whatever the options, the loop never dispatches a timer message that
+// carries a callback address (base/timer_message.h).
 //
 // Threads: every Delegate hook runs on the receiver thread, one message at a
 // time. Start, Stop, StartTimer, StopTimer, SendEvent, PostEvent and
@@ -86,9 +88,6 @@ class ReceiverWindowThread {
     // The loop takes messages without waiting and calls OnQueueEmpty
     // whenever there is none; otherwise it waits in GetMessageW.
     bool idle_hook = false;
-    // A WM_TIMER with a callback address is not dispatched (this window's
-    // timers have none, so such a message is forged).
-    bool drop_timer_callbacks = false;
     // Scope trace names (null: no scope) of the thread, the window
     // procedure and the dispatch of an event.
     const char* thread_scope = nullptr;

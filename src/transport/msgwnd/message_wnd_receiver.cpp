@@ -14,7 +14,6 @@ ReceiverWindowThread::Options ReceiverOptions() {
   options.start_timeout_ms = CMessageWndReceiver::kStartTimeoutMs;
   options.unique_window_name = true;
   options.keep_class_procedure = true;
-  options.drop_timer_callbacks = true;
   options.thread_scope = "CMessageWndReceiver::ServiceProc";
   options.procedure_scope = "CMessageWndReceiver::MessageProc";
   options.dispatch_scope = "CMessageWndReceiver::OnDispatch";

@@ -1,0 +1,123 @@
+// The receiver-window thread off the happy path, for both of its loops (the
+// window-message receiver's blocking GetMessageW loop and the socket server's
+// idle hook): messages that other processes post to its window.
+#include "transport/receiver_window_thread.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "channel/message_timer.h"
+#include "testsupport/window_poster_process.h"
+
+namespace orv {
+
+namespace {
+
+constexpr UINT kSysTimer = 0x0118;  // WM_SYSTIMER
+
+// A delegate that records the caller timers and events it is handed.
+class Recorder : public ReceiverWindowThread::Delegate {
+ public:
+  explicit Recorder(bool idle_loop) : thread(this, OptionsFor(idle_loop)) {}
+  ~Recorder() { thread.Stop(); }
+
+  static ReceiverWindowThread::Options OptionsFor(bool idle_loop) {
+    ReceiverWindowThread::Options options;
+    options.start_timeout_ms = 1000;
+    options.idle_hook = idle_loop;
+    options.start_ends_with_thread = idle_loop;
+    options.keep_class_procedure = !idle_loop;
+    options.unique_window_name = !idle_loop;
+    options.quit_late_thread = idle_loop;
+    return options;
+  }
+
+  // Receiver thread.
+  int OnWindowEvent(MessageBase* event) override {
+    auto* timer = dynamic_cast<MessageTimer*>(event);
+    const uint32_t id = timer != nullptr ? timer->TimerId() : event->EventId();
+    delete event;
+    std::lock_guard<std::mutex> guard(lock_);
+    events_.push_back(id);
+    changed_.notify_all();
+    return 7;
+  }
+  LRESULT OnWindowListenRequest(UINT message, uint32_t port, LPARAM) override { return 0; }
+  LRESULT OnWindowInternalTimer(UINT_PTR, LPARAM) override { return 0; }
+  void OnQueueEmpty() override {
+    MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+
+  // Waits (at most 10 s) until `count` events have come; returns them all.
+  std::vector<uint32_t> WaitFor(size_t count) {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait_for(guard, std::chrono::seconds(10), [&] { return events_.size() >= count; });
+    return events_;
+  }
+
+  ReceiverWindowThread thread;
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<uint32_t> events_;
+};
+
+// Any thread. What a forged timer message would make the system call.
+std::atomic<int> g_forged_calls{0};
+VOID CALLBACK ForgedTimerTarget(HWND, UINT, UINT_PTR, DWORD) { ++g_forged_calls; }
+
+class ReceiverWindowThreadTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    DWORD error = 0;
+    ASSERT_EQ(recorder_.thread.Start(&error), ReceiverWindowThread::StartResult::kStarted);
+  }
+
+  // Posts an own event behind whatever is queued and waits for it: what was
+  // queued before has been handled then.
+  std::vector<uint32_t> Drain(uint32_t marker, size_t expected_count) {
+    recorder_.thread.PostEvent(new MessageTimer(marker));
+    return recorder_.WaitFor(expected_count);
+  }
+
+  Recorder recorder_{GetParam()};
+};
+
+// DispatchMessage calls the address in a timer message's lParam instead of
+// the window procedure; this window's timers have none, so any process could
+// make the receiver thread call what it likes.
+TEST_P(ReceiverWindowThreadTest, TimerMessagesWithACallbackAddressAreNeverDispatched) {
+  const uintptr_t target = reinterpret_cast<uintptr_t>(&ForgedTimerTarget);
+  const HWND window = recorder_.thread.Window();
+  ASSERT_EQ(PostFromAnotherProcess(window, {{L"post", WM_TIMER, 1005, target},
+                                            {L"post", kSysTimer, 1005, target},
+                                            {L"post", WM_TIMER, 5, target},
+                                            {L"post-thread", WM_TIMER, 1005, target},
+                                            {L"post-thread", kSysTimer, 1005, target}}),
+            0);
+  EXPECT_EQ(Drain(1, 1), std::vector<uint32_t>{1});
+  EXPECT_EQ(g_forged_calls, 0);
+  // The window's own timers still tick.
+  ASSERT_TRUE(recorder_.thread.StartTimer(2, 10));
+  const std::vector<uint32_t> events = recorder_.WaitFor(2);
+  recorder_.thread.StopTimer(2);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[1], 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLoops, ReceiverWindowThreadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "IdleHook" : "GetMessage";
+                         });
+
+}  // namespace
+
+}  // namespace orv
