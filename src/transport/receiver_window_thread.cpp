@@ -77,8 +77,9 @@ ReceiverWindowThread::StartResult ReceiverWindowThread::Start(DWORD* error) {
     return window_.load() != nullptr ? StartResult::kStarted : StartResult::kNoWindow;
   }
   if (wait == WAIT_TIMEOUT) {
-    // It may come up later; it must not stay.
-    if (options_.quit_late_thread) RequestQuit();
+    // It may come up later; it must not stay. (Its queue may not exist yet,
+    // so the flag, not the quit message, is what it will find.)
+    RequestQuit();
     return StartResult::kTimedOut;
   }
   return StartResult::kNoWindow;
@@ -193,8 +194,10 @@ unsigned __stdcall ReceiverWindowThread::ThreadMain(void* arg) {
   self->window_ = window.Get();
   SetEvent(self->start_event_.Get());
 
-  // Start may have given up on this thread before it got here.
-  if (!(self->options_.quit_late_thread && self->quit_requested_.load())) self->RunLoop();
+  // Start may have given up on this thread, or Stop been called, before it got
+  // here: the window is published first, so either the flag is seen here or
+  // the quit message reaches the window.
+  if (!self->quit_requested_.load()) self->RunLoop();
 
   self->running_thread_ = 0;
   if (self->options_.keep_class_procedure) {

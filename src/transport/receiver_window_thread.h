@@ -76,9 +76,6 @@ class ReceiverWindowThread {
     // Start also gives up as soon as the thread ends without a window;
     // otherwise it waits the whole time-out.
     bool start_ends_with_thread = false;
-    // After a Start that timed out, a thread that comes up late is made to
-    // quit, and a Stop ends it.
-    bool quit_late_thread = false;
     // The window gets a unique name beginning with kReceiverWindowNamePrefix;
     // otherwise none.
     bool unique_window_name = false;
@@ -108,7 +105,9 @@ class ReceiverWindowThread {
   ReceiverWindowThread& operator=(const ReceiverWindowThread&) = delete;
 
   // Starts the thread and its window at the highest normal priority. A
-  // thread from an earlier Start that still runs is kept.
+  // thread from an earlier Start that still runs is kept. After a time-out
+  // the thread may still come up later (say, once another thread lets go of
+  // the loader lock): it then quits at once, and Stop waits for that.
   StartResult Start(DWORD* error);
   // Ends the thread (its window goes with it) and waits for it; events still
   // queued are deleted. Harmless when nothing runs.

@@ -1,6 +1,7 @@
 // The receiver-window thread off the happy path, for both of its loops (the
 // window-message receiver's blocking GetMessageW loop and the socket server's
-// idle hook): messages that other processes post to its window.
+// idle hook): messages that other processes post to its window, and a thread
+// that comes up after Start gave up on it.
 #include "transport/receiver_window_thread.h"
 
 #include <windows.h>
@@ -11,9 +12,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "channel/message_timer.h"
+#include "testsupport/loader_lock_holder.h"
 #include "testsupport/window_poster_process.h"
 
 namespace orv {
@@ -35,7 +38,6 @@ class Recorder : public ReceiverWindowThread::Delegate {
     options.start_ends_with_thread = idle_loop;
     options.keep_class_procedure = !idle_loop;
     options.unique_window_name = !idle_loop;
-    options.quit_late_thread = idle_loop;
     return options;
   }
 
@@ -91,6 +93,8 @@ class ReceiverWindowThreadTest : public ::testing::TestWithParam<bool> {
   Recorder recorder_{GetParam()};
 };
 
+class ReceiverWindowThreadStartTest : public ::testing::TestWithParam<bool> {};
+
 // DispatchMessage calls the address in a timer message's lParam instead of
 // the window procedure; this window's timers have none, so any process could
 // make the receiver thread call what it likes.
@@ -113,7 +117,48 @@ TEST_P(ReceiverWindowThreadTest, TimerMessagesWithACallbackAddressAreNeverDispat
   EXPECT_EQ(events[1], 2u);
 }
 
+// A Start that gave up on its thread (here: the loader lock was held by
+// another thread, so the new thread could not even begin) leaves a thread that
+// comes up later. Stop must end it, whether or not its window is there yet.
+TEST_P(ReceiverWindowThreadStartTest, StopAfterAStartThatTimedOutEndsTheLateThread) {
+  Recorder recorder(GetParam());
+  // Stop runs on a thread of its own, so that a Stop that never returns fails
+  // the test instead of hanging it; that thread exists before the loader lock
+  // is taken, since no thread could start while it is held.
+  ScopedHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ScopedHandle stopped(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::thread stopper([&] {
+    WaitForSingleObject(go.Get(), INFINITE);
+    recorder.thread.Stop();
+    SetEvent(stopped.Get());
+  });
+  DWORD error = 0;
+  {
+    LoaderLockHolder loader_lock;
+    ASSERT_TRUE(loader_lock.Held());
+    EXPECT_EQ(recorder.thread.Start(&error), ReceiverWindowThread::StartResult::kTimedOut);
+    SetEvent(go.Get());
+    Sleep(200);             // Stop waits for a thread that has not begun
+    loader_lock.Release();  // it comes up now
+    if (WaitForSingleObject(stopped.Get(), 10000) != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "Stop did not end the thread that came up late";
+      fflush(stdout);
+      TerminateProcess(GetCurrentProcess(), 1);
+    }
+  }
+  stopper.join();
+  EXPECT_EQ(recorder.thread.Window(), nullptr);
+  // The next Start makes a thread and window that work.
+  ASSERT_EQ(recorder.thread.Start(&error), ReceiverWindowThread::StartResult::kStarted);
+  recorder.thread.PostEvent(new MessageTimer(3));
+  EXPECT_EQ(recorder.WaitFor(1), std::vector<uint32_t>{3});
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLoops, ReceiverWindowThreadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "IdleHook" : "GetMessage";
+                         });
+INSTANTIATE_TEST_SUITE_P(BothLoops, ReceiverWindowThreadStartTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "IdleHook" : "GetMessage";
                          });

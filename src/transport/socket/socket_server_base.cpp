@@ -14,7 +14,6 @@ ReceiverWindowThread::Options ServerOptions() {
   ReceiverWindowThread::Options options;
   options.start_timeout_ms = CSocketServerBase::kStartTimeoutMs;
   options.start_ends_with_thread = true;
-  options.quit_late_thread = true;
   options.idle_hook = true;
   return options;
 }
