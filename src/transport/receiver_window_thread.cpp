@@ -133,17 +133,26 @@ bool ReceiverWindowThread::SendListenRequest(UINT message, uint32_t port, LRESUL
 
 int ReceiverWindowThread::SendEvent(MessageBase* event) {
   if (event == nullptr) return 0;
+  bool taken = false;
   {
     std::lock_guard<std::mutex> guard(pending_lock_);
-    pending_.insert(event);
+    pending_.emplace(event, &taken);
   }
   LRESULT result = 0;
   const HWND window = window_.load();
   if (window != nullptr) {
     result = ::SendMessageW(window, kDispatchMessage, reinterpret_cast<WPARAM>(event), 0);
   }
-  // Still pending after the send: nobody took it, so it is still ours.
-  if (TakePending(event)) delete event;
+  // Not taken: nobody had it, so it is still ours, and so is its entry.
+  bool ours = false;
+  {
+    std::lock_guard<std::mutex> guard(pending_lock_);
+    if (!taken) {
+      pending_.erase(event);
+      ours = true;
+    }
+  }
+  if (ours) delete event;
   return static_cast<int>(result);
 }
 
@@ -151,7 +160,7 @@ void ReceiverWindowThread::PostEvent(MessageBase* event) {
   if (event == nullptr) return;
   {
     std::lock_guard<std::mutex> guard(pending_lock_);
-    pending_.insert(event);
+    pending_.emplace(event, nullptr);
   }
   const HWND window = window_.load();
   if (window != nullptr &&
@@ -163,16 +172,23 @@ void ReceiverWindowThread::PostEvent(MessageBase* event) {
 
 bool ReceiverWindowThread::TakePending(MessageBase* event) {
   std::lock_guard<std::mutex> guard(pending_lock_);
-  return pending_.erase(event) != 0;
+  const auto entry = pending_.find(event);
+  if (entry == pending_.end()) return false;
+  if (entry->second != nullptr) *entry->second = true;
+  pending_.erase(entry);
+  return true;
 }
 
 void ReceiverWindowThread::DeletePending() {
-  std::unordered_set<MessageBase*> left;
+  std::unordered_map<MessageBase*, bool*> left;
   {
     std::lock_guard<std::mutex> guard(pending_lock_);
+    for (const auto& entry : pending_) {
+      if (entry.second != nullptr) *entry.second = true;
+    }
     left.swap(pending_);
   }
-  for (MessageBase* event : left) delete event;
+  for (const auto& entry : left) delete entry.first;
 }
 
 unsigned __stdcall ReceiverWindowThread::ThreadMain(void* arg) {

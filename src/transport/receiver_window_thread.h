@@ -25,7 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "base/scoped_handle.h"
 #include "channel/message_base.h"
@@ -143,8 +143,10 @@ class ReceiverWindowThread {
 
   void RequestQuit();                    // any thread
   void Join();                           // any thread but the receiver thread
-  bool TakePending(MessageBase* event);  // any thread
-  void DeletePending();                  // any thread
+  // Any thread: removes the event's entry (setting its sender's flag);
+  // false when it is not there.
+  bool TakePending(MessageBase* event);
+  void DeletePending();  // any thread
 
   Delegate* const delegate_;
   const Options options_;
@@ -159,9 +161,13 @@ class ReceiverWindowThread {
   WNDPROC class_procedure_ = nullptr;  // receiver thread only
 
   // Events handed to the window and not yet taken: a dispatch message's
-  // wParam is trusted only when it names one of these.
+  // wParam is trusted only when it names one of these. Each entry is taken
+  // once, by whoever then owns the event, and a sent event's entry carries
+  // the sender's flag, set when it is taken: once the hook has freed the
+  // event its address may be another event's, so the sender asks its flag,
+  // never the table, whether the event is still its own.
   std::mutex pending_lock_;
-  std::unordered_set<MessageBase*> pending_;
+  std::unordered_map<MessageBase*, bool*> pending_;
 };
 
 }  // namespace orv

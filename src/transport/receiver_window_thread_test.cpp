@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -53,6 +54,7 @@ class Recorder : public ReceiverWindowThread::Delegate {
   }
   LRESULT OnWindowListenRequest(UINT message, uint32_t port, LPARAM) override { return 0; }
   LRESULT OnWindowInternalTimer(UINT_PTR, LPARAM) override { return 0; }
+  void OnWindowForeignEvent(WPARAM) override { ++foreign_events; }
   void OnQueueEmpty() override {
     MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
@@ -65,6 +67,7 @@ class Recorder : public ReceiverWindowThread::Delegate {
   }
 
   ReceiverWindowThread thread;
+  std::atomic<int> foreign_events{0};
 
  private:
   std::mutex lock_;
@@ -115,6 +118,31 @@ TEST_P(ReceiverWindowThreadTest, TimerMessagesWithACallbackAddressAreNeverDispat
   recorder_.thread.StopTimer(2);
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[1], 2u);
+}
+
+// An event sent from one thread and events posted from another: the hook
+// frees each event, and the next one may take its address. Every event must
+// still be handled exactly once, and none be taken for a foreign one.
+TEST_P(ReceiverWindowThreadTest, SentAndPostedEventsFromTwoThreadsAreEachHandledOnce) {
+  constexpr uint32_t kEach = 3000;
+  std::atomic<uint32_t> sent_answers{0};
+  std::thread sender([&] {
+    for (uint32_t i = 0; i < kEach; ++i) {
+      if (recorder_.thread.SendEvent(new MessageTimer(2 * i)) == 7) ++sent_answers;
+    }
+  });
+  std::thread poster([&] {
+    for (uint32_t i = 0; i < kEach; ++i) recorder_.thread.PostEvent(new MessageTimer(2 * i + 1));
+  });
+  sender.join();
+  poster.join();
+  std::vector<uint32_t> events = recorder_.WaitFor(2 * kEach);
+  EXPECT_EQ(sent_answers, kEach);
+  EXPECT_EQ(recorder_.foreign_events, 0);
+  ASSERT_EQ(events.size(), 2 * kEach);
+  std::vector<int> seen(2 * kEach, 0);
+  for (uint32_t id : events) ++seen.at(id);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(2 * kEach));
 }
 
 // A Start that gave up on its thread (here: the loader lock was held by
