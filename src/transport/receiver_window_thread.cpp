@@ -127,7 +127,14 @@ void ReceiverWindowThread::StopTimer(uint32_t id) {
 bool ReceiverWindowThread::SendListenRequest(UINT message, uint32_t port, LRESULT* result) {
   const HWND window = window_.load();
   if (window == nullptr) return false;
-  *result = ::SendMessageW(window, message, port, 0);
+  const ListenRequest request = {message, port};
+  {
+    std::lock_guard<std::mutex> guard(pending_lock_);
+    listen_requests_.insert(&request);
+  }
+  *result = ::SendMessageW(window, message, port, reinterpret_cast<LPARAM>(&request));
+  std::lock_guard<std::mutex> guard(pending_lock_);
+  listen_requests_.erase(&request);
   return true;
 }
 
@@ -234,10 +241,14 @@ void ReceiverWindowThread::RunLoop() {
         delegate_->OnQueueEmpty();
         continue;
       }
-      if (msg.message == WM_QUIT) break;
     } else {
       const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-      if (got == 0 || got == -1) break;  // WM_QUIT (or no queue at all)
+      if (got == -1) break;  // no queue at all; 0 is a WM_QUIT, taken below
+    }
+    if (msg.message == WM_QUIT) {
+      // Any process can post one to the window or the thread.
+      if (quit_requested_.load()) break;
+      continue;
     }
     // A timer message with a callback address would make the system call
     // that address; this window's timers have none, so such a message is
@@ -269,7 +280,7 @@ LRESULT ReceiverWindowThread::HandleMessage(HWND window, UINT message, WPARAM wp
       return Dispatch(wparam);
     case kAddListenPortMessage:
     case kRemoveListenPortMessage:
-      return delegate_->OnWindowListenRequest(message, static_cast<uint32_t>(wparam), lparam);
+      return DispatchListenRequest(message, wparam, lparam);
     default: {
       LRESULT result = 0;
       if (delegate_->OnWindowMessage(message, wparam, lparam, &result)) return result;
@@ -289,6 +300,23 @@ LRESULT ReceiverWindowThread::Dispatch(WPARAM wparam) {
     return 0;
   }
   return delegate_->OnWindowEvent(event);
+}
+
+LRESULT ReceiverWindowThread::DispatchListenRequest(UINT message, WPARAM wparam,
+                                                    LPARAM lparam) {
+  const uint32_t port = static_cast<uint32_t>(wparam);
+  const auto* request = reinterpret_cast<const ListenRequest*>(lparam);
+  {
+    std::lock_guard<std::mutex> guard(pending_lock_);
+    // The record is read only while it is in the table: its sender is then
+    // still waiting for this answer.
+    if (listen_requests_.count(request) == 0 || request->message != message ||
+        request->port != port) {
+      return -1;
+    }
+    listen_requests_.erase(request);
+  }
+  return delegate_->OnWindowListenRequest(message, port);
 }
 
 }  // namespace orv

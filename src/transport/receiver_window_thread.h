@@ -10,7 +10,10 @@
 // window is reachable by every process of the desktop. What differs between
 // the two transports is set in Options and done in the Delegate's hooks.
 // Whatever the options, the loop never dispatches a timer message that
-// carries a callback address (base/timer_message.h).
+// carries a callback address (base/timer_message.h), listen requests are
+// honoured only when this object made them, and the loop ends only when this
+// object's Stop (or a Start that gave up) asked it to: a WM_QUIT that anyone
+// else posts is dropped.
 //
 // Threads: every Delegate hook runs on the receiver thread, one message at a
 // time. Start, Stop, StartTimer, StopTimer, SendEvent, PostEvent and
@@ -26,6 +29,7 @@
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/scoped_handle.h"
 #include "channel/message_base.h"
@@ -47,8 +51,9 @@ class ReceiverWindowThread {
     // An event from SendEvent or PostEvent, or a caller timer's expiry (a
     // MessageTimer), ownership passed; the result is the window's answer.
     virtual int OnWindowEvent(MessageBase* event) = 0;
-    // A listen request (kAddListenPortMessage or kRemoveListenPortMessage).
-    virtual LRESULT OnWindowListenRequest(UINT message, uint32_t port, LPARAM extra) = 0;
+    // A listen request (kAddListenPortMessage or kRemoveListenPortMessage)
+    // that SendListenRequest made; nobody else's reaches the hook.
+    virtual LRESULT OnWindowListenRequest(UINT message, uint32_t port) = 0;
     // A window timer below kTimerIdBase.
     virtual LRESULT OnWindowInternalTimer(UINT_PTR id, LPARAM extra) = 0;
     // A dispatch message whose event this object did not hand over; it is
@@ -118,7 +123,9 @@ class ReceiverWindowThread {
   void StopTimer(uint32_t id);
 
   // Sends a listen request and waits for the hook's answer into `*result`;
-  // false (and no answer) without a window.
+  // false (and no answer) without a window. Only requests made here are
+  // honoured: one that another process posts or sends to the window is
+  // answered -1 and goes no further.
   bool SendListenRequest(UINT message, uint32_t port, LRESULT* result);
 
   // Hands an event to the receiver thread, ownership passed. SendEvent waits
@@ -140,6 +147,14 @@ class ReceiverWindowThread {
   void RunLoop();
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Dispatch(WPARAM wparam);
+  LRESULT DispatchListenRequest(UINT message, WPARAM wparam, LPARAM lparam);
+
+  // A listen request in flight: its address, in lParam, names it to the
+  // receiver thread, and it counts only while its sender waits for it.
+  struct ListenRequest {
+    UINT message;
+    uint32_t port;
+  };
 
   void RequestQuit();                    // any thread
   void Join();                           // any thread but the receiver thread
@@ -168,6 +183,7 @@ class ReceiverWindowThread {
   // never the table, whether the event is still its own.
   std::mutex pending_lock_;
   std::unordered_map<MessageBase*, bool*> pending_;
+  std::unordered_set<const ListenRequest*> listen_requests_;
 };
 
 }  // namespace orv

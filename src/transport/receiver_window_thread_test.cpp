@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "channel/message_timer.h"
@@ -52,7 +53,10 @@ class Recorder : public ReceiverWindowThread::Delegate {
     changed_.notify_all();
     return 7;
   }
-  LRESULT OnWindowListenRequest(UINT message, uint32_t port, LPARAM) override { return 0; }
+  LRESULT OnWindowListenRequest(UINT message, uint32_t port) override {
+    listen_requests.push_back({message, port});
+    return 9;
+  }
   LRESULT OnWindowInternalTimer(UINT_PTR, LPARAM) override { return 0; }
   void OnWindowForeignEvent(WPARAM) override { ++foreign_events; }
   void OnQueueEmpty() override {
@@ -68,6 +72,8 @@ class Recorder : public ReceiverWindowThread::Delegate {
 
   ReceiverWindowThread thread;
   std::atomic<int> foreign_events{0};
+  // Receiver thread; read by the test once the thread is idle.
+  std::vector<std::pair<UINT, uint32_t>> listen_requests;
 
  private:
   std::mutex lock_;
@@ -118,6 +124,36 @@ TEST_P(ReceiverWindowThreadTest, TimerMessagesWithACallbackAddressAreNeverDispat
   recorder_.thread.StopTimer(2);
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[1], 2u);
+}
+
+// Listening is switched, and the loop ended, only by this object's own calls:
+// the window (a node's published port) is reachable by every process.
+TEST_P(ReceiverWindowThreadTest, ListenRequestsAndQuitMessagesOfOtherProcessesAreIgnored) {
+  const HWND window = recorder_.thread.Window();
+  const uintptr_t port = reinterpret_cast<uintptr_t>(window);
+  ASSERT_EQ(PostFromAnotherProcess(
+                window, {{L"post", ReceiverWindowThread::kRemoveListenPortMessage, port, 0},
+                         {L"post", ReceiverWindowThread::kAddListenPortMessage, port, 0},
+                         {L"post", ReceiverWindowThread::kRemoveListenPortMessage, port, 1},
+                         {L"post", WM_QUIT, 0, 0},
+                         {L"post-thread", WM_QUIT, 0, 0},
+                         {L"post-thread", ReceiverWindowThread::kRemoveListenPortMessage, port, 0}}),
+            0);
+  // The thread is still there and took none of them.
+  EXPECT_EQ(Drain(1, 1), std::vector<uint32_t>{1});
+  EXPECT_TRUE(recorder_.listen_requests.empty());
+  EXPECT_EQ(recorder_.thread.Window(), window);
+  // Its own requests still reach the hook, with their answer.
+  LRESULT answer = 0;
+  ASSERT_TRUE(recorder_.thread.SendListenRequest(ReceiverWindowThread::kAddListenPortMessage, 77,
+                                                 &answer));
+  EXPECT_EQ(answer, 9);
+  ASSERT_EQ(recorder_.listen_requests.size(), 1u);
+  EXPECT_EQ(recorder_.listen_requests[0],
+            std::make_pair(ReceiverWindowThread::kAddListenPortMessage, 77u));
+  // And its own Stop still ends it.
+  recorder_.thread.Stop();
+  EXPECT_FALSE(IsWindow(window));
 }
 
 // An event sent from one thread and events posted from another: the hook

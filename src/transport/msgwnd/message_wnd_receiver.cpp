@@ -100,7 +100,7 @@ int CMessageWndReceiver::OnReceiveMessage(MessageBase* event) {
   return 0;
 }
 
-LRESULT CMessageWndReceiver::OnWindowListenRequest(UINT message, uint32_t port, LPARAM) {
+LRESULT CMessageWndReceiver::OnWindowListenRequest(UINT message, uint32_t port) {
   return message == WM_MWR_ADDLISTENPORT ? OnAddListenPort(port) : OnRemoveListenPort(port);
 }
 

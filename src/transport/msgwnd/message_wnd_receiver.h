@@ -71,7 +71,7 @@ class CMessageWndReceiver : private ReceiverWindowThread::Delegate {
  private:
   // ReceiverWindowThread::Delegate; all run on the receiver thread.
   int OnWindowEvent(MessageBase* event) override { return OnReceiveMessage(event); }
-  LRESULT OnWindowListenRequest(UINT message, uint32_t port, LPARAM extra) override;
+  LRESULT OnWindowListenRequest(UINT message, uint32_t port) override;
   LRESULT OnWindowInternalTimer(UINT_PTR id, LPARAM extra) override { return OnInternalTimer(id); }
   void OnWindowForeignEvent(WPARAM wparam) override;
   bool OnWindowMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override;

@@ -12,6 +12,7 @@
 #include "base/address_bits.h"
 #include "channel/message_request_data.h"
 #include "diag/trace_capture.h"
+#include "testsupport/window_poster_process.h"
 #include "transport/msgwnd/test_recording_wnd_receiver.h"
 
 namespace orv {
@@ -113,6 +114,37 @@ TEST(MessageWndReceiverTest, FramesNeedTheOwnListenPort) {
   EXPECT_EQ(SendCopyData(window, frame, 3, &record), 0);
   EXPECT_TRUE(cap.Has("[!IPC-MWR-ORCD!] Not Star\n"));
   EXPECT_EQ(receiver.inbox.Now().size(), 2u);
+}
+
+// The port is published in the node registry, so any process can post to the
+// window: only this receiver's own calls switch listening, and only its Stop
+// ends its loop.
+TEST(MessageWndReceiverTest, OtherProcessesNeitherSwitchListeningNorEndTheLoop) {
+  RawRecorder receiver;
+  ASSERT_TRUE(receiver.Start());
+  const HWND window = receiver.Window();
+  const uint32_t own = receiver.Port();
+  ASSERT_TRUE(receiver.AddListenPort(own));
+  ASSERT_EQ(PostFromAnotherProcess(
+                window, {{L"post", CMessageWndReceiver::WM_MWR_REMOVELISTENPORT, own, 0},
+                         {L"post", WM_QUIT, 0, 0},
+                         {L"post-thread", WM_QUIT, 0, 0}}),
+            0);
+  receiver.PostMessageW(new MessageTimer(1));  // handled after those
+  ASSERT_EQ(receiver.inbox.WaitFor(1).size(), 1u);
+  const uint8_t frame[3] = {1, 2, 3};
+  COPYDATASTRUCT record;
+  EXPECT_EQ(SendCopyData(window, frame, 3, &record), 5);  // still listening
+
+  ASSERT_TRUE(receiver.RemoveListenPort(own));
+  ASSERT_EQ(PostFromAnotherProcess(
+                window, {{L"post", CMessageWndReceiver::WM_MWR_ADDLISTENPORT, own, 0}}),
+            0);
+  receiver.PostMessageW(new MessageTimer(2));
+  ASSERT_EQ(receiver.inbox.WaitFor(3).size(), 3u);
+  TraceCapture cap(kTraceWarning);
+  EXPECT_EQ(SendCopyData(window, frame, 3, &record), 0);  // still not listening
+  EXPECT_TRUE(cap.Has("[!IPC-MWR-ORCD!] Not Star\n"));
 }
 
 TEST(MessageWndReceiverTest, FrameSizeLimit) {

@@ -52,9 +52,10 @@ void CSocketServerBase::Stop() {
   clear();
 }
 
-LRESULT CSocketServerBase::OnWindowListenRequest(UINT message, uint32_t port, LPARAM extra) {
-  return message == kAddListenPortMessage ? OnAddListenPort(port, extra)
-                                          : OnRemoveListenPort(port, extra);
+LRESULT CSocketServerBase::OnWindowListenRequest(UINT message, uint32_t port) {
+  // Our own requests carry no extra value.
+  return message == kAddListenPortMessage ? OnAddListenPort(port, 0)
+                                          : OnRemoveListenPort(port, 0);
 }
 
 void CSocketServerBase::OnQueueEmpty() {

@@ -97,7 +97,7 @@ class CSocketServerBase : public socket_receiver_t, private ReceiverWindowThread
  private:
   // ReceiverWindowThread::Delegate; all run on the service thread.
   int OnWindowEvent(MessageBase* event) override { return OnReceiveMessage(event); }
-  LRESULT OnWindowListenRequest(UINT message, uint32_t port, LPARAM extra) override;
+  LRESULT OnWindowListenRequest(UINT message, uint32_t port) override;
   LRESULT OnWindowInternalTimer(UINT_PTR id, LPARAM extra) override {
     return OnInternalTimer(id, extra);
   }
