@@ -8,11 +8,14 @@
 #include <optional>
 
 #include "base/kernel_object_names.h"
-#include "base/timer_message.h"
 #include "channel/message_timer.h"
 #include "diag/tracer.h"
 
 namespace orv {
+
+static_assert(window_message::kQuit == WM_QUIT && window_message::kCopyData == WM_COPYDATA &&
+                  window_message::kTimer == WM_TIMER,
+              "the platform-free checks use the Win32 message numbers");
 
 namespace {
 
@@ -127,75 +130,41 @@ void ReceiverWindowThread::StopTimer(uint32_t id) {
 bool ReceiverWindowThread::SendListenRequest(UINT message, uint32_t port, LRESULT* result) {
   const HWND window = window_.load();
   if (window == nullptr) return false;
-  const ListenRequest request = {message, port};
-  {
-    std::lock_guard<std::mutex> guard(pending_lock_);
-    listen_requests_.insert(&request);
-  }
+  // The request's address names it to the receiver thread; it counts only
+  // while this call waits.
+  const PendingHandovers::ListenRequest request = {message, port};
+  pending_.AddListenRequest(&request);
   *result = ::SendMessageW(window, message, port, reinterpret_cast<LPARAM>(&request));
-  std::lock_guard<std::mutex> guard(pending_lock_);
-  listen_requests_.erase(&request);
+  pending_.RemoveListenRequest(&request);
   return true;
 }
 
 int ReceiverWindowThread::SendEvent(MessageBase* event) {
   if (event == nullptr) return 0;
   bool taken = false;
-  {
-    std::lock_guard<std::mutex> guard(pending_lock_);
-    pending_.emplace(event, &taken);
-  }
+  pending_.AddSent(event, &taken);
   LRESULT result = 0;
   const HWND window = window_.load();
   if (window != nullptr) {
     result = ::SendMessageW(window, kDispatchMessage, reinterpret_cast<WPARAM>(event), 0);
   }
-  // Not taken: nobody had it, so it is still ours, and so is its entry.
-  bool ours = false;
-  {
-    std::lock_guard<std::mutex> guard(pending_lock_);
-    if (!taken) {
-      pending_.erase(event);
-      ours = true;
-    }
-  }
-  if (ours) delete event;
+  if (pending_.Reclaim(event, taken)) delete event;  // nobody took it
   return static_cast<int>(result);
 }
 
 void ReceiverWindowThread::PostEvent(MessageBase* event) {
   if (event == nullptr) return;
-  {
-    std::lock_guard<std::mutex> guard(pending_lock_);
-    pending_.emplace(event, nullptr);
-  }
+  pending_.AddPosted(event);
   const HWND window = window_.load();
   if (window != nullptr &&
       ::PostMessageW(window, kDispatchMessage, reinterpret_cast<WPARAM>(event), 0)) {
     return;
   }
-  if (TakePending(event)) delete event;
-}
-
-bool ReceiverWindowThread::TakePending(MessageBase* event) {
-  std::lock_guard<std::mutex> guard(pending_lock_);
-  const auto entry = pending_.find(event);
-  if (entry == pending_.end()) return false;
-  if (entry->second != nullptr) *entry->second = true;
-  pending_.erase(entry);
-  return true;
+  if (pending_.Take(event)) delete event;
 }
 
 void ReceiverWindowThread::DeletePending() {
-  std::unordered_map<MessageBase*, bool*> left;
-  {
-    std::lock_guard<std::mutex> guard(pending_lock_);
-    for (const auto& entry : pending_) {
-      if (entry.second != nullptr) *entry.second = true;
-    }
-    left.swap(pending_);
-  }
-  for (const auto& entry : left) delete entry.first;
+  for (MessageBase* event : pending_.TakeAll()) delete event;
 }
 
 unsigned __stdcall ReceiverWindowThread::ThreadMain(void* arg) {
@@ -245,15 +214,18 @@ void ReceiverWindowThread::RunLoop() {
       const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
       if (got == -1) break;  // no queue at all; 0 is a WM_QUIT, taken below
     }
-    if (msg.message == WM_QUIT) {
-      // Any process can post one to the window or the thread.
-      if (quit_requested_.load()) break;
-      continue;
+    // Any process can post to the window or the thread: a WM_QUIT nobody of
+    // ours asked for, or a timer message with a callback address (the system
+    // would call it; this window's timers have none), is dropped.
+    switch (window_message::ClassifyQueued(msg.message, static_cast<uintptr_t>(msg.lParam),
+                                           quit_requested_.load())) {
+      case window_message::QueuedAction::kEndLoop:
+        return;
+      case window_message::QueuedAction::kDrop:
+        continue;
+      case window_message::QueuedAction::kDispatch:
+        break;
     }
-    // A timer message with a callback address would make the system call
-    // that address; this window's timers have none, so such a message is
-    // forged.
-    if (IsTimerWithCallback(msg.message, static_cast<uintptr_t>(msg.lParam))) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -269,33 +241,33 @@ LRESULT CALLBACK ReceiverWindowThread::WindowProc(HWND window, UINT message, WPA
 
 LRESULT ReceiverWindowThread::HandleMessage(HWND window, UINT message, WPARAM wparam,
                                             LPARAM lparam) {
-  switch (message) {
-    case WM_TIMER: {
-      if (wparam < kTimerIdBase) return delegate_->OnWindowInternalTimer(wparam, lparam);
-      MessageTimer* timer =
-          new (std::nothrow) MessageTimer(static_cast<uint32_t>(wparam - kTimerIdBase));
+  switch (window_message::RouteMessage(message, static_cast<uintptr_t>(wparam))) {
+    case window_message::Route::kInternalTimer:
+      return delegate_->OnWindowInternalTimer(wparam, lparam);
+    case window_message::Route::kCallerTimer: {
+      MessageTimer* timer = new (std::nothrow)
+          MessageTimer(window_message::CallerTimerId(static_cast<uintptr_t>(wparam)));
       return timer != nullptr ? delegate_->OnWindowEvent(timer) : 0;
     }
-    case kDispatchMessage:
+    case window_message::Route::kEvent:
       return Dispatch(wparam);
-    case kAddListenPortMessage:
-    case kRemoveListenPortMessage:
+    case window_message::Route::kListenRequest:
       return DispatchListenRequest(message, wparam, lparam);
-    default: {
-      LRESULT result = 0;
-      if (delegate_->OnWindowMessage(message, wparam, lparam, &result)) return result;
-      if (options_.keep_class_procedure) {
-        return CallWindowProcW(class_procedure_, window, message, wparam, lparam);
-      }
-      return DefWindowProcW(window, message, wparam, lparam);
-    }
+    case window_message::Route::kOther:
+      break;
   }
+  LRESULT result = 0;
+  if (delegate_->OnWindowMessage(message, wparam, lparam, &result)) return result;
+  if (options_.keep_class_procedure) {
+    return CallWindowProcW(class_procedure_, window, message, wparam, lparam);
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
 }
 
 LRESULT ReceiverWindowThread::Dispatch(WPARAM wparam) {
   OptionalScope scope(__FILE__, options_.dispatch_scope, __LINE__);
   auto* event = reinterpret_cast<MessageBase*>(wparam);
-  if (!TakePending(event)) {
+  if (!pending_.Take(event)) {
     delegate_->OnWindowForeignEvent(wparam);
     return 0;
   }
@@ -305,17 +277,8 @@ LRESULT ReceiverWindowThread::Dispatch(WPARAM wparam) {
 LRESULT ReceiverWindowThread::DispatchListenRequest(UINT message, WPARAM wparam,
                                                     LPARAM lparam) {
   const uint32_t port = static_cast<uint32_t>(wparam);
-  const auto* request = reinterpret_cast<const ListenRequest*>(lparam);
-  {
-    std::lock_guard<std::mutex> guard(pending_lock_);
-    // The record is read only while it is in the table: its sender is then
-    // still waiting for this answer.
-    if (listen_requests_.count(request) == 0 || request->message != message ||
-        request->port != port) {
-      return -1;
-    }
-    listen_requests_.erase(request);
-  }
+  // Not one of ours: answered -1, and no further.
+  if (!pending_.TakeListenRequest(static_cast<uintptr_t>(lparam), message, port)) return -1;
   return delegate_->OnWindowListenRequest(message, port);
 }
 

@@ -10,10 +10,11 @@
 // window is reachable by every process of the desktop. What differs between
 // the two transports is set in Options and done in the Delegate's hooks.
 // Whatever the options, the loop never dispatches a timer message that
-// carries a callback address (base/timer_message.h), listen requests are
-// honoured only when this object made them, and the loop ends only when this
-// object's Stop (or a Start that gave up) asked it to: a WM_QUIT that anyone
-// else posts is dropped.
+// carries a callback address, listen requests are honoured only when this
+// object made them, and the loop ends only when this object's Stop (or a
+// Start that gave up) asked it to: a WM_QUIT that anyone else posts is
+// dropped. Those decisions are platform-free and fuzzed
+// (window_message_checks.h, pending_handovers.h).
 //
 // Threads: every Delegate hook runs on the receiver thread, one message at a
 // time. Start, Stop, StartTimer, StopTimer, SendEvent, PostEvent and
@@ -27,23 +28,22 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "base/scoped_handle.h"
 #include "channel/message_base.h"
+#include "transport/pending_handovers.h"
+#include "transport/window_message_checks.h"
 
 namespace orv {
 
 class ReceiverWindowThread {
  public:
   // Private window messages.
-  static constexpr UINT kDispatchMessage = 2024;          // wParam: an event
-  static constexpr UINT kAddListenPortMessage = 3024;     // wParam: a port
-  static constexpr UINT kRemoveListenPortMessage = 3025;  // wParam: a port
+  static constexpr UINT kDispatchMessage = window_message::kDispatch;
+  static constexpr UINT kAddListenPortMessage = window_message::kAddListenPort;
+  static constexpr UINT kRemoveListenPortMessage = window_message::kRemoveListenPort;
   // Caller timer id n is window timer id n + kTimerIdBase.
-  static constexpr UINT_PTR kTimerIdBase = 1000;
+  static constexpr UINT_PTR kTimerIdBase = window_message::kTimerIdBase;
 
   // What the owning transport does with what arrives. Receiver thread only.
   class Delegate {
@@ -149,18 +149,8 @@ class ReceiverWindowThread {
   LRESULT Dispatch(WPARAM wparam);
   LRESULT DispatchListenRequest(UINT message, WPARAM wparam, LPARAM lparam);
 
-  // A listen request in flight: its address, in lParam, names it to the
-  // receiver thread, and it counts only while its sender waits for it.
-  struct ListenRequest {
-    UINT message;
-    uint32_t port;
-  };
-
-  void RequestQuit();                    // any thread
-  void Join();                           // any thread but the receiver thread
-  // Any thread: removes the event's entry (setting its sender's flag);
-  // false when it is not there.
-  bool TakePending(MessageBase* event);
+  void RequestQuit();    // any thread
+  void Join();           // any thread but the receiver thread
   void DeletePending();  // any thread
 
   Delegate* const delegate_;
@@ -175,15 +165,8 @@ class ReceiverWindowThread {
   std::atomic<bool> quit_requested_{false};
   WNDPROC class_procedure_ = nullptr;  // receiver thread only
 
-  // Events handed to the window and not yet taken: a dispatch message's
-  // wParam is trusted only when it names one of these. Each entry is taken
-  // once, by whoever then owns the event, and a sent event's entry carries
-  // the sender's flag, set when it is taken: once the hook has freed the
-  // event its address may be another event's, so the sender asks its flag,
-  // never the table, whether the event is still its own.
-  std::mutex pending_lock_;
-  std::unordered_map<MessageBase*, bool*> pending_;
-  std::unordered_set<const ListenRequest*> listen_requests_;
+  // Events and listen requests handed to the window and not yet taken.
+  PendingHandovers pending_;
 };
 
 }  // namespace orv

@@ -148,17 +148,18 @@ LRESULT CMessageWndReceiver::OnInternalTimer(UINT_PTR id) {
 
 LRESULT CMessageWndReceiver::OnReceiveCopyData(const COPYDATASTRUCT* record) {
   ORV_TRACE_SCOPE("CMessageWndReceiver::OnReceiveCopyData");
-  if (!listening_) {
-    ORV_LOG(kTraceWarning, "[!IPC-MWR-ORCD!] Not Star");
-    return 0;
-  }
-  // A size without data (possible from a sender in this process) is refused
-  // like an oversized one: there is nothing to copy from.
-  if (record == nullptr || record->cbData >= kMaxFrameSize ||
-      (record->cbData != 0 && record->lpData == nullptr)) {
-    ORV_LOG(kTraceWarning, "[!IPC-MWR-ORCD!] Invalid data,%08x,%u", AddressBits(record),
-            record ? (unsigned)record->cbData : 0u);
-    return -1;
+  switch (window_message::CheckCopyData(listening_ != 0, record != nullptr,
+                                        record ? record->cbData : 0,
+                                        record && record->lpData != nullptr)) {
+    case window_message::CopyDataCheck::kNotListening:
+      ORV_LOG(kTraceWarning, "[!IPC-MWR-ORCD!] Not Star");
+      return 0;
+    case window_message::CopyDataCheck::kInvalid:
+      ORV_LOG(kTraceWarning, "[!IPC-MWR-ORCD!] Invalid data,%08x,%u", AddressBits(record),
+              record ? (unsigned)record->cbData : 0u);
+      return -1;
+    case window_message::CopyDataCheck::kAccept:
+      break;
   }
   return OnReceiveMessage(new (std::nothrow) MessageReceiveData(
       Port(), record->lpData, static_cast<uint32_t>(record->cbData)));

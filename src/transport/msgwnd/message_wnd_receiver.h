@@ -28,7 +28,7 @@ class CMessageWndReceiver : private ReceiverWindowThread::Delegate {
   // Caller timer id n is window timer id n + kTimerIdBase.
   static constexpr UINT_PTR kTimerIdBase = ReceiverWindowThread::kTimerIdBase;
   // Frames of this many bytes or more are refused.
-  static constexpr uint32_t kMaxFrameSize = 15000;
+  static constexpr uint32_t kMaxFrameSize = window_message::kMaxFrameSize;
   // How long Start waits for the window.
   static constexpr DWORD kStartTimeoutMs = 3000;
 
