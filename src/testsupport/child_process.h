@@ -27,7 +27,11 @@ class ChildProcess {
   // Closes our handles; a process still running is left running.
   ~ChildProcess() = default;
 
-  // Starts `exe` (a name beside this executable) with `arguments`; its
+  // `exe` itself when it is a full path ("C:\..." or "\\..."; a program of
+  // another build), otherwise the path of `exe` beside this executable.
+  static std::wstring ProgramPath(const wchar_t* exe);
+
+  // Starts `exe` (a name beside this executable, or a full path) with `arguments`; its
   // standard error is ours. `output_buffer` is the output pipe's size (0: the
   // system's), `creation_flags` go to CreateProcessW as they are. Only the
   // child holds the pipes' other ends, so a read ends when it exits.

@@ -15,6 +15,7 @@
 
 #include "base/address_bits.h"
 #include "channel/message_base.h"
+#include "transport/msgwnd/window_port.h"
 #include "transport/receiver_window_thread.h"
 
 namespace orv {
@@ -65,7 +66,7 @@ class CMessageWndReceiver : private ReceiverWindowThread::Delegate {
   virtual int OnReceiveMessage(MessageBase* event);
 
   // The port: the window's handle value, 0 while no window exists.
-  uint32_t Port() const { return AddressBits(thread_.Window()); }
+  uint32_t Port() const { return PortFromWindow(thread_.Window()); }
   HWND Window() const { return thread_.Window(); }
 
  private:
