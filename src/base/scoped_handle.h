@@ -29,11 +29,9 @@ struct KernelHandleTraits {
 };
 using ScopedHandle = ScopedGeneric<HANDLE, KernelHandleTraits>;
 
-struct FindHandleTraits {
+// "None" as for kernel handles; what FindFirstFile returns on failure.
+struct FindHandleTraits : KernelHandleTraits {
   static HANDLE InvalidValue() { return INVALID_HANDLE_VALUE; }
-  static bool IsValid(HANDLE handle) {
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
-  }
   static void Free(HANDLE handle) { FindClose(handle); }
 };
 using ScopedFindHandle = ScopedGeneric<HANDLE, FindHandleTraits>;

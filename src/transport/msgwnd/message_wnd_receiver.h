@@ -26,8 +26,6 @@ class CMessageWndReceiver : private ReceiverWindowThread::Delegate {
   static constexpr UINT WM_MWR_DISPATCH = ReceiverWindowThread::kDispatchMessage;
   static constexpr UINT WM_MWR_ADDLISTENPORT = ReceiverWindowThread::kAddListenPortMessage;
   static constexpr UINT WM_MWR_REMOVELISTENPORT = ReceiverWindowThread::kRemoveListenPortMessage;
-  // Caller timer id n is window timer id n + kTimerIdBase.
-  static constexpr UINT_PTR kTimerIdBase = ReceiverWindowThread::kTimerIdBase;
   // Frames of this many bytes or more are refused.
   static constexpr uint32_t kMaxFrameSize = window_message::kMaxFrameSize;
   // How long Start waits for the window.

@@ -29,8 +29,6 @@ class CSocketServerBase : public socket_receiver_t, private ReceiverWindowThread
   static constexpr UINT kDispatchMessage = ReceiverWindowThread::kDispatchMessage;
   static constexpr UINT kAddListenPortMessage = ReceiverWindowThread::kAddListenPortMessage;
   static constexpr UINT kRemoveListenPortMessage = ReceiverWindowThread::kRemoveListenPortMessage;
-  // Caller timer id n is window timer id n + kTimerIdBase.
-  static constexpr UINT_PTR kTimerIdBase = ReceiverWindowThread::kTimerIdBase;
   // How long Start waits for the window.
   static constexpr DWORD kStartTimeoutMs = 1000;
 
