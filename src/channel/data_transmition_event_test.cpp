@@ -7,7 +7,7 @@
 
 #include "base/address_bits.h"
 #include "base/little_endian.h"
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

@@ -8,8 +8,8 @@
 
 #include "base/address_bits.h"
 #include "base/little_endian.h"
-#include "channel/test_memory_transport.h"
-#include "diag/trace_capture.h"
+#include "support/memory_transport.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/address_bits.h"
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

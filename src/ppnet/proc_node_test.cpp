@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/address_bits.h"
-#include "diag/trace_capture.h"
 #include "message/message_req.h"
-#include "ppnet/node_helper_process.h"
 #include "ppnet/proc_node_proxy_impl.h"
+#include "support/node_helper_process.h"
+#include "support/trace_capture.h"
 #include "transport/msgwnd/window_port.h"
 
 namespace orv {
@@ -142,7 +142,7 @@ TEST(ProcNodeProcessData, FindsLiveNodesAndFailsForAnExitedProcess) {
   EXPECT_TRUE(node.GetNodeProcessInfo(node.GetID(), &pid));
   EXPECT_EQ(pid, GetCurrentProcessId());
 
-  NodeHelperProcess helper(L"--group ORVTNODEA --module 7402");
+  NodeHelperProcess helper({L"--group", L"ORVTNODEA", L"--module", L"7402"});
   ASSERT_TRUE(helper.Started());
   EXPECT_TRUE(node.GetNodeProcessInfo(helper.NodeId(), &pid));
   EXPECT_EQ(pid, helper.Pid());

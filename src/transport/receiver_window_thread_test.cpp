@@ -10,16 +10,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "channel/message_timer.h"
-#include "testsupport/loader_lock_holder.h"
-#include "testsupport/window_poster_process.h"
+#include "support/inbox.h"
+#include "support/loader_lock_holder.h"
+#include "support/window_poster_helper_process.h"
 
 namespace orv {
 
@@ -48,9 +46,7 @@ class Recorder : public ReceiverWindowThread::Delegate {
     auto* timer = dynamic_cast<MessageTimer*>(event);
     const uint32_t id = timer != nullptr ? timer->TimerId() : event->EventId();
     delete event;
-    std::lock_guard<std::mutex> guard(lock_);
-    events_.push_back(id);
-    changed_.notify_all();
+    events_.Add(id);
     return 7;
   }
   LRESULT OnWindowListenRequest(UINT message, uint32_t port) override {
@@ -64,11 +60,7 @@ class Recorder : public ReceiverWindowThread::Delegate {
   }
 
   // Waits (at most 10 s) until `count` events have come; returns them all.
-  std::vector<uint32_t> WaitFor(size_t count) {
-    std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait_for(guard, std::chrono::seconds(10), [&] { return events_.size() >= count; });
-    return events_;
-  }
+  std::vector<uint32_t> WaitFor(size_t count) { return events_.WaitFor(count); }
 
   ReceiverWindowThread thread;
   std::atomic<int> foreign_events{0};
@@ -76,9 +68,7 @@ class Recorder : public ReceiverWindowThread::Delegate {
   std::vector<std::pair<UINT, uint32_t>> listen_requests;
 
  private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::vector<uint32_t> events_;
+  Inbox<uint32_t> events_;
 };
 
 // Any thread. What a forged timer message would make the system call.

@@ -8,7 +8,7 @@
 #include "abi_caller.h"
 #include "base/kernel_object_names.h"
 #include "base/scoped_handle.h"
-#include "client/state_service_process.h"
+#include "support/state_service_process.h"
 
 extern "C" void __cdecl AbiReportFailure(const char* caller, const char* check) {
   ADD_FAILURE() << caller << " caller: " << check;
@@ -101,7 +101,7 @@ TEST_F(DllAbiTest, CallersSeeTheServiceAliveWhileItsMutexExists) {
 
 TEST_F(DllAbiTest, CallersReachTheReferenceStateService) {
   StateServiceProcess service;
-  ASSERT_TRUE(service.Ready());
+  ASSERT_TRUE(service.WaitReady());
   for (const NamedCaller& caller : kCallers) {
     SCOPED_TRACE(caller.name);
     EXPECT_EQ(caller.run(&exports_, 1 | ORV_ABI_SERVICE_ANSWERS), 0);

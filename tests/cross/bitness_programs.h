@@ -12,7 +12,7 @@
 
 #include "base/module_path.h"
 #include "diag/string_convert.h"
-#include "testsupport/child_process.h"
+#include "support/child_process.h"
 
 namespace orv {
 

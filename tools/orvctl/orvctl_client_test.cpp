@@ -10,9 +10,9 @@
 #include <string>
 
 #include "base/module_path.h"
-#include "orvctl_runner.h"
 #include "registry/client_server_data_manager.h"
-#include "service_process.h"
+#include "support/orvctl_runner.h"
+#include "support/state_service_process.h"
 
 namespace orv {
 
@@ -52,7 +52,7 @@ bool Has(const std::string& text, const std::string& part) {
 
 TEST(OrvctlClient, StateSessionAgainstTheService) {
   DeleteFileW(JournalPath().c_str());
-  ServiceProcess service(L"--journal \"" + JournalPath() + L"\"");
+  StateServiceProcess service({L"--journal", JournalPath()});
   ASSERT_TRUE(service.WaitReady());
   const std::string names = Quoted(kName1) + " " + kName2;
   const std::string shown = std::string("(") + kName1 + ", " + kName2 + ")";
@@ -115,7 +115,7 @@ TEST(OrvctlClient, StateSessionAgainstTheService) {
 
 TEST(OrvctlClient, WebSessionAgainstTheService) {
   DeleteFileW(JournalPath().c_str());
-  ServiceProcess service(L"--journal \"" + JournalPath() + L"\"");
+  StateServiceProcess service({L"--journal", JournalPath()});
   ASSERT_TRUE(service.WaitReady());
   // The web client finds the service by the UDP port it records.
   bool recorded = false;

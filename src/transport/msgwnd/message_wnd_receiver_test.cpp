@@ -11,9 +11,9 @@
 
 #include "base/address_bits.h"
 #include "channel/message_request_data.h"
-#include "diag/trace_capture.h"
-#include "testsupport/window_poster_process.h"
-#include "transport/msgwnd/test_recording_wnd_receiver.h"
+#include "support/recording_wnd_receiver.h"
+#include "support/trace_capture.h"
+#include "support/window_poster_helper_process.h"
 
 namespace orv {
 

@@ -10,11 +10,11 @@
 #include "channel/message_receive_data.h"
 #include "channel/message_request_data.h"
 #include "channel/message_timer.h"
-#include "diag/trace_capture.h"
-#include "testsupport/window_poster_process.h"
+#include "support/trace_capture.h"
+#include "support/window_poster_helper_process.h"
+#include "support/winsock_for_tests.h"
 #include "transport/socket/socket_client.h"
 #include "transport/socket/subblock_header.h"
-#include "transport/socket/winsock_for_tests.h"
 
 namespace orv {
 
