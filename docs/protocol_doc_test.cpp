@@ -5,6 +5,7 @@
 // the test writes a sample and reads it back at the document's offsets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/kernel_object_names.h"
 #include "channel/channel_frame.h"
 #include "channel/channel_key.h"
 #include "channel/data_transmition_event.h"
@@ -667,6 +669,51 @@ TEST(ProtocolDoc, ClientServerPortRegistry) {
        Field("the service's UDP port", kPortOffset, 4, 50123),
        Field("zero", kPortOffset + 4, kSegmentSize - kPortOffset - 4, 0)},
       segment.data(), segment.size());
+}
+
+// ---------------------------------------------------------------------------
+// Kernel object names.
+
+// An Object | Kind | Name table: each object's kind and name.
+std::map<std::string, std::pair<std::string, std::string>> NameRows(const MarkdownTable* table) {
+  std::map<std::string, std::pair<std::string, std::string>> rows;
+  if (table == nullptr) return rows;
+  for (const std::vector<std::string>& cells : table->rows) {
+    if (cells.size() == 3) rows[cells[0]] = {cells[1], Unquoted(cells[2])};
+  }
+  return rows;
+}
+
+// The names are ASCII: their wide forms carry the same characters.
+std::string Narrow(const wchar_t* wide) {
+  std::string text;
+  for (; *wide; ++wide) text.push_back(static_cast<char>(*wide));
+  return text;
+}
+
+TEST(ProtocolDoc, KernelObjectNames) {
+  using Rows = std::map<std::string, std::pair<std::string, std::string>>;
+  ExpectValues(Find("Name prefix"), {{"registry prefix", kRegistryNamePrefix}});
+  const std::string event = "auto-reset event";
+  const Rows registries = NameRows(Find("Registry names"));
+  EXPECT_EQ(registries,
+            (Rows{{"node registry", {"mapping", kNodeDataSuffix}},
+                  {"node registry lock", {event, kNodeLockSuffix}},
+                  {"user data", {"mapping", kUserDataSuffix}},
+                  {"user data lock", {event, kUserLockSuffix}},
+                  {"client-server port", {"mapping", kClientServerDataSuffix}},
+                  {"client-server port lock", {event, kClientServerLockSuffix}}}));
+  EXPECT_EQ(NameRows(Find("Group directory names")),
+            (Rows{{"group directory", {"mapping", kGroupDataName}},
+                  {"group directory lock", {event, kGroupLockName}}}));
+  EXPECT_EQ(NameRows(Find("Other names")),
+            (Rows{{"state service presence", {"mutex", Narrow(kServiceMutexName)}},
+                  {"node receiver window",
+                   {"window name prefix", Narrow(kReceiverWindowNamePrefix)}}}));
+  // What the text says of the client-server lock's name.
+  const std::string lock = kClientServerLockSuffix;
+  EXPECT_EQ(lock.size(), 173u);
+  EXPECT_EQ(std::count(lock.begin(), lock.end(), '"'), 10);
 }
 
 }  // namespace

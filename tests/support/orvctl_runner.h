@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "process/scoped_handle.h"
+#include "base/module_path.h"
+#include "base/scoped_handle.h"
 #include "support/child_process.h"
 
 namespace orv {
@@ -74,7 +75,7 @@ class OrvctlCopy {
     folder_ = std::wstring(temp, length) + L"orvctl-copy-" + std::to_wstring(GetCurrentProcessId()) +
               L"-" + std::to_wstring(GetTickCount()) + L"\\";
     ok_ = CreateDirectoryW(folder_.c_str(), nullptr) &&
-          CopyFileW(ChildProcess::BesideThisExe(L"orvctl.exe").c_str(), Exe().c_str(), FALSE);
+          CopyFileW(PathBesideExe(std::wstring(L"orvctl.exe")).c_str(), Exe().c_str(), FALSE);
   }
   ~OrvctlCopy() { RemoveTree(folder_); }
   OrvctlCopy(const OrvctlCopy&) = delete;

@@ -1,7 +1,7 @@
 #include "client_library.h"
 
+#include "base/module_path.h"
 #include "diag/string_convert.h"
-#include "exe_folder.h"
 #include "load_failure.h"
 
 namespace orv {
@@ -19,7 +19,7 @@ ClientLibrary::~ClientLibrary() {
   if (module_) FreeLibrary(module_);
 }
 
-std::wstring ClientLibrary::Path() { return ExeFolder() + L"orvlumenclient.dll"; }
+std::wstring ClientLibrary::Path() { return PathBesideExe(std::wstring(L"orvlumenclient.dll")); }
 
 bool ClientLibrary::Load(std::string* error) {
   const std::wstring path = Path();

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "base/module_path.h"
+#include "base/scoped_handle.h"
 #include "client/lumen_client.h"
 #include "client/service_mutex.h"
 #include "client_library.h"
 #include "diag/string_convert.h"
-#include "exe_folder.h"
 #include "log_config.h"
 #include "message/command_table.h"
 #include "process/process_util.h"
-#include "process/scoped_handle.h"
 #include "registry/client_server_data_manager.h"
 #include "registry/group_data_manager.h"
 #include "registry/node_data_manager.h"
@@ -229,7 +229,7 @@ std::string Today() {
 }
 
 void CheckLogs(Report& report) {
-  const std::wstring folder = ExeFolder();
+  const std::wstring folder = PathBesideExe(std::wstring());
   const std::wstring config_path = folder + L"log.config";
   std::string content;
   const bool present = ReadSmallFile(config_path, &content);

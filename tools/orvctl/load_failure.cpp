@@ -3,9 +3,9 @@
 #include <set>
 #include <vector>
 
+#include "base/scoped_handle.h"
 #include "diag/string_convert.h"
 #include "pe_imports.h"
-#include "process/scoped_handle.h"
 
 namespace orv {
 

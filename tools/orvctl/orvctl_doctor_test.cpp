@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/module_path.h"
+#include "base/scoped_handle.h"
 #include "diag/string_convert.h"
-#include "process/scoped_handle.h"
 #include "support/child_process.h"
 #include "support/node_registry_helper_process.h"
 #include "support/orvctl_runner.h"
@@ -50,7 +51,7 @@ class DoctorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(copy_.Ok());
-    ASSERT_TRUE(copy_.Put(ChildProcess::BesideThisExe(L"orvlumenclient.dll"),
+    ASSERT_TRUE(copy_.Put(PathBesideExe(std::wstring(L"orvlumenclient.dll")),
                           L"orvlumenclient.dll"));
   }
   OrvctlCopy copy_;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle.h"
 #include "orv_version.h"
-#include "process/scoped_handle.h"
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
