@@ -6,6 +6,21 @@
 
 namespace orv {
 
+namespace {
+
+// Not in the public headers: the system's own timer message.
+constexpr UINT kSysTimerMessage = 0x0118;
+
+// A timer message whose lParam names a procedure: DispatchMessage would call
+// that address. Any process of the desktop can post one to our window, and
+// the waiter's own timer has no procedure, so such a message is never ours.
+bool CarriesTimerProcedure(const MSG& message) {
+  return (message.message == WM_TIMER || message.message == kSysTimerMessage) &&
+         message.lParam != 0;
+}
+
+}  // namespace
+
 std::atomic<int32_t> ModuleResponseWaiter::WaitCount{0};
 
 ModuleResponseWaiter::~ModuleResponseWaiter() {
@@ -62,8 +77,10 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
       if (GetTickCount() - start >= timeout_ms) break;
       continue;
     }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+    if (!CarriesTimerProcedure(message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
     if (GetTickCount() - start >= timeout_ms) break;
   }
 

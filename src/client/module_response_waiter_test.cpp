@@ -103,6 +103,34 @@ TEST_F(WaiterTest, ForeignMessageValuesAreNeverTakenForAnswers) {
   EXPECT_EQ(GetByteText(answer.GetPayload().Text), "real");
 }
 
+int g_timer_procedure_calls = 0;
+
+// What a forged timer message names as its procedure: counts its calls.
+VOID CALLBACK CountingTimerProcedure(HWND, UINT, UINT_PTR, DWORD) { ++g_timer_procedure_calls; }
+
+TEST_F(WaiterTest, TimerMessagesThatNameAProcedureAreNeverDispatched) {
+  // Any process can post these to the window; dispatching one would call the
+  // address in lParam. WM_SYSTIMER (0x0118) is the system's own timer message.
+  const LPARAM procedure = reinterpret_cast<LPARAM>(&CountingTimerProcedure);
+  g_timer_procedure_calls = 0;
+  ASSERT_TRUE(PostMessageW(window_.Get(), WM_TIMER, 1, procedure));
+  ASSERT_TRUE(PostMessageW(window_.Get(), 0x0118, 2, procedure));
+  Request request;
+  Answer answer;
+  // They come before the answer, and once more while the wait runs out.
+  Post(AnswerTo(request, "after the timers"));
+  EXPECT_TRUE(waiter_.WaitResponse(&request, &answer, 1000));
+  EXPECT_EQ(GetByteText(answer.GetPayload().Text), "after the timers");
+  ASSERT_TRUE(PostMessageW(window_.Get(), WM_TIMER, 1, procedure));
+  ASSERT_TRUE(PostMessageW(window_.Get(), 0x0118, 2, procedure));
+  Request unanswered;
+  const DWORD start = GetTickCount();
+  EXPECT_FALSE(waiter_.WaitResponse(&unanswered, &answer, 50));
+  // The waiter's own ticks (no procedure) still end the wait in time.
+  EXPECT_LT(GetTickCount() - start, 2000u);
+  EXPECT_EQ(g_timer_procedure_calls, 0);
+}
+
 // Runs on the waiting thread while the outer wait blocks: another thread
 // sends it a message, as a window procedure of the game might start another
 // operation during a wait.

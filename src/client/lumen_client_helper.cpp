@@ -1,0 +1,117 @@
+// Test helper: a game in a process of its own that uses orvlumenclient.dll
+// (beside it) as a game does. The client is made on the main thread, which
+// runs no message loop of its own: only the client's waits pump its queue.
+//   lumen_client_helper state|web
+// Prints "ready <process id> <main thread id>" once the client is made
+// ("failed" when it is not), then takes commands on standard input, one per line, each answered
+// with one line:
+//   set <name> <text>   SetLoginState2 / SetLoginState (name, name, 1, 2, 3,
+//                       text): "set <result>"
+//   get <name>          GetLoginState3 (name, name) / GetLoginState (name):
+//                       "get <result> <value> <text>"
+//   quit                releases the client and ends (so does the end of the input)
+#include <windows.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "orvlumenclient.h"
+#include "testsupport/helper_stdio.h"
+
+namespace orv {
+
+namespace {
+
+// One client of either kind, made through the DLL's exports on this thread.
+class GameClient {
+ public:
+  bool Make(bool web) {
+    dll_ = LoadLibraryW(L"orvlumenclient.dll");
+    if (dll_ == nullptr) return false;
+    if (web) {
+      auto create = reinterpret_cast<PFN_orvCreateWebStateClient>(
+          reinterpret_cast<void*>(GetProcAddress(dll_, "orvCreateWebStateClient")));
+      release_web_ = reinterpret_cast<PFN_orvReleaseWebStateClient>(
+          reinterpret_cast<void*>(GetProcAddress(dll_, "orvReleaseWebStateClient")));
+      web_ = create != nullptr ? create() : nullptr;
+      return web_ != nullptr && release_web_ != nullptr;
+    }
+    auto create = reinterpret_cast<PFN_orvCreateStateClient>(
+        reinterpret_cast<void*>(GetProcAddress(dll_, "orvCreateStateClient")));
+    release_ = reinterpret_cast<PFN_orvReleaseStateClient>(
+        reinterpret_cast<void*>(GetProcAddress(dll_, "orvReleaseStateClient")));
+    state_ = create != nullptr ? create() : nullptr;
+    return state_ != nullptr && release_ != nullptr;
+  }
+
+  int Set(const std::string& name, const std::string& text) {
+    if (web_ != nullptr) return web_->SetLoginState(name.c_str(), name.c_str(), 1, 2, 3, text.c_str());
+    return state_->SetLoginState2(name.c_str(), name.c_str(), 1, 2, 3, text.c_str());
+  }
+
+  int Get(const std::string& name, unsigned int* value, char (&text)[80]) {
+    char data[1024] = {};
+    unsigned int size = sizeof text;
+    if (web_ != nullptr) return web_->GetLoginState(name.c_str(), value, data, text, &size);
+    return state_->GetLoginState3(name.c_str(), name.c_str(), value, data, text, &size);
+  }
+
+  // Releases the client and frees the DLL on the calling thread.
+  void ReleaseAndFree() {
+    if (web_ != nullptr) release_web_(web_);
+    if (state_ != nullptr) release_(state_);
+    web_ = nullptr;
+    state_ = nullptr;
+    if (dll_ != nullptr) FreeLibrary(dll_);
+    dll_ = nullptr;
+  }
+
+ private:
+  HMODULE dll_ = nullptr;
+  IOrvStateClient* state_ = nullptr;
+  IOrvWebStateClient* web_ = nullptr;
+  PFN_orvReleaseStateClient release_ = nullptr;
+  PFN_orvReleaseWebStateClient release_web_ = nullptr;
+};
+
+std::string Run(GameClient& client, const std::string& line, bool* quit) {
+  std::istringstream in(line);
+  std::string command, name, text;
+  in >> command >> name >> text;
+  if (command == "set") return "set " + std::to_string(client.Set(name, text)) + "\n";
+  if (command == "get") {
+    char got[80] = {};
+    unsigned int value = 0;
+    const int result = client.Get(name, &value, got);
+    return "get " + std::to_string(result) + " " + std::to_string(value) + " " + got + "\n";
+  }
+  if (command == "quit") {
+    *quit = true;
+    return "bye\n";
+  }
+  return "?\n";
+}
+
+int HelperMain(int argc, char** argv) {
+  const bool web = argc > 1 && std::string(argv[1]) == "web";
+  GameClient client;
+  if (!client.Make(web)) {
+    WriteStdout("failed\n");
+    return 1;
+  }
+  WriteStdout("ready " + std::to_string(GetCurrentProcessId()) + " " +
+              std::to_string(GetCurrentThreadId()) + "\n");
+  std::string line;
+  bool quit = false;
+  while (!quit && ReadStdinLine(&line)) WriteStdout(Run(client, line, &quit));
+  client.ReleaseAndFree();
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace orv
+
+int main(int argc, char** argv) { return orv::HelperMain(argc, argv); }
