@@ -158,9 +158,11 @@ bool LumenClient::_SendToService(INMessage* request) {
   return SendMessageTo(request, 0, kServiceModule, kGroupName);
 }
 
-bool LumenClient::_SendAndWait(const char* function, INMessage* request, INMessage* answer,
-                               uint32_t timeout_ms, const char* send_failed_line,
-                               const char* timeout_line) {
+bool LumenClient::_SendAndWait(const char* function, const char* tag, INMessage* request,
+                               INMessage* answer, uint32_t timeout_ms,
+                               const char* send_failed_line, const char* timeout_line) {
+  // Refused before sending: no answer could reach a wait on this thread.
+  if (!waiter_.CheckOwnerThread(function, tag)) return false;
   if (!_SendToService(request)) {
     ORV_LOG_AS(function, kTraceWarning, "%s", send_failed_line);
     return false;
@@ -204,7 +206,7 @@ int LumenClient::SetLoginState2(const char* name1, const char* name2, unsigned i
   }
   Traits::Response answer;
   // An answer in time is success; its content is not examined.
-  return _SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
+  return _SendAndWait(orv_trace_function, kTag, &request, &answer, Traits::kAnswerTimeoutMs,
                       "[!LU-LC-SLS2!] SendMessage Failed.\n", "[!LU-LC-SLS2!] Wait timeout.\n")
              ? 1
              : 0;
@@ -234,7 +236,7 @@ int LumenClient::GetLoginState2(const char* name1, const char* name2, char* text
     return 0;
   }
   Traits::Response answer;
-  if (!_SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
+  if (!_SendAndWait(orv_trace_function, kTag, &request, &answer, Traits::kAnswerTimeoutMs,
                     "[!LU-LC-GLS2!] SendMessage Failed.\n", "[!LU-LC-GLS2!] Wait timeout.\n")) {
     return 0;
   }
@@ -290,6 +292,7 @@ int LumenClient::_QueryState(const char* function, const StateQueryLines& lines,
   if (!PutNames(function, lines.tag, request.GetPayload(), name1, name2, wide1, wide2)) return 0;
   const std::wstring& first = lines.second_name_first ? wide2 : wide1;
   const std::wstring& second = lines.second_name_first ? wide1 : wide2;
+  if (!waiter_.CheckOwnerThread(function, lines.tag)) return 0;
   if (!_SendToService(&request)) {
     ORV_LOGW(kTraceWarning, lines.send_failed, first.c_str(), second.c_str());
     return 0;
@@ -339,7 +342,7 @@ int LumenClient::DelLoginState2(const char* name1, const char* name2, unsigned i
   // Written before sending, so that a failed send still names the account.
   ORV_LOGW(kTraceInfo, L"[!LU-LC-DLS2!] Name = %s,%s,%u", wide1.c_str(), wide2.c_str(), value);
   Traits::Response answer;
-  return _SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
+  return _SendAndWait(orv_trace_function, kTag, &request, &answer, Traits::kAnswerTimeoutMs,
                       "[!LU-LC-DLS2!] SendMessage Failed.\n", "[!LU-LC-DLS2!] Wait timeout.\n")
              ? 1
              : 0;
@@ -350,8 +353,9 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
   ORV_TRACE_SCOPE("LumenClient::GetAccountEntries2");
   using IdTraits = CommandTraits<kCmdGetAccountIdEntries2>;
   using PtTraits = CommandTraits<kCmdGetAccountPtEntries2>;
+  static constexpr const char* kTag = "[!LU-LC-GAE2!]";
   if (count == nullptr || size == nullptr) {
-    LogInvalidData(orv_trace_function, "[!LU-LC-GAE2!]", count, size);
+    LogInvalidData(orv_trace_function, kTag, count, size);
     return 0;
   }
   if (ptEntries == nullptr || idEntries == nullptr) {
@@ -363,7 +367,7 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
   IdTraits::Request id_request;
   id_request.GetPayload().Value = value;
   IdTraits::Response ids;
-  if (!_SendAndWait(orv_trace_function, &id_request, &ids, IdTraits::kAnswerTimeoutMs,
+  if (!_SendAndWait(orv_trace_function, kTag, &id_request, &ids, IdTraits::kAnswerTimeoutMs,
                     "[!LU-LC-GAE2!] SendMessage Failed.\n", "[!LU-LC-GAE2!] Wait timeout.\n")) {
     return 0;
   }
@@ -380,7 +384,7 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
   }
   for (uint32_t i = 0; i < n; ++i) {
     if (ptEntries[i] == nullptr || idEntries[i] == nullptr) {
-      LogInvalidData(orv_trace_function, "[!LU-LC-GAE2!]", ptEntries[i], idEntries[i]);
+      LogInvalidData(orv_trace_function, kTag, ptEntries[i], idEntries[i]);
       return 0;
     }
   }
@@ -395,7 +399,7 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
     CopyEntry(ids.GetPayload().Entries[i], idEntries[i]);
   }
   PtTraits::Response pts;
-  if (!_SendAndWait(orv_trace_function, &pt_request, &pts, PtTraits::kAnswerTimeoutMs,
+  if (!_SendAndWait(orv_trace_function, kTag, &pt_request, &pts, PtTraits::kAnswerTimeoutMs,
                     "[!LU-LC-GAE2!] SendMessage2 Failed.\n", "[!LU-LC-GAE2!] Wait2 timeout.\n")) {
     return 0;
   }

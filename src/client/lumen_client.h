@@ -60,6 +60,7 @@ class LumenClient : public CProcNode {
   // platform refuses.
   BOOL PostMessageW(INMessage* message);
   // Creating thread: waits for the answer to `request` on the hidden window.
+  // The awaited operations refuse any other thread before they send.
   bool WaitResponse(INMessage* request, INMessage* answer, uint32_t timeout_ms);
 
   // Receiver thread: one user message addressed to this node.
@@ -82,8 +83,9 @@ class LumenClient : public CProcNode {
   // Sends to every node of the service's module in the group.
   bool _SendToService(INMessage* request);
   // Sends and waits for the answer; on failure logs the given line under the
-  // operation's name.
-  bool _SendAndWait(const char* function, INMessage* request, INMessage* answer,
+  // operation's name. On a thread other than the window's it sends nothing
+  // and logs the wrong-thread line with the operation's tag.
+  bool _SendAndWait(const char* function, const char* tag, INMessage* request, INMessage* answer,
                     uint32_t timeout_ms, const char* send_failed_line, const char* timeout_line);
   // Sends without waiting; 1, or 0 after logging the given line.
   int _SendOnly(const char* function, INMessage* request, const char* send_failed_line);

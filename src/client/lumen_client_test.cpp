@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foreign_thread_call.h"
 #include "client/posted_answers.h"
 #include "client/service_mutex.h"
 #include "client/trace_line_matcher.h"
@@ -156,6 +157,57 @@ TEST_F(LumenClientTest, TextBufferBelow80IsRefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(HasLine(cap, "Error", std::string("LumenClient::") + c.name, c.line));
     EXPECT_EQ(OwnMessages(cap).size(), 1u);  // nothing sent
   }
+}
+
+// A wait reads the calling thread's queue, and the answers go to the
+// creating thread's: elsewhere an awaited operation fails before it sends.
+TEST_F(LumenClientTest, AwaitedOperationsOnAnotherThreadFailAtOnceWithTheirWrongThreadLine) {
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    const char* tag;
+  };
+  unsigned int value = 7, size = 80, count = 100;
+  std::vector<std::vector<char>> storage(2, std::vector<char>(260, 'x'));
+  char* pt[1] = {storage[0].data()};
+  char* id[1] = {storage[1].data()};
+  const Case cases[] = {
+      {"SetLoginState2", [&] { return client_.SetLoginState2("a", "b", 1, 2, 3, "t"); },
+       "[!LU-LC-SLS2!]"},
+      {"GetLoginState2", [&] { return client_.GetLoginState2("a", "b", text_, &size); },
+       "[!LU-LC-GLS2!]"},
+      {"GetLoginState3",
+       [&] { return client_.GetLoginState3("a", "b", &value, data_, text_, &size); },
+       "[!LU-LC-GLS3!]"},
+      {"GetClientVKey",
+       [&] { return client_.GetClientVKey("a", "b", &value, data_, text_, &size); },
+       "[!LU-LC-GCVK!]"},
+      {"DelLoginState2", [&] { return client_.DelLoginState2("a", "b", 1); }, "[!LU-LC-DLS2!]"},
+      {"GetAccountEntries2",
+       [&] { return client_.GetAccountEntries2(0, pt, id, &count, &size); }, "[!LU-LC-GAE2!]"},
+  };
+  const std::string owner = std::to_string(GetCurrentThreadId());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceCapture cap;
+    const ForeignThreadCall call = CallOnAnotherThread(c.call, 5000);
+    ASSERT_TRUE(call.returned);
+    EXPECT_EQ(call.result, 0);
+    EXPECT_LT(call.elapsed_ms, 1000u);
+    EXPECT_TRUE(HasLine(cap, "Error", std::string("LumenClient::") + c.name,
+                        std::string(c.tag) + " Wrong thread," + std::to_string(call.thread_id) +
+                            "," + owner + "\n"));
+    for (const std::string& m : OwnMessages(cap)) {
+      EXPECT_EQ(m.find("SendMessage"), std::string::npos) << m;
+    }
+  }
+  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(count, 100u);
+  EXPECT_EQ(storage[1][0], 'x');
+  // What only sends may be called from any thread.
+  EXPECT_EQ(CallOnAnotherThread([&] { return client_.SetGameInfo(1, 2, 3, 4, "a", "b"); }, 5000)
+                .result,
+            1);
 }
 
 TEST_F(LumenClientTest, NullPointersAreRefusedAndNeverRead) {

@@ -30,6 +30,19 @@ ModuleResponseWaiter::~ModuleResponseWaiter() {
 void ModuleResponseWaiter::InitialMsgWnd(HWND window, UINT message) {
   window_ = window;
   message_ = message;
+  owner_thread_ = window != nullptr ? GetWindowThreadProcessId(window, nullptr) : 0;
+}
+
+bool ModuleResponseWaiter::OnOwnerThread() const {
+  return owner_thread_ == 0 || owner_thread_ == GetCurrentThreadId();
+}
+
+bool ModuleResponseWaiter::CheckOwnerThread(const char* function, const char* tag) const {
+  if (OnOwnerThread()) return true;
+  ORV_LOG_AS(function, kTraceError, "%s Wrong thread,%lu,%lu\n", tag,
+             static_cast<unsigned long>(GetCurrentThreadId()),
+             static_cast<unsigned long>(owner_thread_));
+  return false;
 }
 
 bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,

@@ -35,8 +35,16 @@ class ModuleResponseWaiter {
   ModuleResponseWaiter& operator=(const ModuleResponseWaiter&) = delete;
 
   // The window whose messages a wait reads and the message that carries an
-  // answer.
+  // answer. The window's thread is the only one that can wait.
   void InitialMsgWnd(HWND window, UINT message);
+
+  // True on the thread that owns the window, or while there is none. A wait
+  // on another thread would read that thread's queue, where no answer ever
+  // comes: the clients refuse such calls before they send.
+  bool OnOwnerThread() const;
+  // OnOwnerThread; when not, logs "<tag> Wrong thread,<this thread id>,<the
+  // owner's>\n" at Error under the operation's name.
+  bool CheckOwnerThread(const char* function, const char* tag) const;
 
   // Caller's thread (the window's). `request` was just sent; `answer` is an
   // empty response of the expected class. True when a matching answer came in
@@ -53,6 +61,7 @@ class ModuleResponseWaiter {
 
   HWND window_ = nullptr;
   UINT message_ = 0;
+  DWORD owner_thread_ = 0;
   // Answers that arrived during a wait for another request; owned here.
   std::vector<INMessage*> pending_;
   // This waiter's own nesting depth: its timer stops with its last wait.

@@ -108,9 +108,11 @@ bool CWebLumenClient::_Exchange(INMessage* request, INMessage* answer, uint32_t 
   return !*send_failed && waiter_.WaitResponse(request, answer, timeout_ms);
 }
 
-bool CWebLumenClient::_SendAndWait(const char* function, INMessage* request, INMessage* answer,
-                                   uint32_t timeout_ms, const char* send_failed_line,
-                                   const char* timeout_line) {
+bool CWebLumenClient::_SendAndWait(const char* function, const char* tag, INMessage* request,
+                                   INMessage* answer, uint32_t timeout_ms,
+                                   const char* send_failed_line, const char* timeout_line) {
+  // Refused before sending: no answer could reach a wait on this thread.
+  if (!waiter_.CheckOwnerThread(function, tag)) return false;
   bool send_failed = false;
   if (_Exchange(request, answer, timeout_ms, &send_failed)) return true;
   ORV_LOG_AS(function, kTraceWarning, "%s", send_failed ? send_failed_line : timeout_line);
@@ -142,8 +144,9 @@ int CWebLumenClient::SetLoginState(const char* name1, const char* name2, unsigne
     return 0;
   }
   typename Traits::Response answer;
-  if (!_SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
-                    "[!LU-LWC-SLS!] SendMessage Failed.\n", "[!LU-LWC-SLS!] Wait timeout.\n")) {
+  if (!_SendAndWait(orv_trace_function, "[!LU-LWC-SLS!]", &request, &answer,
+                    Traits::kAnswerTimeoutMs, "[!LU-LWC-SLS!] SendMessage Failed.\n",
+                    "[!LU-LWC-SLS!] Wait timeout.\n")) {
     return 0;
   }
   // An answer in time is success; its content is not examined.
@@ -163,8 +166,9 @@ int CWebLumenClient::DelLoginState(const char* name1, const char* name2, unsigne
     return 0;
   }
   typename Traits::Response answer;
-  if (!_SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
-                    "[!LU-LWC-DLS!] SendMessage Failed.\n", "[!LU-LWC-DLS!] Wait timeout.\n")) {
+  if (!_SendAndWait(orv_trace_function, "[!LU-LWC-DLS!]", &request, &answer,
+                    Traits::kAnswerTimeoutMs, "[!LU-LWC-DLS!] SendMessage Failed.\n",
+                    "[!LU-LWC-DLS!] Wait timeout.\n")) {
     return 0;
   }
   return 1;
@@ -188,8 +192,9 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
   typename IdTraits::Request id_request;
   id_request.GetPayload().Value = 0;
   typename IdTraits::Response id_answer;
-  if (!_SendAndWait(orv_trace_function, &id_request, &id_answer, IdTraits::kAnswerTimeoutMs,
-                    "[!LU-LWC-GAE!] SendMessage Failed.\n", "[!LU-LWC-GAE!] Wait timeout.\n")) {
+  if (!_SendAndWait(orv_trace_function, "[!LU-LWC-GAE!]", &id_request, &id_answer,
+                    IdTraits::kAnswerTimeoutMs, "[!LU-LWC-GAE!] SendMessage Failed.\n",
+                    "[!LU-LWC-GAE!] Wait timeout.\n")) {
     return 0;
   }
   const RspGetAccountIdEntries2& ids = id_answer.GetPayload();
@@ -213,8 +218,9 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
     CopyText(entry, idEntries[i], kAccountEntrySize);
   }
   typename PtTraits::Response pt_answer;
-  if (!_SendAndWait(orv_trace_function, &pt_request, &pt_answer, PtTraits::kAnswerTimeoutMs,
-                    "[!LU-LWC-GAE!] SendMessage2 Failed.\n", "[!LU-LWC-GAE!] Wait2 timeout.\n")) {
+  if (!_SendAndWait(orv_trace_function, "[!LU-LWC-GAE!]", &pt_request, &pt_answer,
+                    PtTraits::kAnswerTimeoutMs, "[!LU-LWC-GAE!] SendMessage2 Failed.\n",
+                    "[!LU-LWC-GAE!] Wait2 timeout.\n")) {
     return 0;
   }
   // The second answer's own count is not read: it answers the n ids sent.
@@ -258,6 +264,7 @@ int CWebLumenClient::_GetState(const char* function, const char* name, unsigned 
             RawPointer(name));
     return 0;
   }
+  if (!waiter_.CheckOwnerThread(function, key ? "[!LU-LWC-GCVK!]" : "[!LU-LWC-GLS!]")) return 0;
   typename Traits::Response answer;
   bool send_failed = false;
   if (!_Exchange(&request, &answer, timeout_ms, &send_failed)) {

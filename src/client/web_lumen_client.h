@@ -65,8 +65,9 @@ class CWebLumenClient : public CClientProcNode {
   // number; false when not sent (send_failed set) or no answer came in time.
   bool _Exchange(INMessage* request, INMessage* answer, uint32_t timeout_ms, bool* send_failed);
   // _Exchange that logs, under the operation's name, the line for the step
-  // that failed.
-  bool _SendAndWait(const char* function, INMessage* request, INMessage* answer,
+  // that failed. On a thread other than the window's it sends nothing and
+  // logs the wrong-thread line with the operation's tag.
+  bool _SendAndWait(const char* function, const char* tag, INMessage* request, INMessage* answer,
                     uint32_t timeout_ms, const char* send_failed_line, const char* timeout_line);
   // GetLoginState and GetClientVKey, which differ in command, lines and wait.
   template <uint32_t command>

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/foreign_thread_call.h"
 #include "client/orv_web_state_client_impl.h"
 #include "client/service_mutex.h"
 #include "client/trace_line_matcher.h"
@@ -188,6 +189,56 @@ TEST_F(WebLumenClientTest, ArgumentChecksRefuseWithTheirLines) {
   EXPECT_EQ(client_.GetLoginState(long_name.c_str(), &value, data_, text_, &size), 0);
   EXPECT_EQ(client_.GetClientVKey(long_name.c_str(), &value, data_, text_, &size, 10), 0);
   EXPECT_EQ(OwnMessages(cap).size(), 5u);
+}
+
+// A wait reads the calling thread's queue, and the answers go to the
+// creating thread's: elsewhere an awaited operation fails before it sends.
+TEST_F(WebLumenClientTest, AwaitedOperationsOnAnotherThreadFailAtOnceWithTheirWrongThreadLine) {
+  ServiceJournal journal;
+  WebServiceProcess service;
+  ASSERT_TRUE(service.Start(kGroup, journal.Option()));
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    const char* tag;
+  };
+  unsigned int value = 7, size = 80, count = 100;
+  EntryBuffers buffers(1);
+  const Case cases[] = {
+      {"SetLoginState", [&] { return client_.SetLoginState("a", "b", 1, 2, 3, "t"); },
+       "[!LU-LWC-SLS!]"},
+      {"DelLoginState", [&] { return client_.DelLoginState("a", "b", 1); }, "[!LU-LWC-DLS!]"},
+      {"GetAccountEntries",
+       [&] {
+         return client_.GetAccountEntries(buffers.pt_pointers.data(), buffers.id_pointers.data(),
+                                          &count, &size);
+       },
+       "[!LU-LWC-GAE!]"},
+      {"GetLoginState", [&] { return client_.GetLoginState("who", &value, data_, text_, &size); },
+       "[!LU-LWC-GLS!]"},
+      {"GetClientVKey",
+       [&] { return client_.GetClientVKey("who", &value, data_, text_, &size, 30000); },
+       "[!LU-LWC-GCVK!]"},
+  };
+  const std::string owner = std::to_string(GetCurrentThreadId());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceCapture cap;
+    const ForeignThreadCall call = CallOnAnotherThread(c.call, 5000);
+    ASSERT_TRUE(call.returned);
+    EXPECT_EQ(call.result, 0);
+    EXPECT_LT(call.elapsed_ms, 1000u);
+    EXPECT_EQ(OwnMessages(cap),
+              (std::vector<std::string>{std::string(c.tag) + " Wrong thread," +
+                                        std::to_string(call.thread_id) + "," + owner + "\n"}));
+    EXPECT_TRUE(HasLine(cap, "Error", std::string("CWebLumenClient::") + c.name,
+                        OwnMessages(cap).empty() ? "" : OwnMessages(cap)[0]));
+  }
+  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(count, 100u);
+  // Nothing reached the service; on its own thread the client still works.
+  EXPECT_TRUE(journal.Lines().empty());
+  EXPECT_EQ(client_.SetLoginState("a", "b", 1, 2, 3, "t"), 1);
 }
 
 TEST_F(WebLumenClientTest, WithoutAServicePortEveryRequestFailsWithItsSendLine) {
