@@ -1,7 +1,8 @@
 // Both clients of the real DLL in a game process of their own
 // (lumen_client_helper.exe), against the reference state service, off the
 // happy path: another process posts forged timer messages to the game's
-// windows.
+// windows, and the game releases its client on another thread and frees the
+// DLL.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -123,6 +124,20 @@ TEST_F(ClientProcessTest, ForgedTimersPostedToEveryWindowOfAClientProcessAreNeve
     ASSERT_GE(windows.size(), 2u);
     PostForgedTimers(windows);
     ExpectTheGameLivesAndAnswers(game);
+    EXPECT_EQ(game.Quit(), 0);
+  }
+}
+
+TEST_F(ClientProcessTest, AReleaseOnAnotherThreadThenFreeLibraryLeavesNoWindowBehind) {
+  for (const wchar_t* kind : kKinds) {
+    SCOPED_TRACE(Narrow(kind));
+    GameProcess game(kind);
+    ASSERT_TRUE(game.Ready());
+    ASSERT_EQ(game.Command("set ann text"), "set 1");
+    // Released and the DLL freed elsewhere; then the game's thread runs its
+    // queue, which holds a message for each window: none may reach DLL code.
+    EXPECT_EQ(game.Command("release-elsewhere"), "released 0");
+    EXPECT_EQ(game.State(), "running");
     EXPECT_EQ(game.Quit(), 0);
   }
 }

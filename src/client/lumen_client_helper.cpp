@@ -9,14 +9,21 @@
 //                       text): "set <result>"
 //   get <name>          GetLoginState3 (name, name) / GetLoginState (name):
 //                       "get <result> <value> <text>"
+//   release-elsewhere   queues a message for every window of this process,
+//                       releases the client on another thread, which then
+//                       frees the DLL, and runs this thread's queue for a
+//                       while as a game's loop does: "released <windows of
+//                       this process left>"
 //   quit                releases the client and ends (so does the end of the input)
 #include <windows.h>
 
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "client/window_probe.h"
 #include "orvlumenclient.h"
 #include "testsupport/helper_stdio.h"
 
@@ -76,6 +83,19 @@ class GameClient {
   PFN_orvReleaseWebStateClient release_web_ = nullptr;
 };
 
+// This thread's queue, served as a game's own loop serves it, for `ms`.
+void RunQueue(DWORD ms) {
+  const DWORD start = GetTickCount();
+  MSG message;
+  while (GetTickCount() - start < ms) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(5);
+  }
+}
+
 std::string Run(GameClient& client, const std::string& line, bool* quit) {
   std::istringstream in(line);
   std::string command, name, text;
@@ -86,6 +106,14 @@ std::string Run(GameClient& client, const std::string& line, bool* quit) {
     unsigned int value = 0;
     const int result = client.Get(name, &value, got);
     return "get " + std::to_string(result) + " " + std::to_string(value) + " " + got + "\n";
+  }
+  if (command == "release-elsewhere") {
+    const DWORD pid = GetCurrentProcessId();
+    // Something for every window to handle once this thread runs its queue.
+    for (HWND window : WindowsOfProcess(pid)) PostMessageW(window, WM_APP, 0, 0);
+    std::thread([&client] { client.ReleaseAndFree(); }).join();
+    RunQueue(300);
+    return "released " + std::to_string(WindowsOfProcess(pid).size()) + "\n";
   }
   if (command == "quit") {
     *quit = true;
