@@ -143,6 +143,9 @@ void LumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
   const MessageHeaderPeek header = PeekMessageHeader(data, length);
   ORV_LOG(kTraceDebug, "[!LU-LC-ORM!] command: %u, sequence: %u, is response: %s\n",
           header.command, header.sequence, header.is_response ? "true" : "false");
+  // No wait will ever claim it (answers nobody waits for, late or doubled
+  // answers, anything a local process sends): dropped before it is made.
+  if (!header.is_response || !waiter_.IsAwaited(header.command, header.sequence)) return;
   INMessage* message = ClientMessageFactory::CreateMessage(data, length);
   if (message == nullptr) return;
   if (!PostMessageW(message)) {
@@ -163,6 +166,7 @@ bool LumenClient::_SendAndWait(const char* function, const char* tag, INMessage*
                                const char* send_failed_line, const char* timeout_line) {
   // Refused before sending: no answer could reach a wait on this thread.
   if (!waiter_.CheckOwnerThread(function, tag)) return false;
+  const ModuleResponseWaiter::Awaiting awaiting(waiter_, *request);
   if (!_SendToService(request)) {
     ORV_LOG_AS(function, kTraceWarning, "%s", send_failed_line);
     return false;
@@ -293,6 +297,7 @@ int LumenClient::_QueryState(const char* function, const StateQueryLines& lines,
   const std::wstring& first = lines.second_name_first ? wide2 : wide1;
   const std::wstring& second = lines.second_name_first ? wide1 : wide2;
   if (!waiter_.CheckOwnerThread(function, lines.tag)) return 0;
+  const ModuleResponseWaiter::Awaiting awaiting(waiter_, request);
   if (!_SendToService(&request)) {
     ORV_LOGW(kTraceWarning, lines.send_failed, first.c_str(), second.c_str());
     return 0;
@@ -423,7 +428,7 @@ int LumenClient::SetGameInfo(unsigned int value1, unsigned int value2, unsigned 
                 Utf8ToWide(name2))) {
     return 0;
   }
-  // Not awaited: an answer, if one comes, is freed by the hidden window.
+  // Not awaited: an answer, if one comes, is dropped on arrival.
   return _SendOnly(orv_trace_function, &request, "[!LU-LC-SGI2!] SendMessage Failed.\n");
 }
 

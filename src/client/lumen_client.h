@@ -63,10 +63,13 @@ class LumenClient : public CProcNode {
   // The awaited operations refuse any other thread before they send.
   bool WaitResponse(INMessage* request, INMessage* answer, uint32_t timeout_ms);
 
-  // Receiver thread: one user message addressed to this node.
+  // Receiver thread: one user message addressed to this node. An answer is
+  // posted to the hidden window only while an exchange awaits it.
   void OnReceiveMessage(const uint8_t* data, uint32_t length) override;
 
   HWND Window() const { return window_.Get(); }
+  // The waiter, which knows what is awaited (for tests).
+  ModuleResponseWaiter& Waiter() { return waiter_; }
 
  private:
   // The lines a state query logs: its tag, the tag of its short-buffer line,

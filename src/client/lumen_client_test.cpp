@@ -382,12 +382,15 @@ TEST_F(LumenClientTest, TextsLongerThanTheirFieldsAreRefusedNotCut) {
 namespace {
 
 // The receiving side, called as the node's receiver thread calls it.
-TEST_F(UnstartedLumenClientTest, ReceivedAnswersArePostedToTheWindowAndOthersAreNot) {
+TEST_F(UnstartedLumenClientTest, AwaitedAnswersArePostedToTheWindowAndOthersAreNot) {
   CommandTraits<kCmdGetLoginState3>::Request request;
   CommandTraits<kCmdGetLoginState3>::Response answer(request, 0);
   PutByteText(answer.GetPayload().Text, "posted");
   TraceCapture cap(kTraceDebug);
-  client_.OnReceiveMessage(answer.GetData(), answer.GetSize());
+  {
+    const ModuleResponseWaiter::Awaiting awaiting(client_.Waiter(), request);
+    client_.OnReceiveMessage(answer.GetData(), answer.GetSize());
+  }
   EXPECT_TRUE(HasLine(cap, "Debug", "LumenClient::OnReceiveMessage",
                       "[!LU-LC-ORM!] command: " + std::to_string(kCmdGetLoginState3) +
                           ", sequence: " + std::to_string(request.GetSequence()) +
@@ -400,7 +403,9 @@ TEST_F(UnstartedLumenClientTest, ReceivedAnswersArePostedToTheWindowAndOthersAre
   ASSERT_NE(posted, nullptr);
   EXPECT_EQ(posted->GetSequence(), request.GetSequence());
 
-  // A request, nothing, and bytes too short for a header make no answer.
+  // The same answer once its exchange is over (late, doubled or forged), a
+  // request, nothing, and bytes too short for a header: nothing is posted.
+  client_.OnReceiveMessage(answer.GetData(), answer.GetSize());
   client_.OnReceiveMessage(request.GetData(), request.GetSize());
   client_.OnReceiveMessage(nullptr, 0);
   client_.OnReceiveMessage(answer.GetData(), 0);
@@ -414,7 +419,10 @@ TEST(LumenClientReceiving, AnAnswerWithoutAWindowIsDroppedNotPostedToTheThread) 
   CommandTraits<kCmdSetLoginState2>::Request request;
   CommandTraits<kCmdSetLoginState2>::Response answer(request, 0);
   TraceCapture cap;
-  client.OnReceiveMessage(answer.GetData(), answer.GetSize());
+  {
+    const ModuleResponseWaiter::Awaiting awaiting(client.Waiter(), request);
+    client.OnReceiveMessage(answer.GetData(), answer.GetSize());
+  }
   EXPECT_TRUE(HasLine(cap, "Warning", "LumenClient::OnReceiveMessage",
                       "[!LU-LC-ORM!] PostMessage Failed. Error code: 1400\n"));
   MSG message;

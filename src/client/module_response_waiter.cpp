@@ -1,5 +1,7 @@
 #include "client/module_response_waiter.h"
 
+#include <algorithm>
+
 #include "client/posted_answers.h"
 #include "diag/tracer.h"
 #include "message/in_message.h"
@@ -27,6 +29,25 @@ ModuleResponseWaiter::~ModuleResponseWaiter() {
   for (INMessage* answer : pending_) delete answer;
 }
 
+ModuleResponseWaiter::Awaiting::Awaiting(ModuleResponseWaiter& waiter, const INMessage& request)
+    : waiter_(waiter), command_(request.GetCommand()), sequence_(request.GetSequence()) {
+  std::lock_guard<std::mutex> guard(waiter_.awaited_lock_);
+  waiter_.awaited_.emplace_back(command_, sequence_);
+}
+
+ModuleResponseWaiter::Awaiting::~Awaiting() {
+  std::lock_guard<std::mutex> guard(waiter_.awaited_lock_);
+  auto& awaited = waiter_.awaited_;
+  const auto it = std::find(awaited.begin(), awaited.end(), std::make_pair(command_, sequence_));
+  if (it != awaited.end()) awaited.erase(it);
+}
+
+bool ModuleResponseWaiter::IsAwaited(uint32_t command, uint32_t sequence) const {
+  std::lock_guard<std::mutex> guard(awaited_lock_);
+  return std::find(awaited_.begin(), awaited_.end(), std::make_pair(command, sequence)) !=
+         awaited_.end();
+}
+
 void ModuleResponseWaiter::InitialMsgWnd(HWND window, UINT message) {
   window_ = window;
   message_ = message;
@@ -51,6 +72,8 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
   if (request == nullptr || answer == nullptr) return false;
   const uint32_t command = request->GetCommand();
   const uint32_t sequence = request->GetSequence();
+  // Also when the caller did not mark it: an inner wait must park our answer.
+  const Awaiting awaiting(*this, *request);
 
   const int32_t count = ++WaitCount;
   ++depth_;
@@ -79,7 +102,12 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
           delete received;
           break;
         }
-        pending_.push_back(received);
+        // Parked for an outer wait of this thread; nothing can claim the rest.
+        if (IsAwaited(received->GetCommand(), received->GetSequence())) {
+          pending_.push_back(received);
+        } else {
+          delete received;
+        }
         // A stream of answers for other requests neither holds the wait past
         // its time-out nor grows the parked list without end.
         if (GetTickCount() - start >= timeout_ms) break;

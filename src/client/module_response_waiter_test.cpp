@@ -69,26 +69,52 @@ TEST_F(WaiterTest, TakesTheMatchingAnswerEvenWithATimeOutOfZero) {
   EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
 }
 
-TEST_F(WaiterTest, AnswersOfOtherRequestsAreParkedAndQueuedAgainAfterTheWait) {
+TEST_F(WaiterTest, AnswersOfOtherAwaitedRequestsAreParkedAndQueuedAgainTheRestFreed) {
   Request earlier, request;
-  // The same command under an earlier number, and a different command under
-  // this request's own number: neither is this request's answer.
-  INMessage* late = AnswerTo(earlier, "late");
   CommandTraits<kCmdGetClientVKey>::Request key_request;
+  // Two exchanges still in progress on this thread, as outer waits are: the
+  // same command under an earlier number, and a different command.
+  const ModuleResponseWaiter::Awaiting outer(waiter_, earlier);
+  const ModuleResponseWaiter::Awaiting other_outer(waiter_, key_request);
+  INMessage* late = AnswerTo(earlier, "late");
   auto* other = new CommandTraits<kCmdGetClientVKey>::Response(key_request, 0);
   Post(late);
+  // An answer whose exchange is over: nothing can ever claim it.
+  Request ended;
+  Post(AnswerTo(ended, "ended"));
   Post(other);
   Answer answer;
   const DWORD start = GetTickCount();
   EXPECT_FALSE(waiter_.WaitResponse(&request, &answer, 100));
   EXPECT_GE(GetTickCount() - start, 90u);
   EXPECT_EQ(GetByteText(answer.GetPayload().Text), "");
-  // Both are back in the queue, in the order they came.
+  // The awaited two are back in the queue, in the order they came; the
+  // third was freed.
+  EXPECT_EQ(PostedAnswers::InFlight(), 2u);
   const std::vector<INMessage*> queued = TakeQueuedAnswers(window_.Get());
   ASSERT_EQ(queued.size(), 2u);
   EXPECT_EQ(queued[0], late);
   EXPECT_EQ(queued[1], other);
   for (INMessage* m : queued) delete m;
+}
+
+TEST_F(WaiterTest, AnExchangeCountsAsAwaitedFromBeforeItsSendUntilItsEnd) {
+  Request request;
+  EXPECT_FALSE(waiter_.IsAwaited(request.GetCommand(), request.GetSequence()));
+  {
+    const ModuleResponseWaiter::Awaiting awaiting(waiter_, request);
+    EXPECT_TRUE(waiter_.IsAwaited(request.GetCommand(), request.GetSequence()));
+    // Command and number both count.
+    EXPECT_FALSE(waiter_.IsAwaited(kCmdGetClientVKey, request.GetSequence()));
+    EXPECT_FALSE(waiter_.IsAwaited(request.GetCommand(), request.GetSequence() + 1));
+    // An answer that came before the wait began is still taken.
+    Post(AnswerTo(request, "early"));
+    Answer answer;
+    EXPECT_TRUE(waiter_.WaitResponse(&request, &answer, 1000));
+    EXPECT_EQ(GetByteText(answer.GetPayload().Text), "early");
+    EXPECT_TRUE(waiter_.IsAwaited(request.GetCommand(), request.GetSequence()));
+  }
+  EXPECT_FALSE(waiter_.IsAwaited(request.GetCommand(), request.GetSequence()));
 }
 
 TEST_F(WaiterTest, ForeignMessageValuesAreNeverTakenForAnswers) {

@@ -91,6 +91,9 @@ void CWebLumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
   const MessageHeaderPeek header = PeekMessageHeader(data, length);
   ORV_LOG(kTraceDebug, "[!LU-LWC-ORM!] command: %u, sequence: %u, is response: %s\n",
           header.command, header.sequence, header.is_response ? "true" : "false");
+  // No wait will ever claim it (late or doubled answers, anything a local
+  // process sends to the listen port): dropped before it is made.
+  if (!header.is_response || !waiter_.IsAwaited(header.command, header.sequence)) return;
   std::unique_ptr<INMessage> message(ClientMessageFactory::CreateMessage(data, length));
   if (!message) return;
   if (!PostMessageW(message.get())) {
@@ -104,6 +107,7 @@ void CWebLumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
 
 bool CWebLumenClient::_Exchange(INMessage* request, INMessage* answer, uint32_t timeout_ms,
                                 bool* send_failed) {
+  const ModuleResponseWaiter::Awaiting awaiting(waiter_, *request);
   *send_failed = !SendMessageTo(request);
   return !*send_failed && waiter_.WaitResponse(request, answer, timeout_ms);
 }

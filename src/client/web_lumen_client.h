@@ -55,10 +55,13 @@ class CWebLumenClient : public CClientProcNode {
   // there is no window) the object stays the caller's.
   BOOL PostMessageW(INMessage* message);
 
-  // Service thread: one message from the service.
+  // Service thread: one message from the service. An answer is posted to
+  // the hidden window only while an exchange awaits it.
   void OnReceiveMessage(const uint8_t* data, uint32_t length) override;
 
   HWND Window() const { return window_.Get(); }
+  // The waiter, which knows what is awaited (for tests).
+  ModuleResponseWaiter& Waiter() { return waiter_; }
 
  private:
   // Sends `request` and waits for the answer with its command and sequence

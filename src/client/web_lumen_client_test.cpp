@@ -12,14 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "client/answer_forger_process.h"
+#include "client/flood_measure.h"
 #include "client/foreign_thread_call.h"
 #include "client/orv_web_state_client_impl.h"
+#include "client/posted_answers.h"
 #include "client/service_mutex.h"
 #include "client/trace_line_matcher.h"
 #include "client/window_probe.h"
 #include "csnet/client_proc_node_proxy_impl.h"
 #include "csnet/web_service_process.h"
 #include "message/command_table.h"
+#include "message/message_req.h"
 #include "process/scoped_handle.h"
 
 namespace orv {
@@ -509,6 +513,33 @@ TEST_F(WebLumenClientTest, AnswersWithAnotherSequenceNumberSatisfyNoWait) {
   EXPECT_EQ(journal.Lines().size(), 4u);
 }
 
+// This thread runs no message loop of its own: only the waits read its queue.
+// Answers that no wait will claim must not pile up there.
+TEST_F(WebLumenClientTest, AHundredThousandUnclaimedAnswersLeaveMemoryAndCallTimesFlat) {
+  WebServiceProcess service;
+  ASSERT_TRUE(service.Start(kGroup));
+  int failures = 0;
+  const auto call = [&] { return client_.SetLoginState("a", "b", 1, 2, 3, "t"); };
+  const double before_ms = MedianCallMs(call, 9, &failures);
+  const size_t memory_before = CommittedBytes();
+  {
+    // GetLoginState answers (1136 bytes each) under numbers nobody awaits,
+    // from another process, as datagrams to the listen port.
+    AnswerForgerProcess forger;
+    ASSERT_TRUE(
+        forger.Start("web", client_.ListenPort(), kCmdWebGetLoginState, 0x40000000u, 100000, 1));
+    EXPECT_EQ(forger.Finish(), 100000);
+  }
+  Sleep(200);  // the last datagrams are still being read
+  EXPECT_EQ(PostedAnswers::InFlight(), 0u);
+  const long long grown = static_cast<long long>(CommittedBytes()) -
+                          static_cast<long long>(memory_before);
+  EXPECT_LT(grown, 8ll << 20) << grown;
+  const double after_ms = MedianCallMs(call, 9, &failures);
+  EXPECT_LE(after_ms, 10 * before_ms + 20) << before_ms;
+  EXPECT_EQ(failures, 0);
+}
+
 TEST(WebLumenClientService, AClientThatStartsFirstReachesTheServiceAndFollowsItsRestart) {
   TestWebClient client;
   ASSERT_EQ(client.StartUp(), 1);
@@ -569,23 +600,39 @@ TEST(WebStateClientInterface, EverySlotReachesTheServiceInAnotherProcess) {
   EXPECT_EQ(client->IsServerAlive(), 0);
 }
 
-TEST(WebLumenClientReceive, AnswersWithoutAWindowOrOfUnknownCommandsAreDropped) {
+TEST(WebLumenClientReceive, AnswersWithoutAWindowUnawaitedOrOfUnknownCommandsAreDropped) {
   TestWebClient client;
   ASSERT_EQ(client.StartUp(), 1);
   CommandTraits<kCmdWebGetLoginState>::Request request;
   CommandTraits<kCmdWebGetLoginState>::Response answer(request, 0);
   const uint8_t* bytes = answer.GetData();
   {
-    // Unknown command: the factory makes nothing, nothing is posted.
+    // Unknown command, even when awaited: the factory makes nothing, nothing
+    // is posted.
     std::vector<uint8_t> unknown(bytes, bytes + answer.GetSize());
     unknown[INMessage::kCommandOffset] = 0x77;
+    uint32_t unknown_command = 0;
+    std::memcpy(&unknown_command, &unknown[INMessage::kCommandOffset], 4);
+    MessageReq unknown_request(unknown_command);
+    const uint32_t sequence = unknown_request.GetSequence();
+    std::memcpy(&unknown[INMessage::kSequenceOffset], &sequence, 4);
+    const ModuleResponseWaiter::Awaiting awaiting(client.Waiter(), unknown_request);
     TraceCapture cap(kTraceWarning);
     client.OnReceiveMessage(unknown.data(), static_cast<uint32_t>(unknown.size()));
     MSG message;
     EXPECT_FALSE(PeekMessageW(&message, client.Window(), 5001, 5001, PM_NOREMOVE));
   }
+  {
+    // Nobody awaits it: dropped without a post.
+    TraceCapture cap(kTraceWarning);
+    client.OnReceiveMessage(bytes, answer.GetSize());
+    MSG message;
+    EXPECT_FALSE(PeekMessageW(&message, client.Window(), 5001, 5001, PM_NOREMOVE));
+    EXPECT_TRUE(OwnMessages(cap).empty());
+  }
   client.ShutDown();
   TraceCapture cap(kTraceWarning);
+  const ModuleResponseWaiter::Awaiting awaiting(client.Waiter(), request);
   client.OnReceiveMessage(bytes, answer.GetSize());
   EXPECT_TRUE(HasLine(cap, "Warning", "CWebLumenClient::OnReceiveMessage",
                       "[!LU-LWC-ORM!] PostMessage Failed. Error code: 1400\n"));
