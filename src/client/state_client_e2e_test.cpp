@@ -542,6 +542,35 @@ TEST_F(DirectServiceTest, AHundredThousandUnclaimedAnswersLeaveMemoryAndCallTime
   EXPECT_EQ(failures, 0);
 }
 
+// A local process sends answers under small numbers, where a counter that
+// starts at 1 would be, while the client asks every 5 ms: every result is
+// what the service holds.
+TEST_F(DirectServiceTest, ForgedAnswersUnderSmallNumbersAreNeverTakenForTheServices) {
+  Start(L"");
+  ASSERT_EQ(client_.SetLoginState2("ann", "b", 7, 8, 9, "true text"), 1);
+  // Several at once, each over the numbers from 1 to 1000 again and again.
+  AnswerForgerProcess forgers[4];
+  for (AnswerForgerProcess& forger : forgers) {
+    ASSERT_TRUE(forger.Start("state", client_.Port(), kCmdGetLoginState3, 1, 1000, 0));
+  }
+  int calls = 0, wrong = 0, failed = 0;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 2000) {
+    unsigned int value = 0, size = 80;
+    if (client_.GetLoginState3("ann", "b", &value, data_, text_, &size) != 1) {
+      ++failed;
+    } else if (value != 7 || std::string(text_) != "true text") {
+      ++wrong;
+    }
+    ++calls;
+    Sleep(5);
+  }
+  for (AnswerForgerProcess& forger : forgers) EXPECT_GT(forger.Finish(), 1000);
+  EXPECT_EQ(wrong, 0) << calls;
+  EXPECT_EQ(failed, 0) << calls;
+  EXPECT_GT(calls, 50);
+}
+
 TEST_F(DirectServiceTest, AServiceThatAnswersTwiceLeavesNothingBehind) {
   Start(L"--answer-twice");
   const size_t memory_before = CommittedBytes();

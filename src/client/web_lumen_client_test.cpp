@@ -540,6 +540,37 @@ TEST_F(WebLumenClientTest, AHundredThousandUnclaimedAnswersLeaveMemoryAndCallTim
   EXPECT_EQ(failures, 0);
 }
 
+// A local process sends answers under small numbers, where a counter that
+// starts at 1 would be, to the listen port while the client asks every 5 ms:
+// every result is what the service holds.
+TEST_F(WebLumenClientTest, ForgedAnswersUnderSmallNumbersAreNeverTakenForTheServices) {
+  WebServiceProcess service;
+  ASSERT_TRUE(service.Start(kGroup));
+  ASSERT_EQ(client_.SetLoginState("ann", "b", 7, 8, 9, "true text"), 1);
+  // Over the numbers from 1 to 1000 again and again (one forger: datagrams
+  // come fast enough to crowd out the true answers already).
+  AnswerForgerProcess forger;
+  ASSERT_TRUE(forger.Start("web", client_.ListenPort(), kCmdWebGetLoginState, 1, 1000, 0));
+  int calls = 0, wrong = 0, failed = 0;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 2000) {
+    unsigned int value = 0, size = 80;
+    if (client_.GetLoginState("ann", &value, data_, text_, &size) != 1) {
+      ++failed;
+    } else if (value != 7 || std::string(text_) != "true text") {
+      ++wrong;
+    }
+    ++calls;
+    Sleep(5);
+  }
+  EXPECT_GT(forger.Finish(), 1000);  // a round at least
+  EXPECT_EQ(wrong, 0) << calls;
+  // The flood shares the listen port with the true answers, and a datagram
+  // the port cannot take in time is lost: many calls time out, having taken
+  // no forged answer either.
+  EXPECT_GE(calls, 10) << failed << " of " << calls << " failed";
+}
+
 TEST(WebLumenClientService, AClientThatStartsFirstReachesTheServiceAndFollowsItsRestart) {
   TestWebClient client;
   ASSERT_EQ(client.StartUp(), 1);
