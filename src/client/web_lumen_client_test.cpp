@@ -441,7 +441,7 @@ TEST_F(WebLumenClientTest, TheSecondListExchangeTimesOutWithTheIdsAlreadyCopied)
 }
 
 // Each awaited command against a service that never answers: its own line,
-// after at least its time-out.
+// after its time-out and not much later.
 TEST_F(WebLumenClientTest, AnUnansweredCommandTimesOutAfterItsTimeOut) {
   WebServiceProcess service;
   ASSERT_TRUE(service.Start(kGroup, "mode=silent"));
@@ -473,13 +473,21 @@ TEST_F(WebLumenClientTest, AnUnansweredCommandTimesOutAfterItsTimeOut) {
       {"GetClientVKey", 0,
        [&] { return client_.GetClientVKey("who", &value, data_, text_, &size, 0); },
        "[!LU-LWC-GCVK!] Wait timeout,who,who\n"},
+      {"GetClientVKey", 30000,
+       [&] { return client_.GetClientVKey("who", &value, data_, text_, &size, 30000); },
+       "[!LU-LWC-GCVK!] Wait timeout,who,who\n"},
   };
+  // What a wait may take beyond its time-out: the send and the timer's tick,
+  // on a loaded machine; less than the next longer time-out of the client.
+  constexpr DWORD kLateMs = 250;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line + std::to_string(c.timeout));
     TraceCapture cap;
     const DWORD start = GetTickCount();
     EXPECT_EQ(c.call(), 0);
-    EXPECT_GE(GetTickCount() - start, c.timeout);
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_GE(elapsed, c.timeout);
+    EXPECT_LT(elapsed, c.timeout + kLateMs);
     EXPECT_TRUE(HasLine(cap, "Warning", std::string("CWebLumenClient::") + c.name, c.line));
   }
   EXPECT_EQ(value, 0u);
