@@ -62,8 +62,11 @@ TEST_F(WaiterTest, TakesTheMatchingAnswerEvenWithATimeOutOfZero) {
   EXPECT_EQ(answer.GetSequence(), request.GetSequence());
   EXPECT_EQ(answer.GetCommand(), kCmdGetLoginState3);
   EXPECT_EQ(PostedAnswers::InFlight(), 0u);
+  // The line prints both numbers with %d: a sequence number above 2^31 - 1
+  // shows as negative.
   const std::string entry = "WaitResponse " + std::to_string(static_cast<int>(kCmdGetLoginState3)) +
-                            " " + std::to_string(request.GetSequence()) + " count 1\n";
+                            " " + std::to_string(static_cast<int>(request.GetSequence())) +
+                            " count 1\n";
   EXPECT_TRUE(cap.Has(entry));
   EXPECT_TRUE(cap.Has("WaitResponse count 0\n"));
   EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
