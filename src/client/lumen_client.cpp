@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/answer_copy.h"
 #include "client/query_sizes.h"
 #include "client/service_mutex.h"
 #include "diag/string_convert.h"
@@ -28,24 +29,9 @@ bool PutName(char16_t (&field)[N], const std::wstring& name) {
   return PutUtf16(field, name);
 }
 
-// A received byte text up to and including its zero into `out` (`out_size`
-// bytes). False when the field holds no zero, or the text does not fit:
-// nothing beyond the field is read and nothing beyond `out` written.
-bool CopyAnswerText(const char* field, size_t field_size, char* out, size_t out_size) {
-  const void* zero = std::memchr(field, 0, field_size);
-  if (zero == nullptr) return false;
-  const size_t length = static_cast<const char*>(zero) - field + 1;
-  if (length > out_size) return false;
-  std::memcpy(out, field, length);
-  return true;
-}
-
-// One received account entry, as UTF-8 with its zero, into a caller's buffer.
-void CopyEntry(const char16_t (&entry)[kUtf16FieldUnits], char* out) {
-  // At most 65 UTF-16 units: at most 195 bytes of UTF-8 and the zero, which
-  // the 260 bytes the list requires always hold.
-  const std::string utf8 = WideToUtf8(GetUtf16AsWide(entry));
-  std::memcpy(out, utf8.c_str(), utf8.size() + 1);
+// One received account entry as UTF-8.
+std::string EntryAsUtf8(const char16_t (&entry)[kUtf16FieldUnits]) {
+  return WideToUtf8(GetUtf16AsWide(entry));
 }
 
 // "<tag> Invalid Data,<a>,<b>", logged under the operation's name.
@@ -245,28 +231,11 @@ int LumenClient::GetLoginState2(const char* name1, const char* name2, char* text
     return 0;
   }
   // `size` stays as the caller gave it.
-  if (!CopyAnswerText(answer.GetPayload().Text, sizeof answer.GetPayload().Text, text, *size)) {
+  if (!CopyAnswerText(answer.GetPayload().Text, sizeof answer.GetPayload().Text, TextRule::kWhole,
+                      text, *size)) {
     ORV_LOG(kTraceWarning, "[!LU-LC-GLS2!] Invalid answer\n");
     return 0;
   }
-  return 1;
-}
-
-template <class Answer>
-int LumenClient::_CopyStateAnswer(const char* function, const char* invalid_line, const Answer& answer,
-                                  unsigned int* value, char* data, char* text,
-                                  unsigned int size) {
-  const AccountStateRecord& record = answer.GetPayload();
-  // Both texts are checked before anything is written.
-  const bool text_ok = std::memchr(record.Text, 0, sizeof record.Text) != nullptr;
-  const bool data_ok = data == nullptr || std::memchr(record.Data, 0, sizeof record.Data);
-  if (!text_ok || !data_ok) {
-    ORV_LOG_AS(function, kTraceWarning, "%s", invalid_line);
-    return 0;
-  }
-  *value = record.Value;
-  if (data != nullptr) CopyAnswerText(record.Data, sizeof record.Data, data, kLongTextBytes);
-  CopyAnswerText(record.Text, sizeof record.Text, text, size);
   return 1;
 }
 
@@ -307,7 +276,12 @@ int LumenClient::_QueryState(const char* function, const StateQueryLines& lines,
     ORV_LOGW(kTraceWarning, lines.timeout, first.c_str(), second.c_str());
     return 0;
   }
-  return _CopyStateAnswer(function, lines.invalid_answer, answer, value, data, text, *size);
+  // Whole texts or nothing: both are checked before anything is written.
+  if (!CopyStateAnswer(answer.GetPayload(), TextRule::kWhole, value, data, text, *size)) {
+    ORV_LOG_AS(function, kTraceWarning, "%s", lines.invalid_answer);
+    return 0;
+  }
+  return 1;
 }
 
 int LumenClient::GetLoginState3(const char* name1, const char* name2, unsigned int* value,
@@ -401,15 +375,15 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
   for (uint32_t i = 0; i < n; ++i) {
     std::memcpy(pt_request.GetPayload().Entries[i], ids.GetPayload().Entries[i],
                 sizeof pt_request.GetPayload().Entries[i]);
-    CopyEntry(ids.GetPayload().Entries[i], idEntries[i]);
   }
+  CopyAccountEntries(ids.GetPayload(), n, idEntries, kAccountEntrySize, &EntryAsUtf8);
   PtTraits::Response pts;
   if (!_SendAndWait(orv_trace_function, kTag, &pt_request, &pts, PtTraits::kAnswerTimeoutMs,
                     "[!LU-LC-GAE2!] SendMessage2 Failed.\n", "[!LU-LC-GAE2!] Wait2 timeout.\n")) {
     return 0;
   }
   // The second answer's own Count is not read.
-  for (uint32_t i = 0; i < n; ++i) CopyEntry(pts.GetPayload().Entries[i], ptEntries[i]);
+  CopyAccountEntries(pts.GetPayload(), n, ptEntries, kAccountEntrySize, &EntryAsUtf8);
   return 1;
 }
 

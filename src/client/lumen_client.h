@@ -97,10 +97,6 @@ class LumenClient : public CProcNode {
   int _QueryState(const char* function, const StateQueryLines& lines, const char* name1,
                   const char* name2, unsigned int* value, char* data, char* text,
                   unsigned int* size);
-  // The text and long text of a state answer into the caller's buffers.
-  template <class Answer>
-  int _CopyStateAnswer(const char* function, const char* invalid_line, const Answer& answer, unsigned int* value,
-                       char* data, char* text, unsigned int size);
 
   AnswerWindow window_;
   ModuleResponseWaiter waiter_;

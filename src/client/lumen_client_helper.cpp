@@ -54,7 +54,9 @@ class GameClient {
   }
 
   int Set(const std::string& name, const std::string& text) {
-    if (web_ != nullptr) return web_->SetLoginState(name.c_str(), name.c_str(), 1, 2, 3, text.c_str());
+    if (web_ != nullptr) {
+      return web_->SetLoginState(name.c_str(), name.c_str(), 1, 2, 3, text.c_str());
+    }
     return state_->SetLoginState2(name.c_str(), name.c_str(), 1, 2, 3, text.c_str());
   }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "client/answer_copy.h"
 #include "client/query_sizes.h"
 #include "client/service_mutex.h"
 #include "diag/string_convert.h"
@@ -22,12 +23,12 @@ const char kGroupName[] = "GROUPQUICK200";
 constexpr uint32_t kNodeValue = 0x20001;
 const wchar_t kWindowName[] = L"LumenWebClientWnd";
 
-// Copies a received text field (read up to its first zero, never beyond it)
-// into a caller's buffer of `capacity` bytes, zero-terminated.
-void CopyText(const std::string& field, char* out, size_t capacity) {
-  const size_t length = std::min(field.size(), capacity - 1);
-  std::memcpy(out, field.data(), length);
-  out[length] = '\0';
+// One received account entry as UTF-8, logged as it is handed on.
+std::string LoggedEntryAsUtf8(const char16_t (&entry)[kUtf16FieldUnits]) {
+  ORV_TRACE_NAME("CWebLumenClient::GetAccountEntries");
+  std::string utf8 = WideToUtf8(GetUtf16AsWide(entry));
+  ORV_LOG(kTraceDebug, "%s", utf8.c_str());
+  return utf8;
 }
 
 // The name in both UTF-16 fields of a query; false when it does not fit.
@@ -217,10 +218,8 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
   wanted.Count = n;
   for (uint32_t i = 0; i < n; ++i) {
     std::memcpy(wanted.Entries[i], ids.Entries[i], sizeof wanted.Entries[i]);
-    const std::string entry = WideToUtf8(GetUtf16AsWide(ids.Entries[i]));
-    ORV_LOG(kTraceDebug, "%s", entry.c_str());
-    CopyText(entry, idEntries[i], kAccountEntrySize);
   }
+  CopyAccountEntries(ids, n, idEntries, kAccountEntrySize, &LoggedEntryAsUtf8);
   typename PtTraits::Response pt_answer;
   if (!_SendAndWait(orv_trace_function, "[!LU-LWC-GAE!]", &pt_request, &pt_answer,
                     PtTraits::kAnswerTimeoutMs, "[!LU-LWC-GAE!] SendMessage2 Failed.\n",
@@ -228,12 +227,7 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
     return 0;
   }
   // The second answer's own count is not read: it answers the n ids sent.
-  const RspGetAccountPtEntries2& pts = pt_answer.GetPayload();
-  for (uint32_t i = 0; i < n; ++i) {
-    const std::string entry = WideToUtf8(GetUtf16AsWide(pts.Entries[i]));
-    ORV_LOG(kTraceDebug, "%s", entry.c_str());
-    CopyText(entry, ptEntries[i], kAccountEntrySize);
-  }
+  CopyAccountEntries(pt_answer.GetPayload(), n, ptEntries, kAccountEntrySize, &LoggedEntryAsUtf8);
   return 1;
 }
 
@@ -285,10 +279,8 @@ int CWebLumenClient::_GetState(const char* function, const char* name, unsigned 
     }
     return 0;
   }
-  const AccountStateRecord& state = answer.GetPayload();
-  *value = state.Value;
-  if (data != nullptr) CopyText(GetByteText(state.Data), data, kLongTextBytes);
-  CopyText(GetByteText(state.Text), text, kShortTextBytes);
+  // Texts cut to fit; the text buffer holds at least 80 bytes, as checked.
+  CopyStateAnswer(answer.GetPayload(), TextRule::kCut, value, data, text, kShortTextBytes);
   return 1;
 }
 
