@@ -6,9 +6,13 @@
 //   EXPECT_TRUE(call.returned);
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <functional>
+#include <string>
+
+#include "client/trace_line_matcher.h"
 
 namespace orv {
 
@@ -44,6 +48,25 @@ inline ForeignThreadCall CallOnAnotherThread(const std::function<int()>& call, D
   }
   CloseHandle(thread);
   return out;
+}
+
+// An awaited operation of a client made on this thread, called on another:
+// it returns 0 at once, logs "<tag> Wrong thread,<that thread>,<this
+// thread>\n" at Error under `function` and sends nothing.
+inline void ExpectRefusedOnAnotherThread(const std::function<int()>& call,
+                                         const std::string& function, const std::string& tag) {
+  TraceCapture cap;
+  const ForeignThreadCall foreign = CallOnAnotherThread(call, 5000);
+  ASSERT_TRUE(foreign.returned) << "still blocked after 5 s";
+  EXPECT_EQ(foreign.result, 0);
+  EXPECT_LT(foreign.elapsed_ms, 1000u);
+  EXPECT_TRUE(HasLine(cap, "Error", function,
+                      tag + " Wrong thread," + std::to_string(foreign.thread_id) + "," +
+                          std::to_string(GetCurrentThreadId()) + "\n"));
+  for (const std::string& message : OwnMessages(cap)) {
+    EXPECT_EQ(message.find("SendMessage"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Wait"), std::string::npos) << message;
+  }
 }
 
 }  // namespace orv

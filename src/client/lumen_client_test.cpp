@@ -186,20 +186,9 @@ TEST_F(LumenClientTest, AwaitedOperationsOnAnotherThreadFailAtOnceWithTheirWrong
       {"GetAccountEntries2",
        [&] { return client_.GetAccountEntries2(0, pt, id, &count, &size); }, "[!LU-LC-GAE2!]"},
   };
-  const std::string owner = std::to_string(GetCurrentThreadId());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TraceCapture cap;
-    const ForeignThreadCall call = CallOnAnotherThread(c.call, 5000);
-    ASSERT_TRUE(call.returned);
-    EXPECT_EQ(call.result, 0);
-    EXPECT_LT(call.elapsed_ms, 1000u);
-    EXPECT_TRUE(HasLine(cap, "Error", std::string("LumenClient::") + c.name,
-                        std::string(c.tag) + " Wrong thread," + std::to_string(call.thread_id) +
-                            "," + owner + "\n"));
-    for (const std::string& m : OwnMessages(cap)) {
-      EXPECT_EQ(m.find("SendMessage"), std::string::npos) << m;
-    }
+    ExpectRefusedOnAnotherThread(c.call, std::string("LumenClient::") + c.name, c.tag);
   }
   EXPECT_EQ(value, 0u);
   EXPECT_EQ(count, 100u);

@@ -518,28 +518,20 @@ TEST_F(DirectServiceTest, AnswersNobodyWaitsForAreFreedAndTheWindowsGoneDropsThe
 // Answers that no wait will claim must not pile up there.
 TEST_F(DirectServiceTest, AHundredThousandUnclaimedAnswersLeaveMemoryAndCallTimesFlat) {
   Start(L"");
-  int failures = 0;
-  const auto call = [&] { return client_.SetLoginState2("a", "b", 1, 2, 3, "t"); };
-  const double before_ms = MedianCallMs(call, 9, &failures);
-  const size_t memory_before = CommittedBytes();
-  {
-    // GetLoginState3 answers (1136 bytes each) under numbers nobody awaits,
-    // from other processes, as WM_COPYDATA frames to the node's window;
-    // several at once, as a cross-process send takes its time under Wine.
-    AnswerForgerProcess forgers[8];
-    for (AnswerForgerProcess& forger : forgers) {
-      ASSERT_TRUE(
-          forger.Start("state", client_.Port(), kCmdGetLoginState3, 0x40000000u, 12500, 1));
-    }
-    for (AnswerForgerProcess& forger : forgers) EXPECT_EQ(forger.Finish(), 12500);
-  }
-  EXPECT_EQ(PostedAnswers::InFlight(), 0u);
-  const long long grown = static_cast<long long>(CommittedBytes()) -
-                          static_cast<long long>(memory_before);
-  EXPECT_LT(grown, 8ll << 20) << grown;
-  const double after_ms = MedianCallMs(call, 9, &failures);
-  EXPECT_LE(after_ms, 10 * before_ms + 20) << before_ms;
-  EXPECT_EQ(failures, 0);
+  ExpectMemoryAndCallTimesFlatAcross(
+      [&] {
+        // GetLoginState3 answers (1136 bytes each) under numbers nobody
+        // awaits, from other processes, as WM_COPYDATA frames to the node's
+        // window; several at once, as a cross-process send takes its time
+        // under Wine.
+        AnswerForgerProcess forgers[8];
+        for (AnswerForgerProcess& forger : forgers) {
+          ASSERT_TRUE(
+              forger.Start("state", client_.Port(), kCmdGetLoginState3, 0x40000000u, 12500, 1));
+        }
+        for (AnswerForgerProcess& forger : forgers) EXPECT_EQ(forger.Finish(), 12500);
+      },
+      [&] { return client_.SetLoginState2("a", "b", 1, 2, 3, "t"); });
 }
 
 // A local process sends answers under small numbers, where a counter that
@@ -553,22 +545,16 @@ TEST_F(DirectServiceTest, ForgedAnswersUnderSmallNumbersAreNeverTakenForTheServi
   for (AnswerForgerProcess& forger : forgers) {
     ASSERT_TRUE(forger.Start("state", client_.Port(), kCmdGetLoginState3, 1, 1000, 0));
   }
-  int calls = 0, wrong = 0, failed = 0;
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < 2000) {
+  const PollCounts counts = PollEvery5Ms(2000, [&](bool* right) {
     unsigned int value = 0, size = 80;
-    if (client_.GetLoginState3("ann", "b", &value, data_, text_, &size) != 1) {
-      ++failed;
-    } else if (value != 7 || std::string(text_) != "true text") {
-      ++wrong;
-    }
-    ++calls;
-    Sleep(5);
-  }
+    const int result = client_.GetLoginState3("ann", "b", &value, data_, text_, &size);
+    *right = value == 7 && std::string(text_) == "true text";
+    return result;
+  });
   for (AnswerForgerProcess& forger : forgers) EXPECT_GT(forger.Finish(), 1000);
-  EXPECT_EQ(wrong, 0) << calls;
-  EXPECT_EQ(failed, 0) << calls;
-  EXPECT_GT(calls, 50);
+  EXPECT_EQ(counts.wrong, 0) << counts.calls;
+  EXPECT_EQ(counts.failed, 0) << counts.calls;
+  EXPECT_GT(counts.calls, 50);
 }
 
 TEST_F(DirectServiceTest, AServiceThatAnswersTwiceLeavesNothingBehind) {

@@ -16,7 +16,6 @@
 #include "client/flood_measure.h"
 #include "client/foreign_thread_call.h"
 #include "client/orv_web_state_client_impl.h"
-#include "client/posted_answers.h"
 #include "client/service_mutex.h"
 #include "client/trace_line_matcher.h"
 #include "client/window_probe.h"
@@ -224,19 +223,9 @@ TEST_F(WebLumenClientTest, AwaitedOperationsOnAnotherThreadFailAtOnceWithTheirWr
        [&] { return client_.GetClientVKey("who", &value, data_, text_, &size, 30000); },
        "[!LU-LWC-GCVK!]"},
   };
-  const std::string owner = std::to_string(GetCurrentThreadId());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TraceCapture cap;
-    const ForeignThreadCall call = CallOnAnotherThread(c.call, 5000);
-    ASSERT_TRUE(call.returned);
-    EXPECT_EQ(call.result, 0);
-    EXPECT_LT(call.elapsed_ms, 1000u);
-    EXPECT_EQ(OwnMessages(cap),
-              (std::vector<std::string>{std::string(c.tag) + " Wrong thread," +
-                                        std::to_string(call.thread_id) + "," + owner + "\n"}));
-    EXPECT_TRUE(HasLine(cap, "Error", std::string("CWebLumenClient::") + c.name,
-                        OwnMessages(cap).empty() ? "" : OwnMessages(cap)[0]));
+    ExpectRefusedOnAnotherThread(c.call, std::string("CWebLumenClient::") + c.name, c.tag);
   }
   EXPECT_EQ(value, 0u);
   EXPECT_EQ(count, 100u);
@@ -526,26 +515,17 @@ TEST_F(WebLumenClientTest, AnswersWithAnotherSequenceNumberSatisfyNoWait) {
 TEST_F(WebLumenClientTest, AHundredThousandUnclaimedAnswersLeaveMemoryAndCallTimesFlat) {
   WebServiceProcess service;
   ASSERT_TRUE(service.Start(kGroup));
-  int failures = 0;
-  const auto call = [&] { return client_.SetLoginState("a", "b", 1, 2, 3, "t"); };
-  const double before_ms = MedianCallMs(call, 9, &failures);
-  const size_t memory_before = CommittedBytes();
-  {
-    // GetLoginState answers (1136 bytes each) under numbers nobody awaits,
-    // from another process, as datagrams to the listen port.
-    AnswerForgerProcess forger;
-    ASSERT_TRUE(
-        forger.Start("web", client_.ListenPort(), kCmdWebGetLoginState, 0x40000000u, 100000, 1));
-    EXPECT_EQ(forger.Finish(), 100000);
-  }
-  Sleep(200);  // the last datagrams are still being read
-  EXPECT_EQ(PostedAnswers::InFlight(), 0u);
-  const long long grown = static_cast<long long>(CommittedBytes()) -
-                          static_cast<long long>(memory_before);
-  EXPECT_LT(grown, 8ll << 20) << grown;
-  const double after_ms = MedianCallMs(call, 9, &failures);
-  EXPECT_LE(after_ms, 10 * before_ms + 20) << before_ms;
-  EXPECT_EQ(failures, 0);
+  ExpectMemoryAndCallTimesFlatAcross(
+      [&] {
+        // GetLoginState answers (1136 bytes each) under numbers nobody
+        // awaits, from another process, as datagrams to the listen port.
+        AnswerForgerProcess forger;
+        ASSERT_TRUE(forger.Start("web", client_.ListenPort(), kCmdWebGetLoginState, 0x40000000u,
+                                 100000, 1));
+        EXPECT_EQ(forger.Finish(), 100000);
+        Sleep(200);  // the last datagrams are still being read
+      },
+      [&] { return client_.SetLoginState("a", "b", 1, 2, 3, "t"); });
 }
 
 // A local process sends answers under small numbers, where a counter that
@@ -559,24 +539,18 @@ TEST_F(WebLumenClientTest, ForgedAnswersUnderSmallNumbersAreNeverTakenForTheServ
   // come fast enough to crowd out the true answers already).
   AnswerForgerProcess forger;
   ASSERT_TRUE(forger.Start("web", client_.ListenPort(), kCmdWebGetLoginState, 1, 1000, 0));
-  int calls = 0, wrong = 0, failed = 0;
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < 2000) {
+  const PollCounts counts = PollEvery5Ms(2000, [&](bool* right) {
     unsigned int value = 0, size = 80;
-    if (client_.GetLoginState("ann", &value, data_, text_, &size) != 1) {
-      ++failed;
-    } else if (value != 7 || std::string(text_) != "true text") {
-      ++wrong;
-    }
-    ++calls;
-    Sleep(5);
-  }
+    const int result = client_.GetLoginState("ann", &value, data_, text_, &size);
+    *right = value == 7 && std::string(text_) == "true text";
+    return result;
+  });
   EXPECT_GT(forger.Finish(), 1000);  // a round at least
-  EXPECT_EQ(wrong, 0) << calls;
+  EXPECT_EQ(counts.wrong, 0) << counts.calls;
   // The flood shares the listen port with the true answers, and a datagram
   // the port cannot take in time is lost: many calls time out, having taken
   // no forged answer either.
-  EXPECT_GE(calls, 10) << failed << " of " << calls << " failed";
+  EXPECT_GE(counts.calls, 10) << counts.failed << " of " << counts.calls << " failed";
 }
 
 TEST(WebLumenClientService, AClientThatStartsFirstReachesTheServiceAndFollowsItsRestart) {
