@@ -3,6 +3,7 @@
 #include "echo_protocol.h"
 #include "exe_folder.h"
 #include "frame_sizes.h"
+#include "transport/msgwnd/window_port.h"
 
 namespace orv {
 
@@ -65,7 +66,7 @@ bool EchoPeer::Start(std::string* error) {
 
   const std::wstring path = ExeFolder() + L"bench_echo.exe";
   wchar_t window_text[20];
-  swprintf(window_text, 20, L"%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window_)));
+  swprintf(window_text, 20, L"%lx", static_cast<unsigned long>(PortFromWindow(window_)));
   std::wstring command = L"\"" + path + L"\" " + window_text;
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);

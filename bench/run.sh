@@ -51,5 +51,5 @@ while IFS= read -r line; do
         ;;
     esac
   fi
-done < <(WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32 DISPLAY= \
+done < <(WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 DISPLAY= \
            wine "$win/bin/orv_bench.exe" "$@" </dev/null 2>&1 || echo "orv_bench failed: $?")

@@ -13,12 +13,33 @@
 #       A libFuzzer target in the native build; its seed corpus is the folder
 #       fuzz/corpus/<name>; the test command runs it for n seconds (default 10).
 
-set(ORV_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+# The Wine prefix of the test programs. It is a 64-bit one, which runs 32-bit
+# and 64-bit programs alike: the 64-bit build's tests start programs of both
+# builds in it, which then share one wineserver. The test command points the
+# 64-bit build at the 32-bit build's prefix.
+set(ORV_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH
+    "Wine prefix in which the test programs run")
+set(ORV_WINEARCH win64)
 set(ORV_WINE_ENV
   "WINEPREFIX=${ORV_WINEPREFIX}"
   "WINEDEBUG=-all"
   "WINEDLLOVERRIDES=mscoree,mshtml="
-  "WINEARCH=win32")
+  "WINEARCH=${ORV_WINEARCH}")
+
+# ORV_X64: the 64-bit Windows build. ORV_MINGW_PREFIX names its binutils,
+# ORV_MSVC_TARGET the clang target of MSVC-mode test callers and
+# ORV_DLLTOOL_MACHINE the machine of llvm-dlltool's import libraries.
+if(ORV_WIN AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(ORV_X64 ON)
+  set(ORV_MINGW_PREFIX x86_64-w64-mingw32)
+  set(ORV_MSVC_TARGET x86_64-pc-windows-msvc)
+  set(ORV_DLLTOOL_MACHINE i386:x86-64)
+else()
+  set(ORV_X64 OFF)
+  set(ORV_MINGW_PREFIX i686-w64-mingw32)
+  set(ORV_MSVC_TARGET i686-pc-windows-msvc)
+  set(ORV_DLLTOOL_MACHINE i386)
+endif()
 
 if(ORV_WIN)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)

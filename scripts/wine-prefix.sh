@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
 # Keeps the project's private Wine prefix: "start" initialises it once and
 # starts a persistent wineserver, so that every program starts in tens of
-# milliseconds; "stop" ends the wineserver.
+# milliseconds; "stop" ends the wineserver. The prefix is a 64-bit one, which
+# runs the programs of the 32-bit and of the 64-bit build alike.
 #   usage: wine-prefix.sh start|stop PREFIX
 set -euo pipefail
 action=$1
 export WINEPREFIX=$2
 export WINEDEBUG=-all
-export WINEARCH=win32
+export WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export DISPLAY=
 
 case "$action" in
   start)
+    # A prefix of the other architecture (made before the 64-bit build
+    # existed) cannot run this one's programs: it is made anew.
+    if [ -f "$WINEPREFIX/system.reg" ] && ! grep -q "^#arch=$WINEARCH" "$WINEPREFIX/system.reg"; then
+      WINEARCH= wineserver -k 2>/dev/null || true
+      WINEARCH= wineserver -w 2>/dev/null || true
+      rm -rf "$WINEPREFIX"
+    fi
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       mkdir -p "$WINEPREFIX"
       wineboot -i </dev/null >/dev/null 2>&1

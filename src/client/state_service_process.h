@@ -1,6 +1,7 @@
 // Test support: runs the reference state service, orv-state-service.exe
-// (beside the test program), with a journal of its own, waits for its ready
-// line, and stops it through its stop event when it goes. Test-only.
+// (beside the test program, or another build's by its full path), with a
+// journal of its own, waits for its ready line, and stops it through its stop
+// event when it goes. Test-only.
 //
 //   StateServiceProcess service(L"--delay 300");
 //   ASSERT_TRUE(service.Ready());
@@ -20,14 +21,15 @@ namespace orv {
 
 class StateServiceProcess {
  public:
-  explicit StateServiceProcess(const std::wstring& arguments = std::wstring()) {
+  explicit StateServiceProcess(const std::wstring& arguments = std::wstring(),
+                               const wchar_t* exe = L"orv-state-service.exe") {
     static int runs = 0;
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     journal_ = std::wstring(temp) + L"orv-state-journal-" + std::to_wstring(GetCurrentProcessId()) +
                L"-" + std::to_wstring(++runs) + L".txt";
     DeleteFileW(journal_.c_str());
-    if (!child_.Start(L"orv-state-service.exe", L"--journal \"" + journal_ + L"\" " + arguments,
+    if (!child_.Start(exe, L"--journal \"" + journal_ + L"\" " + arguments,
                       ChildProcess::kInheritInput, 1 << 16)) {
       return;
     }

@@ -15,6 +15,7 @@
 #include "process/process_util.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
+#include "transport/msgwnd/window_port.h"
 
 namespace orv {
 
@@ -359,7 +360,7 @@ void CLightResponser::_FindNode(uint32_t node_id, uint32_t* process_id, uint32_t
 
 bool CLightResponser::_PortOwnedBy(uint32_t port, uint32_t process_id) {
   if (port == 0 || process_id == 0) return false;
-  HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(port));
+  HWND window = WindowFromPort(port);
   DWORD owner = 0;
   if (!IsWindow(window) || GetWindowThreadProcessId(window, &owner) == 0) return false;
   return owner == process_id;

@@ -21,13 +21,14 @@ class NodeHelperProcess {
  public:
   // `restart_arguments`, when given, goes into ORV_PPNET_HELPER_ARGS of the
   // helper's environment: what a copy of it restarted without a command line
-  // runs with.
+  // runs with. `exe`: the helper of another build, by its full path.
   explicit NodeHelperProcess(const std::wstring& arguments,
-                             const std::wstring& restart_arguments = std::wstring()) {
+                             const std::wstring& restart_arguments = std::wstring(),
+                             const wchar_t* exe = L"ppnet_node_helper.exe") {
     if (!restart_arguments.empty())
       SetEnvironmentVariableW(L"ORV_PPNET_HELPER_ARGS", restart_arguments.c_str());
     const bool created =
-        child_.Start(L"ppnet_node_helper.exe", arguments, ChildProcess::kPipeInput);
+        child_.Start(exe, arguments, ChildProcess::kPipeInput);
     if (!restart_arguments.empty()) SetEnvironmentVariableW(L"ORV_PPNET_HELPER_ARGS", nullptr);
     if (!created) return;
     const std::string line = child_.ReadLine();

@@ -19,6 +19,8 @@
 //   pid <id>     GetNodeProcessInfo: "pid <process id>" or "fail"
 //   protect <id> SetNodeAttribute with that protector id
 //   freeze <ms>  block the receiver thread for that long (no heartbeats meanwhile)
+//   setdata <key> <value>  SetUserData: the group's user data, "ok" or "fail"
+//   getdata <key>          GetUserData: "data <value>" or "fail"
 //   id           "id <node id>"
 //   stop         Stop the node
 //   exit         end the process at once, without stopping (its record stays)
@@ -195,6 +197,17 @@ std::string Run(HelperNode& node, const std::vector<std::string>& w) {
     MessageReq freeze(kFreezeCommand);
     // The send returns after its 500 ms limit; the receiver thread sleeps on.
     return node.SendMessageTo(&freeze, node.GetID(), 0, nullptr) ? "ok\n" : "fail\n";
+  }
+  if (w[0] == "setdata" && w.size() == 3) {
+    return node.SetUserData(w[1].c_str(), w[2].data(), static_cast<uint32_t>(w[2].size()))
+               ? "ok\n"
+               : "fail\n";
+  }
+  if (w[0] == "getdata" && w.size() == 2) {
+    char value[256] = {};
+    uint32_t length = sizeof value;
+    if (!node.GetUserData(w[1].c_str(), value, &length) || length > sizeof value) return "fail\n";
+    return "data " + std::string(value, length) + "\n";
   }
   if (w[0] == "id") return "id " + std::to_string(node.GetID()) + "\n";
   if (w[0] == "stop") return node.Stop() ? "ok\n" : "fail\n";

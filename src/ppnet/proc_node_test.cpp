@@ -9,6 +9,7 @@
 #include "message/message_req.h"
 #include "ppnet/node_helper_process.h"
 #include "ppnet/proc_node_proxy_impl.h"
+#include "transport/msgwnd/window_port.h"
 
 namespace orv {
 
@@ -76,7 +77,7 @@ TEST(ProcNodeStart, WithoutAGroupRegistersWithThePortAsNodeId) {
 
   EXPECT_TRUE(node.Stop());
   ExpectNotStarted(node);
-  EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(port))));
+  EXPECT_FALSE(IsWindow(WindowFromPort(port)));
 }
 
 TEST(ProcNodeStop, BeforeStartChangesNothing) {

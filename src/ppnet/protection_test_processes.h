@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include "testsupport/child_process.h"
+
 namespace orv {
 
 class ProtectionTestProcesses {
@@ -18,9 +20,10 @@ class ProtectionTestProcesses {
   // `log_variable`: the environment variable through which helpers (and the
   // processes restarted from them, which inherit this environment) learn
   // where to list themselves.
-  // `helper`: the executable (beside this one) whose processes it ends.
+  // `helper`: the executable (beside this one, or another build's by its full
+  // path) whose processes it ends.
   ProtectionTestProcesses(const wchar_t* log_variable, const wchar_t* helper)
-      : log_variable_(log_variable), helper_path_(BesideThisExe(helper)) {
+      : log_variable_(log_variable), helper_path_(ChildProcess::ProgramPath(helper)) {
     JoinKillOnExitJob();
     wchar_t dir[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, dir);

@@ -139,6 +139,11 @@ TEST(ProcessUtilTest, ExitedProcessIsDead) {
       EXPECT_TRUE(cap.Has(Fmt("[!P-PU-GPHFP!] pid = %u,ret = %d\n", pid, WAIT_OBJECT_0)));
     }
     EXPECT_TRUE(cap.Has(Fmt("[!PPU-IPA!] Dead,%u\n", pid)));
+    // Its process object, while held, still knows the image name: an ended
+    // process has no name all the same.
+    wchar_t name[MAX_PATH] = L"x";
+    EXPECT_FALSE(CProcessUtil::GetProcessFullNameFromPID(pid, name, MAX_PATH));
+    EXPECT_EQ(name[0], L'\0');
   }
 }
 

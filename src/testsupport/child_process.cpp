@@ -9,9 +9,14 @@ std::wstring ChildProcess::BesideThisExe(const wchar_t* name) {
   return self.substr(0, self.find_last_of(L"\\/") + 1) + name;
 }
 
+std::wstring ChildProcess::ProgramPath(const wchar_t* exe) {
+  const bool full = (exe[0] != L'\0' && exe[1] == L':') || (exe[0] == L'\\' && exe[1] == L'\\');
+  return full ? std::wstring(exe) : BesideThisExe(exe);
+}
+
 bool ChildProcess::Start(const wchar_t* exe, const std::wstring& arguments, InputMode input,
                          DWORD output_buffer, DWORD creation_flags) {
-  const std::wstring path = BesideThisExe(exe);
+  const std::wstring path = ProgramPath(exe);
   std::wstring command = L"\"" + path + L"\" " + arguments;
 
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};

@@ -29,8 +29,11 @@ class ChildProcess {
 
   // Full path of `name` in the folder of the running executable.
   static std::wstring BesideThisExe(const wchar_t* name);
+  // `exe` itself when it is a full path ("C:\..." or "\\..."; a program of
+  // another build), otherwise BesideThisExe(exe).
+  static std::wstring ProgramPath(const wchar_t* exe);
 
-  // Starts `exe` (a name beside this executable) with `arguments`; its
+  // Starts `exe` (a name beside this executable, or a full path) with `arguments`; its
   // standard error is ours. `output_buffer` is the output pipe's size (0: the
   // system's), `creation_flags` go to CreateProcessW as they are. Only the
   // child holds the pipes' other ends, so a read ends when it exits.

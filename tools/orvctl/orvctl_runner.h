@@ -1,5 +1,6 @@
-// Test support: runs orvctl.exe (beside the test program) with UTF-8
-// arguments and captures its exit code, output and errors. Test-only.
+// Test support: runs orvctl.exe (beside the test program, or another build's
+// by its full path) with UTF-8 arguments and captures its exit code, output
+// and errors. Test-only.
 #pragma once
 
 #include <windows.h>
@@ -42,7 +43,8 @@ inline std::wstring WideFromUtf8(const std::string& text) {
 }
 
 // `arguments` is the command line after the program name, UTF-8.
-inline ToolRun RunOrvctl(const std::string& arguments) {
+inline ToolRun RunOrvctl(const std::string& arguments,
+                         const std::wstring& path = TestHelperProcess::BesideThisExe(L"orvctl.exe")) {
   ToolRun run;
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
   HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
@@ -53,7 +55,6 @@ inline ToolRun RunOrvctl(const std::string& arguments) {
   SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
 
-  const std::wstring path = TestHelperProcess::BesideThisExe(L"orvctl.exe");
   std::wstring command = L"\"" + path + L"\" " + WideFromUtf8(arguments);
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);

@@ -13,6 +13,7 @@
 #include "diag/trace_capture.h"
 #include "transport/msgwnd/test_peer_process.h"
 #include "transport/msgwnd/test_recording_wnd_receiver.h"
+#include "transport/msgwnd/window_port.h"
 
 namespace orv {
 
@@ -58,7 +59,7 @@ class SenderTest : public ::testing::Test {
       ASSERT_EQ(peer_->Command("listen"), "ok");
     }
   }
-  HWND PeerWindow() const { return reinterpret_cast<HWND>(static_cast<uintptr_t>(peer_port_)); }
+  HWND PeerWindow() const { return WindowFromPort(peer_port_); }
 
   RawRecorder reports_;
   std::unique_ptr<PeerProcess> peer_;
