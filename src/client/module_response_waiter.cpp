@@ -69,7 +69,8 @@ bool ModuleResponseWaiter::CheckOwnerThread(const char* function, const char* ta
 bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
                                         uint32_t timeout_ms) {
   ORV_TRACE_SCOPE("ModuleResponseWaiter::WaitResponse");
-  if (request == nullptr || answer == nullptr) return false;
+  // Elsewhere no answer could ever arrive: the wait would never end.
+  if (request == nullptr || answer == nullptr || !OnOwnerThread()) return false;
   const uint32_t command = request->GetCommand();
   const uint32_t sequence = request->GetSequence();
   // Also when the caller did not mark it: an inner wait must park our answer.

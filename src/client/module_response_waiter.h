@@ -73,9 +73,9 @@ class ModuleResponseWaiter {
   // owner's>\n" at Error under the operation's name.
   bool CheckOwnerThread(const char* function, const char* tag) const;
 
-  // Caller's thread (the window's). `request` was just sent; `answer` is an
-  // empty response of the expected class. True when a matching answer came in
-  // time and `answer` decoded it. A quit request ends the wait with false and
+  // Caller's thread (the window's; false at once on any other). `request`
+  // was just sent; `answer` is an empty response of the expected class. True
+  // when a matching answer came in time and `answer` decoded it. A quit request ends the wait with false and
   // is posted again (exit code 0) for the thread's own loop.
   bool WaitResponse(INMessage* request, INMessage* answer, uint32_t timeout_ms);
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "client/answer_window.h"
+#include "client/foreign_thread_call.h"
 #include "client/posted_answers.h"
 #include "diag/trace_capture.h"
 #include "message/command_table.h"
@@ -282,6 +283,20 @@ TEST_F(WaiterTest, ATimerStopsWithItsOwnLastWaitWhileAnotherThreadStillWaits) {
   EXPECT_FALSE(PeekMessageW(&message, window_.Get(), WM_TIMER, WM_TIMER, PM_REMOVE));
   other.join();
   CloseHandle(started);
+  EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
+}
+
+TEST_F(WaiterTest, AWaitOnAnotherThreadThanTheWindowsEndsAtOnce) {
+  // There no answer could ever arrive: its queue is not the window's.
+  Request request;
+  Answer answer;
+  const ForeignThreadCall call =
+      CallOnAnotherThread([&] { return waiter_.WaitResponse(&request, &answer, 3000) ? 1 : 0; },
+                          5000);
+  ASSERT_TRUE(call.returned);
+  EXPECT_EQ(call.result, 0);
+  EXPECT_LT(call.elapsed_ms, 1000u);
+  EXPECT_TRUE(waiter_.OnOwnerThread());
   EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
 }
 
