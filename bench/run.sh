@@ -18,10 +18,9 @@ if ! cmake --build "$win" -j "$(nproc)" >"$win/bench-build.log" 2>&1; then
 fi
 
 prefix=$(cd "$win" && pwd)/wineprefix
-# A wineserver that runs already for this prefix is used and left running.
-if "$top/scripts/wine-prefix.sh" start "$prefix"; then
-  trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT
-fi
+# A wineserver that already runs for this prefix is used and left running.
+. "$top/scripts/use-wineserver.sh"
+use_wineserver "$prefix"
 
 # The prefix's wineserver works in a folder .../server-<device>-<inode> of it.
 server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")

@@ -38,9 +38,8 @@ fi
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 DISPLAY=
 # A wineserver that already runs for this prefix is used and left running.
-if "$top/scripts/wine-prefix.sh" start "$prefix"; then
-  trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT
-fi
+. "$top/scripts/use-wineserver.sh"
+use_wineserver "$prefix"
 
 bin=$(cd "$win" && pwd)/bin
 bin64=$(cd "$win64" && pwd)/bin

@@ -4,7 +4,9 @@
 # tests in one 64-bit Wine prefix (build-win/wineprefix) under one persistent
 # wineserver for the whole run; the 64-bit build's tests across bitness start
 # programs of both builds there.
-#   usage: scripts/test.sh          (from anywhere; builds into ./build-*)
+#   usage: scripts/test.sh          (from anywhere; builds into ./build-win,
+#          ./build-win64 and ./build-native; ORV_BUILD=<folder> picks another
+#          32-bit build folder, the 64-bit one is <folder>64)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -12,18 +14,18 @@ cd "$top"
 "$top/scripts/bootstrap.sh"
 
 jobs=$(nproc)
-win=build-win
-win64=build-win64
+win=${ORV_BUILD:-build-win}
+win64=${win}64
 native=build-native
-prefix="$top/$win/wineprefix"
 
 cmake -S . -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
 cmake --build "$win" -j "$jobs"
+prefix=$(cd "$win" && pwd)/wineprefix
 
 cmake -S . -B "$win64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-x86_64-mingw.cmake" \
-  -DORV_WINEPREFIX="$prefix" -DORV_WIN32_BIN="$top/$win/bin" >/dev/null
+  -DORV_WINEPREFIX="$prefix" -DORV_WIN32_BIN="$(cd "$win" && pwd)/bin" >/dev/null
 cmake --build "$win64" -j "$jobs"
 
 CC=clang CXX=clang++ cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -32,9 +34,8 @@ cmake --build "$native" -j "$jobs"
 # The wineserver of both Windows runs is started here, and stopped at the end
 # if this script started it; so each run leaves out the wine_start/wine_stop
 # fixture it has for use on its own.
-if "$top/scripts/wine-prefix.sh" start "$prefix"; then
-  trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT
-fi
+. "$top/scripts/use-wineserver.sh"
+use_wineserver "$prefix"
 without_fixture=(-E '^wine_(start|stop)$' -FA '^wine$')
 
 status=0

@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "client/answer_window.h"
-#include "client/foreign_thread_call.h"
 #include "client/posted_answers.h"
-#include "diag/trace_capture.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
+#include "support/foreign_thread_call.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

@@ -1,6 +1,8 @@
 // The web state client: the rules that need no service, and every operation
-// end to end against the service's datagram side played by a helper process
-// (csnet/web_service_helper.cpp) in the group "GROUPQUICK200".
+// end to end against the service's datagram side in the group
+// "GROUPQUICK200": played by a helper process with a model of its own
+// (tests/helpers/web_service_helper.cpp), and by the reference service where
+// a command goes unanswered.
 #include "client/web_lumen_client.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "client/answer_forger_process.h"
-#include "client/flood_measure.h"
-#include "client/foreign_thread_call.h"
 #include "client/orv_web_state_client_impl.h"
 #include "client/service_mutex.h"
-#include "client/trace_line_matcher.h"
-#include "client/window_probe.h"
 #include "csnet/client_proc_node_proxy_impl.h"
-#include "csnet/web_service_process.h"
 #include "message/command_table.h"
 #include "message/message_req.h"
 #include "process/scoped_handle.h"
+#include "support/answer_forger_helper_process.h"
+#include "support/flood_measure.h"
+#include "support/foreign_thread_call.h"
+#include "support/state_service_process.h"
+#include "support/trace_line_matcher.h"
+#include "support/web_service_helper_process.h"
+#include "support/window_probe.h"
 
 namespace orv {
 
@@ -112,8 +115,8 @@ TEST_F(WebLumenClientTest, IsServerAliveFollowsTheServiceMutex) {
 
 TEST_F(WebLumenClientTest, SizeQueriesAnswerWithoutTheService) {
   ServiceJournal journal;
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, journal.Option()));
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option()}));
   TraceCapture cap(kTraceWarning);
   unsigned int count = 1, size = 1, value = 7;
   char* entries[1] = {text_};
@@ -198,8 +201,8 @@ TEST_F(WebLumenClientTest, ArgumentChecksRefuseWithTheirLines) {
 // creating thread's: elsewhere an awaited operation fails before it sends.
 TEST_F(WebLumenClientTest, AwaitedOperationsOnAnotherThreadFailAtOnceWithTheirWrongThreadLine) {
   ServiceJournal journal;
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, journal.Option()));
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option()}));
   struct Case {
     const char* name;
     std::function<int()> call;
@@ -272,8 +275,8 @@ TEST_F(WebLumenClientTest, WithoutAServicePortEveryRequestFailsWithItsSendLine) 
 
 TEST_F(WebLumenClientTest, SetGameInfoAndNotifyTicketExpiredAlwaysAnswer0) {
   ServiceJournal journal;
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, journal.Option()));
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option()}));
   int a = 0, b = 0;
   struct Case {
     void* first;
@@ -304,8 +307,8 @@ TEST_F(WebLumenClientTest, SetGameInfoAndNotifyTicketExpiredAlwaysAnswer0) {
 
 TEST_F(WebLumenClientTest, SetGetAndDeleteALoginStateWithTheFieldsOnTheWire) {
   ServiceJournal journal;
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, journal.Option()));
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option()}));
   const std::string src = " src=" + std::to_string(client_.ListenPort()) + " mod=0 ";
   const char name1[] = "Zo\xc3\xab";
   const char name2[] =
@@ -345,7 +348,7 @@ TEST_F(WebLumenClientTest, SetGetAndDeleteALoginStateWithTheFieldsOnTheWire) {
 }
 
 TEST_F(WebLumenClientTest, GetClientVKeyWaitsAsLongAsTheCallerSays) {
-  WebServiceProcess service;
+  WebServiceHelperProcess service;
   ASSERT_TRUE(service.Start(kGroup));
   unsigned int value = 0, size = 80;
   EXPECT_EQ(client_.GetClientVKey("who", &value, data_, text_, &size, 1000), 1);
@@ -359,8 +362,8 @@ TEST_F(WebLumenClientTest, AccountListsOf0To100AccountsAndACountBeyondTheRecord)
   for (uint32_t accounts : cases) {
     SCOPED_TRACE(accounts);
     ServiceJournal journal;
-    WebServiceProcess service;
-    ASSERT_TRUE(service.Start(kGroup, journal.Option() + " accounts=" + std::to_string(accounts)));
+    WebServiceHelperProcess service;
+    ASSERT_TRUE(service.Start(kGroup, {journal.Option(), "accounts=" + std::to_string(accounts)}));
     const uint32_t n = accounts < 100 ? accounts : 100;
     EntryBuffers buffers(100);
     unsigned int count = 100, size = 300;
@@ -389,8 +392,8 @@ TEST_F(WebLumenClientTest, AccountListsOf0To100AccountsAndACountBeyondTheRecord)
 
 TEST_F(WebLumenClientTest, AccountListBuffersTooFewOrTooSmall) {
   ServiceJournal journal;
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, journal.Option() + " accounts=3"));
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option(), "accounts=3"}));
   struct Case {
     unsigned int count, size;
   };
@@ -414,8 +417,12 @@ TEST_F(WebLumenClientTest, AccountListBuffersTooFewOrTooSmall) {
 }
 
 TEST_F(WebLumenClientTest, TheSecondListExchangeTimesOutWithTheIdsAlreadyCopied) {
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, "accounts=3 silent=20002007"));
+  StateServiceProcess service({L"--no-answer", L"0x20002007"});
+  ASSERT_TRUE(service.WaitReady());
+  // Three accounts, so that the first list names three ids.
+  for (uint32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(client_.SetLoginState(IdOf(i).c_str(), "b", 1, 2, 3, "t"), 1);
+  }
   EntryBuffers buffers(3);
   unsigned int count = 3, size = 260;
   TraceCapture cap;
@@ -432,8 +439,10 @@ TEST_F(WebLumenClientTest, TheSecondListExchangeTimesOutWithTheIdsAlreadyCopied)
 // Each awaited command against a service that never answers: its own line,
 // after its time-out and not much later.
 TEST_F(WebLumenClientTest, AnUnansweredCommandTimesOutAfterItsTimeOut) {
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, "mode=silent"));
+  StateServiceProcess service({L"--no-answer", L"0x20002001", L"--no-answer", L"0x20002003",
+                               L"--no-answer", L"0x20002005", L"--no-answer", L"0x20002009",
+                               L"--no-answer", L"0x20011"});
+  ASSERT_TRUE(service.WaitReady());
   unsigned int value = 7, size = 80, count = 100;
   EntryBuffers buffers(100);
   struct Case {
@@ -485,8 +494,8 @@ TEST_F(WebLumenClientTest, AnUnansweredCommandTimesOutAfterItsTimeOut) {
 
 TEST_F(WebLumenClientTest, AnswersWithAnotherSequenceNumberSatisfyNoWait) {
   {
-    WebServiceProcess service;
-    ASSERT_TRUE(service.Start(kGroup, "mode=wrong-seq"));
+    WebServiceHelperProcess service;
+    ASSERT_TRUE(service.Start(kGroup, {"mode=wrong-seq"}));
     unsigned int value = 7, size = 80;
     TraceCapture cap;
     EXPECT_EQ(client_.GetLoginState("who", &value, data_, text_, &size), 0);
@@ -495,8 +504,8 @@ TEST_F(WebLumenClientTest, AnswersWithAnotherSequenceNumberSatisfyNoWait) {
   }
   // An earlier request's late answer arrives while the next one waits.
   ServiceJournal journal;
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, journal.Option() + " mode=previous"));
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option(), "mode=previous"}));
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     unsigned int value = 7, size = 80;
@@ -513,13 +522,13 @@ TEST_F(WebLumenClientTest, AnswersWithAnotherSequenceNumberSatisfyNoWait) {
 // This thread runs no message loop of its own: only the waits read its queue.
 // Answers that no wait will claim must not pile up there.
 TEST_F(WebLumenClientTest, AHundredThousandUnclaimedAnswersLeaveMemoryAndCallTimesFlat) {
-  WebServiceProcess service;
+  WebServiceHelperProcess service;
   ASSERT_TRUE(service.Start(kGroup));
   ExpectMemoryAndCallTimesFlatAcross(
       [&] {
         // GetLoginState answers (1136 bytes each) under numbers nobody
         // awaits, from another process, as datagrams to the listen port.
-        AnswerForgerProcess forger;
+        AnswerForgerHelperProcess forger;
         ASSERT_TRUE(forger.Start("web", client_.ListenPort(), kCmdWebGetLoginState, 0x40000000u,
                                  100000, 1));
         EXPECT_EQ(forger.Finish(), 100000);
@@ -532,12 +541,12 @@ TEST_F(WebLumenClientTest, AHundredThousandUnclaimedAnswersLeaveMemoryAndCallTim
 // starts at 1 would be, to the listen port while the client asks every 5 ms:
 // every result is what the service holds.
 TEST_F(WebLumenClientTest, ForgedAnswersUnderSmallNumbersAreNeverTakenForTheServices) {
-  WebServiceProcess service;
+  WebServiceHelperProcess service;
   ASSERT_TRUE(service.Start(kGroup));
   ASSERT_EQ(client_.SetLoginState("ann", "b", 7, 8, 9, "true text"), 1);
   // Over the numbers from 1 to 1000 again and again (one forger: datagrams
   // come fast enough to crowd out the true answers already).
-  AnswerForgerProcess forger;
+  AnswerForgerHelperProcess forger;
   ASSERT_TRUE(forger.Start("web", client_.ListenPort(), kCmdWebGetLoginState, 1, 1000, 0));
   const PollCounts counts = PollEvery5Ms(2000, [&](bool* right) {
     unsigned int value = 0, size = 80;
@@ -561,14 +570,14 @@ TEST(WebLumenClientService, AClientThatStartsFirstReachesTheServiceAndFollowsIts
   EXPECT_EQ(client.GetLoginState("who", &value, nullptr, text, &size), 0);
   uint32_t first_port = 0;
   {
-    WebServiceProcess service;
+    WebServiceHelperProcess service;
     ASSERT_TRUE(service.Start(kGroup));
     EXPECT_EQ(client.SetLoginState("who", "b", 5, 0, 0, "one"), 1);
     first_port = client.ServicePort();
     EXPECT_NE(first_port, 0u);
   }
-  WebServiceProcess restarted;
-  ASSERT_TRUE(restarted.Start(kGroup, "avoid=" + std::to_string(first_port)));
+  WebServiceHelperProcess restarted;
+  ASSERT_TRUE(restarted.Start(kGroup, {"avoid=" + std::to_string(first_port)}));
   EXPECT_EQ(client.SetLoginState("who", "b", 6, 0, 0, "two"), 1);
   EXPECT_EQ(client.GetLoginState("who", &value, nullptr, text, &size), 1);
   EXPECT_NE(client.ServicePort(), first_port);
@@ -583,8 +592,8 @@ TEST(WebStateClientInterface, EverySlotReachesTheServiceInAnotherProcess) {
   COrvWebStateClientImpl impl;
   ASSERT_EQ(impl.Client().StartUp(), 1);
   IOrvWebStateClient* client = &impl;
-  auto service = std::make_unique<WebServiceProcess>();
-  ASSERT_TRUE(service->Start(kGroup, "mutex accounts=2"));
+  auto service = std::make_unique<WebServiceHelperProcess>();
+  ASSERT_TRUE(service->Start(kGroup, {"mutex", "accounts=2"}));
   EXPECT_EQ(client->IsServerAlive(), 1);
 
   EXPECT_EQ(client->SetLoginState("u", "v", 3, 4, 5, "t"), 1);

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "channel/channel_bytes.h"
-#include "diag/trace_capture.h"
-#include "ppnet/node_helper_process.h"
 #include "ppnet/proc_node.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
+#include "support/node_helper_process.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 
@@ -216,7 +216,7 @@ TEST_F(LightResponserTest, RemembersAProtegeOnlyWhenItsProcessOwnsItsPort) {
   ASSERT_TRUE(registry.Init("ORVTLRESP2", 1000));
   CMessageWndReceiver own_window;
   ASSERT_TRUE(own_window.Start());
-  NodeHelperProcess other(L"--group - --module 7202");
+  NodeHelperProcess other({L"--group", L"-", L"--module", L"7202"});
   ASSERT_TRUE(other.Started());
   const uint32_t own_pid = GetCurrentProcessId();
   const uint32_t own_port = own_window.Port();

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "diag/trace_capture.h"
 #include "message/message_req.h"
-#include "ppnet/node_helper_process.h"
 #include "ppnet/proc_node_proxy_impl.h"
+#include "support/node_helper_process.h"
+#include "support/trace_capture.h"
 #include "transport/msgwnd/window_port.h"
 
 namespace orv {
@@ -141,7 +141,7 @@ TEST(ProcNodeProcessData, FindsLiveNodesAndFailsForAnExitedProcess) {
   EXPECT_TRUE(node.GetNodeProcessInfo(node.GetID(), &pid));
   EXPECT_EQ(pid, GetCurrentProcessId());
 
-  NodeHelperProcess helper(L"--group ORVTNODEA --module 7402");
+  NodeHelperProcess helper({L"--group", L"ORVTNODEA", L"--module", L"7402"});
   ASSERT_TRUE(helper.Started());
   EXPECT_TRUE(node.GetNodeProcessInfo(helper.NodeId(), &pid));
   EXPECT_EQ(pid, helper.Pid());

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "diag/string_convert.h"
-#include "testsupport/child_process.h"
+#include "support/child_process.h"
 
 namespace orv {
 

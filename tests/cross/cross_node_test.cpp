@@ -1,4 +1,4 @@
-// Nodes of both bitnesses in one group (ppnet_node_helper processes of either
+// Nodes of both bitnesses in one group (node_helper processes of either
 // build): each finds the other in the node registry, user messages reach the
 // other's window in both directions, user data written by one is read by the
 // other, and orvctl of either bitness shows the same registries.
@@ -8,10 +8,11 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bitness_programs.h"
-#include "orvctl_runner.h"
-#include "ppnet/node_helper_process.h"
+#include "support/orvctl_runner.h"
+#include "support/node_helper_process.h"
 
 namespace orv {
 
@@ -21,10 +22,10 @@ const char kGroup[] = "ORVTXNODE1";
 constexpr uint32_t kModule32 = 0x7501;
 constexpr uint32_t kModule64 = 0x7502;
 
-std::wstring NodeArguments(uint32_t module) {
-  wchar_t text[64];
-  swprintf(text, 64, L"--group %hs --module %x", kGroup, module);
-  return text;
+std::vector<std::wstring> NodeArguments(uint32_t module) {
+  wchar_t text[16];
+  swprintf(text, 16, L"%x", module);
+  return {L"--group", std::wstring(kGroup, kGroup + sizeof kGroup - 1), L"--module", text};
 }
 
 std::string Hex(uint32_t value) {
@@ -54,12 +55,12 @@ int LinesWith(const std::string& text, const std::string& part) {
 }
 
 TEST(CrossNodeTest, NodesOfBothBitnessesShareTheGroupTheirMessagesAndTheirData) {
-  const std::wstring helper32 = ProgramOf(Bitness::k32, L"ppnet_node_helper.exe");
-  const std::wstring helper64 = ProgramOf(Bitness::k64, L"ppnet_node_helper.exe");
+  const std::wstring helper32 = ProgramOf(Bitness::k32, L"node_helper.exe");
+  const std::wstring helper64 = ProgramOf(Bitness::k64, L"node_helper.exe");
   ASSERT_TRUE(IsProgramOf(Bitness::k32, helper32)) << WideToUtf8(helper32);
   ASSERT_TRUE(IsProgramOf(Bitness::k64, helper64)) << WideToUtf8(helper64);
-  NodeHelperProcess node32(NodeArguments(kModule32), std::wstring(), helper32.c_str());
-  NodeHelperProcess node64(NodeArguments(kModule64), std::wstring(), helper64.c_str());
+  NodeHelperProcess node32(NodeArguments(kModule32), {}, helper32.c_str());
+  NodeHelperProcess node64(NodeArguments(kModule64), {}, helper64.c_str());
   ASSERT_TRUE(node32.Started());
   ASSERT_TRUE(node64.Started());
 

@@ -1,5 +1,5 @@
 // Protection across the bitness boundary, in all four pairings: a protector
-// node and a protege node (ppnet_node_helper processes of either build) in one
+// node and a protege node (node_helper processes of either build) in one
 // group. The protege asks for protection and beats; the test ends its process,
 // and the protector must find it dead, read its executable's path and start
 // that executable again, which then takes over the old node id. A 32-bit
@@ -13,9 +13,9 @@
 #include <string>
 
 #include "bitness_programs.h"
-#include "ppnet/node_helper_process.h"
+#include "support/node_helper_process.h"
 #include "ppnet/node_record_lookup.h"
-#include "ppnet/protection_test_processes.h"
+#include "support/restarted_helpers.h"
 #include "registry/node_data_manager.h"
 
 namespace orv {
@@ -25,7 +25,7 @@ namespace {
 constexpr uint32_t kProtectorModule = 0x7401;
 constexpr uint32_t kProtegeModule = 0x7402;
 // Heartbeat every 50 ms, judged every 250 ms.
-const wchar_t kIntervals[] = L" --intervals 50,250";
+const wchar_t kIntervals[] = L"50,250";
 // Long enough for the protege's request to reach its protector and for a
 // few judgements to find it beating.
 constexpr DWORD kSettleMs = 2000;
@@ -49,16 +49,26 @@ std::string PairingName(const ::testing::TestParamInfo<Pairing>& info) {
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-std::wstring NodeArguments(const std::string& group, uint32_t module) {
-  wchar_t text[64];
-  swprintf(text, 64, L" --module %x", module);
-  return L"--group " + Wide(group) + text + kIntervals;
+std::vector<std::wstring> NodeArguments(const std::string& group, uint32_t module) {
+  wchar_t text[16];
+  swprintf(text, 16, L"%x", module);
+  return {L"--group", Wide(group), L"--module", text, L"--intervals", kIntervals};
 }
 
-std::wstring ProtegeArguments(const std::string& group) {
-  wchar_t text[64];
-  swprintf(text, 64, L" --protect-module %x", kProtectorModule);
-  return NodeArguments(group, kProtegeModule) + text;
+std::vector<std::wstring> ProtegeArguments(const std::string& group) {
+  wchar_t text[16];
+  swprintf(text, 16, L"%x", kProtectorModule);
+  std::vector<std::wstring> arguments = NodeArguments(group, kProtegeModule);
+  arguments.insert(arguments.end(), {L"--protect-module", text});
+  return arguments;
+}
+
+// What a restarted protege runs with: no command line, the protector's
+// environment, no standard input.
+std::vector<std::wstring> RestartArguments(const std::string& group) {
+  std::vector<std::wstring> arguments = ProtegeArguments(group);
+  arguments.push_back(L"--no-stdin");
+  return arguments;
 }
 
 // The image of a process, read from its process object.
@@ -95,21 +105,19 @@ class CrossProtectionTest : public ::testing::TestWithParam<Pairing> {};
 
 TEST_P(CrossProtectionTest, AnEndedProtegeIsRestartedFromItsOwnExecutable) {
   const Pairing& pairing = GetParam();
-  const std::wstring protector_exe = ProgramOf(pairing.protector, L"ppnet_node_helper.exe");
-  const std::wstring protege_exe = ProgramOf(pairing.protege, L"ppnet_node_helper.exe");
+  const std::wstring protector_exe = ProgramOf(pairing.protector, L"node_helper.exe");
+  const std::wstring protege_exe = ProgramOf(pairing.protege, L"node_helper.exe");
   ASSERT_TRUE(IsProgramOf(pairing.protector, protector_exe)) << WideToUtf8(protector_exe);
   ASSERT_TRUE(IsProgramOf(pairing.protege, protege_exe)) << WideToUtf8(protege_exe);
   // Ends, at the end, every protege process, restarted ones included.
-  ProtectionTestProcesses proteges(L"ORV_PPNET_HELPER_PIDS", protege_exe.c_str());
+  RestartedHelpers proteges(L"ORV_NODE_HELPER_PIDS", protege_exe.c_str());
 
   // A restarted protege gets no command line: it takes its arguments from the
   // environment it inherits from the protector.
   NodeHelperProcess protector(NodeArguments(pairing.group, kProtectorModule),
-                              ProtegeArguments(pairing.group) + L" --no-stdin",
-                              protector_exe.c_str());
+                              RestartArguments(pairing.group), protector_exe.c_str());
   ASSERT_TRUE(protector.Started());
-  NodeHelperProcess protege(ProtegeArguments(pairing.group), std::wstring(),
-                            protege_exe.c_str());
+  NodeHelperProcess protege(ProtegeArguments(pairing.group), {}, protege_exe.c_str());
   ASSERT_TRUE(protege.Started());
   const uint32_t node_id = protege.NodeId();
   ASSERT_TRUE(proteges.WaitLogged(protege.Pid(), 10000));

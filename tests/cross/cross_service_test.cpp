@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bitness_programs.h"
-#include "client/state_service_process.h"
+#include "support/state_service_process.h"
 #include "message/command_table.h"
-#include "orvctl_runner.h"
+#include "support/orvctl_runner.h"
 
 namespace orv {
 
@@ -87,8 +87,8 @@ class CrossServiceTest : public ::testing::TestWithParam<Pairing> {
 };
 
 TEST_P(CrossServiceTest, StateClientOverWindowMessages) {
-  StateServiceProcess service(L"", service_exe_.c_str());
-  ASSERT_TRUE(service.Ready());
+  StateServiceProcess service({}, StateServiceProcess::kOwnJournal, service_exe_.c_str());
+  ASSERT_TRUE(service.WaitReady());
   const std::string names = Quoted(kName1) + " " + kName2;
   const std::string shown = std::string("(") + kName1 + ", " + kName2 + ")";
   RunSteps({
@@ -140,8 +140,8 @@ TEST_P(CrossServiceTest, StateClientOverWindowMessages) {
 }
 
 TEST_P(CrossServiceTest, WebClientOverUdp) {
-  StateServiceProcess service(L"", service_exe_.c_str());
-  ASSERT_TRUE(service.Ready());
+  StateServiceProcess service({}, StateServiceProcess::kOwnJournal, service_exe_.c_str());
+  ASSERT_TRUE(service.WaitReady());
   // The web client finds the service by the UDP port it records.
   bool recorded = false;
   for (int i = 0; i < 40 && !recorded; ++i) {

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "channel/message_request_data.h"
-#include "diag/trace_capture.h"
-#include "transport/msgwnd/test_recording_wnd_receiver.h"
+#include "support/recording_wnd_receiver.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 
