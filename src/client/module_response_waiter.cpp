@@ -2,26 +2,12 @@
 
 #include <algorithm>
 
+#include "base/timer_message.h"
 #include "client/posted_answers.h"
 #include "diag/tracer.h"
 #include "message/in_message.h"
 
 namespace orv {
-
-namespace {
-
-// Not in the public headers: the system's own timer message.
-constexpr UINT kSysTimerMessage = 0x0118;
-
-// A timer message whose lParam names a procedure: DispatchMessage would call
-// that address. Any process of the desktop can post one to our window, and
-// the waiter's own timer has no procedure, so such a message is never ours.
-bool CarriesTimerProcedure(const MSG& message) {
-  return (message.message == WM_TIMER || message.message == kSysTimerMessage) &&
-         message.lParam != 0;
-}
-
-}  // namespace
 
 std::atomic<int32_t> ModuleResponseWaiter::WaitCount{0};
 
@@ -119,7 +105,9 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
       if (GetTickCount() - start >= timeout_ms) break;
       continue;
     }
-    if (!CarriesTimerProcedure(message)) {
+    // Any process can post a timer message whose lParam DispatchMessage
+    // would call; the waiter's own timer has none.
+    if (!IsTimerWithCallback(message.message, static_cast<uintptr_t>(message.lParam))) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }

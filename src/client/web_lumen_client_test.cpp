@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle.h"
 #include "client/orv_web_state_client_impl.h"
 #include "client/service_mutex.h"
 #include "csnet/client_proc_node_proxy_impl.h"
 #include "message/command_table.h"
 #include "message/message_req.h"
-#include "process/scoped_handle.h"
 #include "support/answer_forger_helper_process.h"
 #include "support/flood_measure.h"
 #include "support/foreign_thread_call.h"
