@@ -57,9 +57,9 @@
  * hidden window lives there, answers are posted there, and only that
  * thread's waits can take them. Call every operation and the release on that
  * thread. A call on another thread is not supported: an awaited operation
- * there never sees its answer (see CLIENT THREADS below for what the current
- * DLL does). Clients of one process do not share state but the sequence
- * counter; several threads may each own clients of their own.
+ * there could never see its answer (see CLIENT THREADS below for what the
+ * DLL does instead). Clients of one process do not share state but the
+ * sequence counter; several threads may each own clients of their own.
  *
  * Arguments. Names (`name1`, `name2`, `name`) are UTF-8 and travel as
  * UTF-16 fields of 64 units at most; `text` (the set operations) is copied as
@@ -84,10 +84,13 @@
  * the DLL's log (logs\<day>\orvlumenclient.dll_<pid>_imp.log beside the
  * DLL, at the default level); nothing is thrown across the interface.
  *
- * CLIENT THREADS. In the current DLL an awaited operation called on a
- * thread other than the client's owner never returns: it waits on a queue
- * that its answer never reaches. The operations that are not awaited and
- * IsServerAlive work from any thread.
+ * CLIENT THREADS. An awaited operation called on a thread other than the
+ * client's owner returns 0 at once, before it sends anything, and logs
+ * "<tag> Wrong thread,<this thread>,<owner thread>" (Error). The operations
+ * that are not awaited and IsServerAlive work from any thread. A release on
+ * another thread still shuts the client down and frees it; its hidden window
+ * is destroyed when the owner thread next runs its message queue, or ends,
+ * and runs no code of the DLL meanwhile, so the DLL may be unloaded at once.
  */
 #ifndef ORVLUMENCLIENT_H_
 #define ORVLUMENCLIENT_H_
