@@ -29,6 +29,9 @@
 #include "registry/client_server_data_layout.h"
 #include "registry/group_table.h"
 #include "registry/node_table.h"
+#if defined(_WIN32)
+#include "registry/registry_lock.h"
+#endif
 #include "registry/user_data_layout.h"
 #include "transport/socket/block_id.h"
 #include "transport/socket/socket_receiver.h"
@@ -710,6 +713,16 @@ TEST(ProtocolDoc, KernelObjectNames) {
             (Rows{{"state service presence", {"mutex", Narrow(kServiceMutexName)}},
                   {"node receiver window",
                    {"window name prefix", Narrow(kReceiverWindowNamePrefix)}}}));
+#if defined(_WIN32)
+  // The companions are named by the lock's own code, on Windows.
+  const std::string lock_event = std::string("G@") + kNodeLockSuffix;
+  const Rows companions = NameRows(Find("Lock companions"));
+  ASSERT_EQ(companions.size(), 2u);
+  EXPECT_EQ(companions.at("lock holder").second + lock_event, RegistryLock::HolderName(lock_event));
+  EXPECT_EQ(companions.at("lock entry").second + lock_event, RegistryLock::EntryName(lock_event));
+  EXPECT_EQ(companions.at("lock holder").first, "mutex");
+  EXPECT_EQ(companions.at("lock entry").first, "mutex");
+#endif
   // What the text says of the client-server lock's name.
   const std::string lock = kClientServerLockSuffix;
   EXPECT_EQ(lock.size(), 173u);
