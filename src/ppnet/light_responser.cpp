@@ -13,6 +13,7 @@
 #include "ppnet/protected_process_record.h"
 #include "ppnet/user_data_record.h"
 #include "process/process_util.h"
+#include "process/window_owner.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
 
@@ -215,7 +216,7 @@ int CLightResponser::_OnReceiveProtectedProcess(const uint8_t* record, uint32_t 
   uint32_t registered_pid = 0, port = 0;
   if (node_registry_ != nullptr && node_registry_->IsOpen())
     _FindNode(request.protege_id, &registered_pid, &port);
-  if (!_PortOwnedBy(port, request.protege_process_id)) {
+  if (!IsWindowOfProcess(port, request.protege_process_id)) {
     ORV_LOG(kTraceError, "[!PP-LR-ORCPP!] Invalid Data,%08x,%08x,%08x\n", request.protege_id,
             request.protege_process_id, port);
     return 0;
@@ -355,14 +356,6 @@ void CLightResponser::_FindNode(uint32_t node_id, uint32_t* process_id, uint32_t
   if (node_registry_ != nullptr) lookup = FindNodeRecord(*node_registry_, node_id);
   *process_id = lookup.process_id;
   *port = lookup.port;
-}
-
-bool CLightResponser::_PortOwnedBy(uint32_t port, uint32_t process_id) {
-  if (port == 0 || process_id == 0) return false;
-  HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(port));
-  DWORD owner = 0;
-  if (!IsWindow(window) || GetWindowThreadProcessId(window, &owner) == 0) return false;
-  return owner == process_id;
 }
 
 }  // namespace orv

@@ -91,8 +91,6 @@ class CLightResponser : public CIPCReceiverDefaultImp {
   // The process id and port of the first registry record with `node_id`,
   // both 0 when there is none (read without the registry's lock).
   void _FindNode(uint32_t node_id, uint32_t* process_id, uint32_t* port) const;
-  // Whether `port` is a window that belongs to `process_id`.
-  static bool _PortOwnedBy(uint32_t port, uint32_t process_id);
 
   NodeBaseData* base_data_ = nullptr;
   CNodeDataManager* node_registry_ = nullptr;

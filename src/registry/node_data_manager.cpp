@@ -4,6 +4,7 @@
 
 #include "diag/tracer.h"
 #include "process/process_util.h"
+#include "process/window_owner.h"
 #include "registry/shared_lock.h"
 
 namespace orv {
@@ -20,8 +21,15 @@ unsigned Hex(const void* pointer) {
 // once: it must not wait for a lock (INFINITE once detached) only to find
 // nothing it may write.
 
-bool CNodeDataManager::_IsAlive(uint32_t process_id, void*) {
-  return CProcessUtil::IsProcessAlive3(process_id);
+NodeLiveness CNodeDataManager::_Liveness() {
+  NodeLiveness liveness;
+  liveness.process_alive = [](uint32_t process_id, void*) {
+    return CProcessUtil::IsProcessAlive3(process_id);
+  };
+  liveness.port_alive = [](uint32_t port, uint32_t process_id, void*) {
+    return IsWindowOfProcess(port, process_id);
+  };
+  return liveness;
 }
 
 bool CNodeDataManager::Init(const char* group_name, uint32_t lock_timeout_ms) {
@@ -61,7 +69,7 @@ bool CNodeDataManager::Insert(uint32_t module, uint32_t process_id, uint32_t por
     ORV_LOG(kTraceError, "[!P-NDM-ID!] time out");
     return false;
   }
-  return _WritableTable().InsertData(module, process_id, port, &node_id, &_IsAlive, nullptr);
+  return _WritableTable().InsertData(module, process_id, port, &node_id, _Liveness());
 }
 
 bool CNodeDataManager::Remove(uint32_t node_id) {
@@ -92,7 +100,7 @@ bool CNodeDataManager::Clean() {
     return false;
   }
   NodeTable table = _WritableTable();
-  table.CleanData(&_IsAlive, nullptr);
+  table.CleanData(_Liveness());
   return true;
 }
 
@@ -144,7 +152,7 @@ bool CNodeDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
     return false;
   }
   const NodeTable old_table(old_segment, size);
-  return _WritableTable().MergeRecords(old_table, &_IsAlive, nullptr);
+  return _WritableTable().MergeRecords(old_table, _Liveness());
 }
 
 }  // namespace orv

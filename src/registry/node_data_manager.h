@@ -48,7 +48,9 @@ class CNodeDataManager : public CSharedManagerBase {
   bool _Merge(const uint8_t* old_segment, uint32_t size) override;
 
  private:
-  static bool _IsAlive(uint32_t process_id, void* context);
+  // The system's answers: IsProcessAlive3, and whether a port is a window
+  // of the record's process.
+  static NodeLiveness _Liveness();
   NodeTable _WritableTable() const { return NodeTable(_WritableView(), _ViewSize()); }
 };
 

@@ -23,7 +23,14 @@ struct Ops {
   bool Done() const { return at >= size; }
 };
 
-bool AliveByParity(uint32_t pid, void*) { return (pid & 1) != 0; }
+// Odd process ids run; a port is a live window of its process when its low
+// bits match the process id.
+NodeLiveness FuzzLiveness() {
+  NodeLiveness liveness;
+  liveness.process_alive = [](uint32_t pid, void*) { return (pid & 1) != 0; };
+  liveness.port_alive = [](uint32_t port, uint32_t pid, void*) { return (port & 7) == pid; };
+  return liveness;
+}
 
 }  // namespace
 
@@ -51,10 +58,10 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
     const uint32_t module = ops.Next() % 4, pid = ops.Next() % 8, port = ops.Next();
     uint32_t node_id = ops.Next() % 16;
     switch (op) {
-      case 0: table.InsertData(module, pid, port, &node_id, &AliveByParity, nullptr); break;
+      case 0: table.InsertData(module, pid, port, &node_id, FuzzLiveness()); break;
       case 1: table.RemoveData(node_id); break;
-      case 2: table.CleanData(&AliveByParity, nullptr); break;
-      case 3: table.FindData(module, pid, port, &node_id); break;
+      case 2: table.CleanData(FuzzLiveness()); break;
+      case 3: table.FindData(module, pid, port, &node_id, FuzzLiveness()); break;
       case 4:
         table.EnumSlots([](const NodeRecord* r, void* u) {
           return r->node_id != *static_cast<uint32_t*>(u);
@@ -72,7 +79,7 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> fresh(NodeTable::kSegmentSize);
         NodeTable::Initialise(fresh.data(), static_cast<uint32_t>(fresh.size()));
         NodeTable target(fresh.data(), fresh.size());
-        target.MergeRecords(old_table, &AliveByParity, nullptr);
+        target.MergeRecords(old_table, FuzzLiveness());
         break;
       }
     }
