@@ -43,10 +43,14 @@ function(orv_library name kind)
   endif()
 endfunction()
 
+# A program that crashes under Wine does not always end with a failing
+# status: when a thread of a windowed program faults, Wine's debugger may end
+# the process with status 0. Wine's own report of the fault fails the test.
 function(orv_wine_test_properties test)
   set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "${ORV_WINE_ENV}"
-    FIXTURES_REQUIRED wine)
+    FIXTURES_REQUIRED wine
+    FAIL_REGULAR_EXPRESSION "wine: Unhandled ")
 endfunction()
 
 function(orv_test name)
