@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "diag/trace_capture.h"
 #include "message/message_req.h"
@@ -209,6 +212,47 @@ TEST(ProcNodeRefusals, SendAndProtectionRequestsOfANodeThatIsNotRegistered) {
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(&protector)), pid.c_str());
   EXPECT_TRUE(cap.Has(line));
   EXPECT_TRUE(cap.Has("[!PP-PNPI-SNA!] Invalid Data,00000000,0," + pid + "\n"));
+}
+
+// Senders on other threads read the node registry the node holds open while
+// the owner's thread moves the node between two groups and stops and starts
+// it: no read may meet a view that is being unmapped.
+TEST(ProcNodeRaces, SendsWhileAnotherThreadMovesOrStopsTheNode) {
+  TestNode node;
+  const NodeStartOptions options = {2, 5, 100, 500, 1000};
+  ASSERT_TRUE(node.Start("ORVTRACEA", 0x7401, &options));
+  std::atomic<bool> done{false};
+  std::atomic<int> sends{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 4; ++t) {
+    senders.emplace_back([&, t] {
+      MessageReq request(0x7E570005);
+      // No node of module 0x7409 exists, and no node 12345: every send reads
+      // the registry and delivers nothing.
+      const char* groups[] = {"ORVTRACEA", "ORVTRACEB", nullptr};
+      for (int i = 0; !done; ++i) {
+        const char* group = groups[(i + t) % 3];
+        node.SendMessageTo(&request, group ? 0 : 12345, 0x7409, group);
+        ++sends;
+      }
+    });
+  }
+  const DWORD start = GetTickCount();
+  int moves = 0;
+  while (GetTickCount() - start < 3000 || moves < 20) {
+    EXPECT_TRUE(node.SetGroup("ORVTRACEB"));
+    EXPECT_TRUE(node.SetGroup("ORVTRACEA"));
+    if (++moves % 4 == 0) {
+      EXPECT_TRUE(node.Stop());
+      EXPECT_TRUE(node.Start("ORVTRACEA", 0x7401, &options));
+    }
+  }
+  done = true;
+  for (std::thread& sender : senders) sender.join();
+  EXPECT_GT(sends.load(), 1000);
+  uint32_t pid = 0;
+  EXPECT_TRUE(node.GetNodeProcessInfo(node.GetID(), &pid)) << "still in its group";
+  EXPECT_TRUE(node.Stop());
 }
 
 }  // namespace

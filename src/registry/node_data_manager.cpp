@@ -38,6 +38,7 @@ bool CNodeDataManager::Init(const char* group_name, uint32_t lock_timeout_ms) {
     ORV_LOG(kTraceError, "[!P-NDM-I!] Invalid Data,%08x", Hex(group_name));
     return false;
   }
+  ViewLock::Exclusive hold(view_lock_);
   return _Init(group_name, lock_timeout_ms, kLockSuffix, kDataSuffix, NodeTable::kSegmentSize,
                &NodeTable::Initialise, &NodeTable::Check);
 }
@@ -48,11 +49,13 @@ bool CNodeDataManager::Open(const char* group_name) {
     ORV_LOG(kTraceError, "[!P-NDM-O!] Invalid Data,%08x", Hex(group_name));
     return false;
   }
+  ViewLock::Exclusive hold(view_lock_);
   return _Open(group_name, kDataSuffix, NodeTable::kSegmentSize, &NodeTable::Check);
 }
 
 bool CNodeDataManager::Clear() {
   ORV_TRACE_SCOPE("CNodeDataManager::Clear");
+  ViewLock::Exclusive hold(view_lock_);
   _Clear();
   return true;
 }
@@ -60,6 +63,7 @@ bool CNodeDataManager::Clear() {
 bool CNodeDataManager::Insert(uint32_t module, uint32_t process_id, uint32_t port,
                               uint32_t& node_id) {
   ORV_TRACE_SCOPE("CNodeDataManager::Insert");
+  ViewLock::Shared hold(view_lock_);
   if (!_WritableView()) {
     ORV_LOG(kTraceWarning, "[!P-NDM-ID!] null pointer");
     return false;
@@ -74,6 +78,7 @@ bool CNodeDataManager::Insert(uint32_t module, uint32_t process_id, uint32_t por
 
 bool CNodeDataManager::Remove(uint32_t node_id) {
   ORV_TRACE_SCOPE("CNodeDataManager::Remove");
+  ViewLock::Shared hold(view_lock_);
   if (!_WritableView()) {
     ORV_LOG(kTraceWarning, "[!P-NDM-RD!] null pointer");
     return false;
@@ -90,6 +95,7 @@ bool CNodeDataManager::Remove(uint32_t node_id) {
 
 bool CNodeDataManager::Clean() {
   ORV_TRACE_SCOPE("CNodeDataManager::Clean");
+  ViewLock::Shared hold(view_lock_);
   if (!_WritableView()) {
     ORV_LOG(kTraceWarning, "[!P-NDM-C!] null pointer");
     return false;
@@ -110,6 +116,7 @@ bool CNodeDataManager::EnumData(NodeEnumVisitor visitor, void* user_data) {
     ORV_LOG(kTraceError, "[!P-NDM-ED!] Invalid Data,%08x", Hex(reinterpret_cast<void*>(visitor)));
     return false;
   }
+  ViewLock::Shared hold(view_lock_);
   const NodeTable table(_View(), _ViewSize());
   if (!table.HasView()) {
     ORV_LOG(kTraceWarning, "[!P-NDM-ED!] null pointer");
@@ -124,6 +131,7 @@ bool CNodeDataManager::UpdateData(NodeUpdateVisitor visitor, void* user_data) {
     ORV_LOG(kTraceError, "[!P-NDM-UD!] Invalid Data,%08x", Hex(reinterpret_cast<void*>(visitor)));
     return false;
   }
+  ViewLock::Shared hold(view_lock_);
   if (!_WritableView()) {
     ORV_LOG(kTraceWarning, "[!P-NDM-UD!] null pointer");
     return false;
@@ -134,6 +142,15 @@ bool CNodeDataManager::UpdateData(NodeUpdateVisitor visitor, void* user_data) {
     return false;
   }
   return _WritableTable().UpdateSlots(visitor, user_data);
+}
+
+bool CNodeDataManager::EnumDataIn(const char* group_name, NodeEnumVisitor visitor,
+                                  void* user_data) {
+  ViewLock::TryShared hold(view_lock_);
+  if (!hold.Held() || !visitor || !group_name || !IsOpen() || _CurrentName() != group_name)
+    return false;
+  if (!NodeTable::Check(_View(), _ViewSize())) return false;
+  return NodeTable(_View(), _ViewSize()).EnumSlots(visitor, user_data);
 }
 
 bool CNodeDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
