@@ -27,13 +27,16 @@ bool NodeTable::Check(const uint8_t* view, uint32_t size) {
 
 bool NodeTable::ReadSlot(uint32_t slot, NodeRecord* record) const {
   if (slot >= kSlotCount) return false;
-  const size_t at = SlotOffset(slot);
-  NodeRecord r;
-  if (!reader_.U32(at, &r.node_id) || !reader_.U32(at + 4, &r.module) ||
-      !reader_.U32(at + 8, &r.process_id) || !reader_.U32(at + 12, &r.port) ||
-      !reader_.U32(at + 16, &r.state))
-    return false;
-  *record = r;
+  // One checked copy of the slot, then its words from the copy: every scan
+  // reads all 203 slots, so this is where the registry spends its time.
+  uint8_t bytes[kRecordSize];
+  if (!reader_.Read(SlotOffset(slot), bytes, sizeof bytes)) return false;
+  const SegmentReader copy(bytes, sizeof bytes);
+  record->node_id = copy.U32Or0(0);
+  record->module = copy.U32Or0(4);
+  record->process_id = copy.U32Or0(8);
+  record->port = copy.U32Or0(12);
+  record->state = copy.U32Or0(16);
   return true;
 }
 

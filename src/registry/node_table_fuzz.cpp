@@ -32,14 +32,20 @@ NodeLiveness FuzzLiveness() {
   return liveness;
 }
 
+// Every operation scans all 203 slots (a merge inserts each record of the
+// image, a scan per record): a few of them per input reach every path, and
+// more would only make each input slower.
+constexpr size_t kMaxOps = 16;
+
 }  // namespace
 
 int FuzzOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   // Byte 0: view length (the whole segment, or a cut-off one). Byte 1: how
-  // many operations of 20 bytes follow. The rest is the segment image.
+  // many operations of 20 bytes follow (at most kMaxOps). The rest is the
+  // segment image.
   const size_t view_size = data[0] < 0xF0 ? NodeTable::kSegmentSize : (data[0] - 0xF0) * 300;
-  size_t op_bytes = static_cast<size_t>(data[1]) * 20;
+  size_t op_bytes = (data[1] % (kMaxOps + 1)) * 20;
   data += 2;
   size -= 2;
   if (op_bytes > size) op_bytes = size;
@@ -53,6 +59,7 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
 
   NodeTable table(image.data(), image.size());
   NodeTable::Check(image.data(), static_cast<uint32_t>(image.size()));
+  bool merged = false;
   while (!ops.Done()) {
     const uint32_t op = ops.Next() % 7;
     const uint32_t module = ops.Next() % 4, pid = ops.Next() % 8, port = ops.Next();
@@ -74,7 +81,10 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
         }, &node_id);
         break;
       case 6: {
-        // Merge this image into a fresh segment, as a move to another group does.
+        // Merge this image into a fresh segment, as a move to another group
+        // does; once per input, as the merge reads the whole image.
+        if (merged) break;
+        merged = true;
         const NodeTable old_table(static_cast<const uint8_t*>(image.data()), image.size());
         std::vector<uint8_t> fresh(NodeTable::kSegmentSize);
         NodeTable::Initialise(fresh.data(), static_cast<uint32_t>(fresh.size()));
