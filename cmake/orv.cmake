@@ -28,7 +28,10 @@ if(ORV_WIN)
   add_link_options(-static -static-libgcc -static-libstdc++)
 else()
   set(ORV_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_compile_options(-Wall -Wextra -Wno-unused-parameter -g ${ORV_SANITIZE})
+  # -O1 as the sanitizers recommend: unoptimised, the registry walks and
+  # record readers spend their time in calls of one-line accessors, and the
+  # fuzz targets run at a third of the speed.
+  add_compile_options(-Wall -Wextra -Wno-unused-parameter -g -O1 ${ORV_SANITIZE})
   add_link_options(${ORV_SANITIZE})
 endif()
 
