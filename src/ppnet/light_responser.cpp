@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "channel/channel_bytes.h"
-#include "channel/pp_net_event.h"
 #include "diag/tracer.h"
 #include "ppnet/heart_beat_record.h"
+#include "ppnet/light_record_route.h"
 #include "ppnet/node_record_lookup.h"
 #include "ppnet/proc_node.h"
 #include "ppnet/protected_process_record.h"
@@ -121,37 +121,26 @@ int CLightResponser::OnTimer(uint32_t timer_id) {
 
 int CLightResponser::OnReciveData(const uint8_t* data, uint32_t length, uint32_t port) {
   ORV_TRACE_SCOPE("CLightResponser::OnReciveData");
-  uint32_t id = 0;
-  if (data == nullptr || !PPNetEvent::ReadRecordId(data, length, &id)) {
-    ORV_LOG(kTraceError, "[!PP-LR-ORD!] Invalid Data,%08x,%u", AddressBits(data), length);
-    return 0;
-  }
-  switch (id) {
-    case PPNET_PROTECTED_PROCESS:
+  switch (RouteReceivedRecord(data, length)) {
+    case LightRecordRoute::kProtectedProcess:
       _OnReceiveProtectedProcess(data, length);
       return 1;
-    case PPNET_HEARTBEAT:
+    case LightRecordRoute::kHeartBeat:
       _OnReceiveHeartBeat(data, length);
       return 1;
-    case PPNET_USER_DATA:
+    case LightRecordRoute::kUserData:
       _OnUserReceive(data, length);
       return 1;
-    default:
-      ORV_LOG(kTraceError, "[!PP-LR-ORD!] Unknown ID = %u\n", id);
-      return 0;
+    case LightRecordRoute::kRefused:
+      break;
   }
+  return 0;
 }
 
 int CLightResponser::OnRequest(const uint8_t* data, uint32_t length) {
   ORV_TRACE_SCOPE("CLightResponser::OnRequest");
-  uint32_t id = 0;
-  if (data == nullptr || !PPNetEvent::ReadRecordId(data, length, &id)) {
-    ORV_LOG(kTraceError, "[!PP-LR-OR!] Invalid Data,%08x,%u", AddressBits(data), length);
-  } else if (id == PPNET_PROTECTED_PROCESS) {
+  if (RouteOwnRequest(data, length) == LightRecordRoute::kProtectedProcess)
     _OnRequestProtectedProcess(data, length);
-  } else {
-    ORV_LOG(kTraceError, "[!PP-LR-OR!] Unknown ID = %u\n", id);
-  }
   return 0;
 }
 
