@@ -76,8 +76,8 @@ bool CLightResponser::Start(const NodeStartOptions* options, uint32_t* port) {
     return false;
   }
   if (port != nullptr) *port = own_port;
-  StartTimer(TIMER_ACTIVE_GROUP, kActiveGroupPeriod);
-  StartTimer(TIMER_NODE_CLEAN, kNodeCleanPeriod);
+  _StartTimer(TIMER_ACTIVE_GROUP, kActiveGroupPeriod);
+  _StartTimer(TIMER_NODE_CLEAN, kNodeCleanPeriod);
   return true;
 }
 
@@ -85,10 +85,10 @@ bool CLightResponser::Stop() {
   ORV_TRACE_SCOPE("CLightResponser::Stop");
   const uint32_t port = base_data_ != nullptr ? base_data_->port : 0;
   if (port == 0) return true;
-  StopTimer(TIMER_NODE_CLEAN);
-  StopTimer(TIMER_ACTIVE_GROUP);
-  StopTimer(TIMER_HEARTBEAT);
-  StopTimer(TIMER_PROTECT);
+  _StopTimer(TIMER_NODE_CLEAN);
+  _StopTimer(TIMER_ACTIVE_GROUP);
+  _StopTimer(TIMER_HEARTBEAT);
+  _StopTimer(TIMER_PROTECT);
   RemoveListenPort(port);
   CMessageWndReceiver::Stop();
   // Their timers are gone: a node started again asks for protection anew
@@ -177,8 +177,8 @@ int CLightResponser::_OnRequestProtectedProcess(const uint8_t* record, uint32_t 
     return 0;
   }
   if (protector_id_ == 0) {
-    StopTimer(TIMER_HEARTBEAT);
-    StartTimer(TIMER_HEARTBEAT, heartbeat_interval_);
+    _StopTimer(TIMER_HEARTBEAT);
+    _StartTimer(TIMER_HEARTBEAT, heartbeat_interval_);
   }
   protector_id_ = request.protector_id;
   uint32_t process_id = 0, port = 0;
@@ -211,8 +211,8 @@ int CLightResponser::_OnReceiveProtectedProcess(const uint8_t* record, uint32_t 
     return 0;
   }
   if (proteges_.empty()) {
-    StopTimer(TIMER_PROTECT);
-    StartTimer(TIMER_PROTECT, protect_interval_);
+    _StopTimer(TIMER_PROTECT);
+    _StartTimer(TIMER_PROTECT, protect_interval_);
   }
   proteges_.insert(request.protege_id);
   protect_activity_.SetProtect(request.protege_id, request.protege_process_id);
@@ -247,7 +247,7 @@ int CLightResponser::_OnTimerHeartBeat() {
   if (port == 0 && process_id == 0) {
     ORV_LOG(kTraceWarning, "[!PP-LR-OTHB!] GetData Failed,%u,%u", port, process_id);
     protector_id_ = 0;
-    StopTimer(TIMER_HEARTBEAT);
+    _StopTimer(TIMER_HEARTBEAT);
     return 0;
   }
   HeartBeatRecord beat;
@@ -273,7 +273,7 @@ int CLightResponser::_OnTimerProtect() {
   const std::vector<uint32_t> live = _GetSortedProteges();
   ORV_LOG(kTraceDebug, "[!PP-LR-OTP!] esize = %u", static_cast<unsigned>(proteges_.size()));
   if (live.empty()) {
-    StopTimer(TIMER_PROTECT);
+    _StopTimer(TIMER_PROTECT);
     ORV_LOG(kTraceWarning, "[!PP-LR-OTP!] %u", 0u);
     return 1;
   }
@@ -281,7 +281,7 @@ int CLightResponser::_OnTimerProtect() {
     protect_activity_.DoRestratProtect(id);
     proteges_.erase(id);
   }
-  if (proteges_.empty()) StopTimer(TIMER_PROTECT);
+  if (proteges_.empty()) _StopTimer(TIMER_PROTECT);
   return 1;
 }
 
@@ -346,5 +346,11 @@ void CLightResponser::_FindNode(uint32_t node_id, uint32_t* process_id, uint32_t
   *process_id = lookup.process_id;
   *port = lookup.port;
 }
+
+void CLightResponser::_StartTimer(uint32_t id, uint32_t milliseconds) {
+  StartTimer(id, milliseconds);
+}
+
+void CLightResponser::_StopTimer(uint32_t id) { StopTimer(id); }
 
 }  // namespace orv

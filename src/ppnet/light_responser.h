@@ -76,6 +76,13 @@ class CLightResponser : public CIPCReceiverDefaultImp {
   uint32_t HeartbeatInterval() const { return heartbeat_interval_; }
   uint32_t ProtectInterval() const { return protect_interval_; }
 
+ protected:
+  // Every timer of the responder is started and stopped through these, on
+  // the thread that runs the handler (the receiver's window timers); a test
+  // responder records them.
+  virtual void _StartTimer(uint32_t id, uint32_t milliseconds);
+  virtual void _StopTimer(uint32_t id);
+
  private:
   // All of these run on the receiver thread.
   int _OnTimerHeartBeat();
