@@ -4,14 +4,17 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "diag/trace_capture.h"
+#include "message/message_header_peek.h"
 #include "message/message_req.h"
 #include "ppnet/node_helper_process.h"
 #include "ppnet/proc_node_proxy_impl.h"
+#include "registry/node_data_manager.h"
 
 namespace orv {
 
@@ -212,6 +215,86 @@ TEST(ProcNodeRefusals, SendAndProtectionRequestsOfANodeThatIsNotRegistered) {
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(&protector)), pid.c_str());
   EXPECT_TRUE(cap.Has(line));
   EXPECT_TRUE(cap.Has("[!PP-PNPI-SNA!] Invalid Data,00000000,0," + pid + "\n"));
+}
+
+// A node that counts the test requests (command 0x7E570001) reaching it.
+class CountingNode : public CProcNode {
+ public:
+  // Receiver thread.
+  void OnReceiveMessage(const uint8_t* data, uint32_t length) override {
+    if (PeekMessageHeader(data, length).command != 0x7E570001) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    ++count_;
+  }
+  // Waits up to 5 s for `count` requests.
+  bool WaitFor(int count) {
+    for (int waited = 0; waited < 5000; waited += 10) {
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (count_ >= count) return true;
+      }
+      Sleep(10);
+    }
+    return false;
+  }
+  uint32_t Port() { return Proxy()->BaseData().port; }
+
+ private:
+  std::mutex lock_;
+  int count_ = 0;
+};
+
+// The record a group's node registry holds for `node_id`; node id 0 when none.
+NodeRecord RecordIn(const char* group, uint32_t node_id) {
+  struct Search {
+    uint32_t node_id;
+    NodeRecord found;
+  } search = {node_id, {}};
+  CNodeDataManager registry;
+  if (!registry.Open(group)) return search.found;
+  registry.EnumData(
+      [](const NodeRecord* record, void* user) {
+        auto* s = static_cast<Search*>(user);
+        if (record->node_id != s->node_id) return true;
+        s->found = *record;
+        return false;
+      },
+      &search);
+  registry.Clear();
+  return search.found;
+}
+
+// A running node moved to another group is found there, reaches the nodes
+// there and is reached by them; its records leave the new group with Stop.
+TEST(ProcNodeGroup, SetGroupMovesARunningNodeIntoTheOtherGroup) {
+  CountingNode node;
+  ASSERT_TRUE(node.Start("ORVTMOVEA", 0x7401, nullptr));
+  NodeHelperProcess other(L"--group ORVTMOVEB --module 7402");
+  ASSERT_TRUE(other.Started());
+  ASSERT_TRUE(node.SetGroup("ORVTMOVEB"));
+
+  char name[16] = {};
+  uint32_t length = sizeof name;
+  ASSERT_TRUE(node.GetGroup(name, &length));
+  EXPECT_EQ(std::string(name, length), "ORVTMOVEB");
+  const NodeRecord record = RecordIn("ORVTMOVEB", node.GetID());
+  EXPECT_EQ(record.node_id, node.GetID());
+  EXPECT_EQ(record.module, 0x7401u);
+  EXPECT_EQ(record.process_id, GetCurrentProcessId());
+  EXPECT_EQ(record.port, node.Port());
+
+  // The other node addresses it by id within the group, and it reaches the
+  // other node by module in its group and by id.
+  EXPECT_EQ(other.Command("send " + std::to_string(node.GetID()) + " 7401 ORVTMOVEB").rfind("ok ", 0),
+            0u);
+  EXPECT_TRUE(node.WaitFor(1));
+  MessageReq request(0x7E570001);
+  EXPECT_TRUE(node.SendMessageTo(&request, 0, 0x7402, "ORVTMOVEB"));
+  EXPECT_TRUE(node.SendMessageTo(&request, other.NodeId(), 0, nullptr));
+  EXPECT_EQ(other.Command("received").rfind("received 2", 0), 0u);
+
+  EXPECT_TRUE(node.Stop());
+  EXPECT_EQ(RecordIn("ORVTMOVEB", record.node_id).node_id, 0u);
 }
 
 // Senders on other threads read the node registry the node holds open while
