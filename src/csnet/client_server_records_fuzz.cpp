@@ -7,7 +7,7 @@
 
 #include "channel/data_transmition_event.h"
 #include "channel/pp_net_event.h"
-#include "csnet/client_server_record_route.h"
+#include "ppnet/record_route.h"
 #include "ppnet/user_data_record.h"
 
 namespace orv {

@@ -1,9 +1,9 @@
 #include "csnet/client_server_responser.h"
 
 #include "channel/channel_bytes.h"
-#include "csnet/client_server_record_route.h"
 #include "csnet/receiver_proc_node.h"
 #include "diag/tracer.h"
+#include "ppnet/record_route.h"
 #include "ppnet/user_data_record.h"
 
 namespace orv {

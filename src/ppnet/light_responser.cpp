@@ -7,7 +7,7 @@
 #include "channel/channel_bytes.h"
 #include "diag/tracer.h"
 #include "ppnet/heart_beat_record.h"
-#include "ppnet/light_record_route.h"
+#include "ppnet/record_route.h"
 #include "ppnet/node_record_lookup.h"
 #include "ppnet/proc_node.h"
 #include "ppnet/protected_process_record.h"

@@ -114,12 +114,25 @@ class LightResponserTest : public ::testing::Test {
     EXPECT_EQ(responder.ProtectorId(), 0u);
     EXPECT_TRUE(node.received.empty());
   }
+  void TearDown() override {
+    window.Stop();
+    registry.Clear();
+  }
+  // The port of a window of this process, started on first use: a port a
+  // record of this process may announce.
+  uint32_t OwnPort() {
+    if (window.Window() == nullptr) {
+      EXPECT_TRUE(window.Start());
+    }
+    return window.Port();
+  }
 
   RecordingNode node;
   NodeBaseData base;
   CNodeDataManager registry;
   CRobustGroupDataManager groups;
   TimerRecordingResponder responder;
+  CMessageWndReceiver window;
 };
 
 TEST(LightResponserInit, RefusesAMissingPointer) {
@@ -255,19 +268,16 @@ TEST_F(LightResponserTest, RefusesOwnRequestsThatAreShortUnknownOrNotItsOwn) {
   EXPECT_TRUE(cap.Has("[!PP-LR-ORQPP!] 503,500," + p + "," + p + "\n"));
   EXPECT_TRUE(cap.Has("[!PP-LR-ORQPP!] 500,500," + std::to_string(pid + 4) + "," + p + "\n"));
   ExpectUnchanged();
-  registry.Clear();
 }
 
 // A protege is remembered only when the port its registry record announces
 // is a window of the process the record names.
 TEST_F(LightResponserTest, RemembersAProtegeOnlyWhenItsProcessOwnsItsPort) {
   ASSERT_TRUE(registry.Init("ORVTLRESP2", 1000));
-  CMessageWndReceiver own_window;
-  ASSERT_TRUE(own_window.Start());
   NodeHelperProcess other(L"--group - --module 7202");
   ASSERT_TRUE(other.Started());
   const uint32_t own_pid = GetCurrentProcessId();
-  const uint32_t own_port = own_window.Port();
+  const uint32_t own_port = OwnPort();
 
   uint32_t ours = 0x1111, theirs = 0x2222, mixed = 0x3333;
   ASSERT_TRUE(registry.Insert(0x7301, own_pid, own_port, ours));
@@ -311,16 +321,12 @@ TEST_F(LightResponserTest, RemembersAProtegeOnlyWhenItsProcessOwnsItsPort) {
   EXPECT_TRUE(cap.Has("[!PP-LR-OTP!] 0\n"));
   EXPECT_TRUE(responder.Proteges().empty());
 
-  own_window.Stop();
-  registry.Clear();
 }
 
 TEST_F(LightResponserTest, StopForgetsProtectorAndProtegesWhoseTimersItEnds) {
   ASSERT_TRUE(registry.Init("ORVTLRESP4", 1000));
-  CMessageWndReceiver own_window;
-  ASSERT_TRUE(own_window.Start());
   uint32_t protege = 0x1212;
-  ASSERT_TRUE(registry.Insert(0x7304, GetCurrentProcessId(), own_window.Port(), protege));
+  ASSERT_TRUE(registry.Insert(0x7304, GetCurrentProcessId(), OwnPort(), protege));
   EXPECT_EQ(Receive(Protection(protege, kOwnId, GetCurrentProcessId())), 1);
   const std::vector<uint8_t> own = Protection(kOwnId, 0x5555, GetCurrentProcessId());
   responder.OnRequest(own.data(), 20);
@@ -334,8 +340,6 @@ TEST_F(LightResponserTest, StopForgetsProtectorAndProtegesWhoseTimersItEnds) {
   EXPECT_TRUE(responder.Stop());
   EXPECT_EQ(responder.ProtectorId(), 0u);
   EXPECT_TRUE(responder.Proteges().empty());
-  own_window.Stop();
-  registry.Clear();
 }
 
 TEST_F(LightResponserTest, ForgetsAProtectorThatLeftTheRegistry) {
@@ -348,7 +352,6 @@ TEST_F(LightResponserTest, ForgetsAProtectorThatLeftTheRegistry) {
   EXPECT_EQ(responder.OnTimer(CLightResponser::TIMER_HEARTBEAT), 1);
   EXPECT_TRUE(cap.Has("[!PP-LR-OTHB!] GetData Failed,0,0\n"));
   EXPECT_EQ(responder.ProtectorId(), 0u);
-  registry.Clear();
 }
 
 // Start runs the group keep-alive (60 s) and the node clean-up (600 s);
@@ -370,10 +373,8 @@ TEST_F(LightResponserTest, StartRunsTheTwoSlowTimersAndStopEndsAllFour) {
 // protector has left the registry.
 TEST_F(LightResponserTest, TheHeartbeatTimerRunsFromTheFirstProtectorUntilItLeaves) {
   ASSERT_TRUE(registry.Init("ORVTLRESP5", 1000));
-  CMessageWndReceiver protector_window;
-  ASSERT_TRUE(protector_window.Start());
   uint32_t protector = 0x6666;
-  ASSERT_TRUE(registry.Insert(0x7305, GetCurrentProcessId(), protector_window.Port(), protector));
+  ASSERT_TRUE(registry.Insert(0x7305, GetCurrentProcessId(), OwnPort(), protector));
   const uint32_t pid = GetCurrentProcessId();
 
   const std::vector<uint8_t> first = Protection(kOwnId, protector, pid);
@@ -392,20 +393,16 @@ TEST_F(LightResponserTest, TheHeartbeatTimerRunsFromTheFirstProtectorUntilItLeav
   EXPECT_EQ(responder.Take(), (Calls{Stopped(1001), Started(1001, 100)}));
   EXPECT_EQ(responder.OnTimer(CLightResponser::TIMER_HEARTBEAT), 1);
   EXPECT_EQ(responder.Take(), Calls{}) << "a protector in the registry gets its heartbeat";
-  protector_window.Stop();
-  registry.Clear();
 }
 
 // The protect timer starts (every 500 ms) with the first protege only, runs
 // while any protege has a record, and stops when the last one has left.
 TEST_F(LightResponserTest, TheProtectTimerRunsFromTheFirstProtegeUntilTheLastLeaves) {
   ASSERT_TRUE(registry.Init("ORVTLRESP6", 1000));
-  CMessageWndReceiver protege_window;
-  ASSERT_TRUE(protege_window.Start());
   const uint32_t pid = GetCurrentProcessId();
   uint32_t first = 0x7171, second = 0x7272;
-  ASSERT_TRUE(registry.Insert(0x7306, pid, protege_window.Port(), first));
-  ASSERT_TRUE(registry.Insert(0x7307, pid, protege_window.Port(), second));
+  ASSERT_TRUE(registry.Insert(0x7306, pid, OwnPort(), first));
+  ASSERT_TRUE(registry.Insert(0x7307, pid, OwnPort(), second));
 
   EXPECT_EQ(Receive(Protection(first, kOwnId, pid)), 1);
   EXPECT_EQ(responder.Take(), (Calls{Stopped(1002), Started(1002, 500)}));
@@ -420,8 +417,6 @@ TEST_F(LightResponserTest, TheProtectTimerRunsFromTheFirstProtegeUntilTheLastLea
   ASSERT_TRUE(registry.Remove(second));
   EXPECT_EQ(responder.OnTimer(CLightResponser::TIMER_PROTECT), 1);
   EXPECT_EQ(responder.Take(), Calls{Stopped(1002)});
-  protege_window.Stop();
-  registry.Clear();
 }
 
 // A protege whose process died is restarted and leaves the protege set;
@@ -442,7 +437,6 @@ TEST_F(LightResponserTest, TheProtectTimerStopsWhenItsLastProtegeIsRestarted) {
   EXPECT_TRUE(processes.WaitLoggedCount(2, 10000)) << "the helper and its restarted copy";
   EXPECT_TRUE(responder.Proteges().empty());
   EXPECT_EQ(responder.Take(), Calls{Stopped(1002)});
-  registry.Clear();
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "channel/data_transmition_event.h"
 #include "channel/pp_net_event.h"
 #include "ppnet/heart_beat_record.h"
-#include "ppnet/light_record_route.h"
+#include "ppnet/record_route.h"
 #include "ppnet/protected_process_record.h"
 #include "ppnet/user_data_record.h"
 

@@ -14,6 +14,7 @@
 #include "message/message_req.h"
 #include "ppnet/node_helper_process.h"
 #include "ppnet/proc_node_proxy_impl.h"
+#include "ppnet/node_record_lookup.h"
 #include "registry/node_data_manager.h"
 
 namespace orv {
@@ -244,24 +245,13 @@ class CountingNode : public CProcNode {
   int count_ = 0;
 };
 
-// The record a group's node registry holds for `node_id`; node id 0 when none.
-NodeRecord RecordIn(const char* group, uint32_t node_id) {
-  struct Search {
-    uint32_t node_id;
-    NodeRecord found;
-  } search = {node_id, {}};
+// What a group's node registry records for `node_id` (zeros when nothing).
+NodeRecordLookup RecordIn(const char* group, uint32_t node_id) {
   CNodeDataManager registry;
-  if (!registry.Open(group)) return search.found;
-  registry.EnumData(
-      [](const NodeRecord* record, void* user) {
-        auto* s = static_cast<Search*>(user);
-        if (record->node_id != s->node_id) return true;
-        s->found = *record;
-        return false;
-      },
-      &search);
+  if (!registry.Open(group)) return NodeRecordLookup();
+  const NodeRecordLookup found = FindNodeRecord(registry, node_id);
   registry.Clear();
-  return search.found;
+  return found;
 }
 
 // A running node moved to another group is found there, reaches the nodes
@@ -277,9 +267,8 @@ TEST(ProcNodeGroup, SetGroupMovesARunningNodeIntoTheOtherGroup) {
   uint32_t length = sizeof name;
   ASSERT_TRUE(node.GetGroup(name, &length));
   EXPECT_EQ(std::string(name, length), "ORVTMOVEB");
-  const NodeRecord record = RecordIn("ORVTMOVEB", node.GetID());
-  EXPECT_EQ(record.node_id, node.GetID());
-  EXPECT_EQ(record.module, 0x7401u);
+  const uint32_t node_id = node.GetID();
+  const NodeRecordLookup record = RecordIn("ORVTMOVEB", node_id);
   EXPECT_EQ(record.process_id, GetCurrentProcessId());
   EXPECT_EQ(record.port, node.Port());
 
@@ -294,7 +283,7 @@ TEST(ProcNodeGroup, SetGroupMovesARunningNodeIntoTheOtherGroup) {
   EXPECT_EQ(other.Command("received").rfind("received 2", 0), 0u);
 
   EXPECT_TRUE(node.Stop());
-  EXPECT_EQ(RecordIn("ORVTMOVEB", record.node_id).node_id, 0u);
+  EXPECT_EQ(RecordIn("ORVTMOVEB", node_id).port, 0u);
 }
 
 // Senders on other threads read the node registry the node holds open while

@@ -1,7 +1,10 @@
-// Which handler of the light responder (CLightResponser) a record goes to,
-// by its record id, with the lines the responder logs for the records it
-// refuses there. Free of <windows.h>: the responder dispatches through these
-// on its receiver thread, and a fuzz target runs them over any bytes.
+// Which handler a received record goes to, by its record id, for the two
+// responders that take records from other processes: the light responder
+// (CLightResponser, window-message network) and the client-server responder
+// (CClientServerResponser, datagram network). Each refusal is logged with
+// the line that responder logs. Free of <windows.h>: the responders
+// dispatch through these on their receiving threads, and fuzz targets run
+// them over any bytes.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +26,10 @@ LightRecordRoute RouteReceivedRecord(const uint8_t* data, uint32_t length);
 // A request this process posted to its own receiver
 // (CLightResponser::OnRequest): only a protection record (0x1001) goes on.
 LightRecordRoute RouteOwnRequest(const uint8_t* data, uint32_t length);
+
+// A frame that arrived on a client node's listen port
+// (CClientServerResponser::OnReciveData): true for a user-message record
+// (0xF000), which the handler then checks; anything else is refused.
+bool RouteClientServerRecord(const uint8_t* data, uint32_t length);
 
 }  // namespace orv
