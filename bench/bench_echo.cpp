@@ -13,6 +13,7 @@
 
 #include "echo_protocol.h"
 #include "frame_sizes.h"
+#include "transport/msgwnd/window_port.h"
 
 namespace orv {
 
@@ -96,7 +97,7 @@ int BenchEchoMain(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_echo <window of orv_bench, hexadecimal>\n");
     return 2;
   }
-  g_bench = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoul(argv[1], nullptr, 16)));
+  g_bench = WindowFromPort(static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 16)));
   if (!IsWindow(g_bench)) return 2;
 
   WSADATA wsa;

@@ -23,7 +23,7 @@
 #include "read_only_segment.h"
 #include "registry/client_server_data_layout.h"
 #include "registry/client_server_data_manager.h"
-#include "service_process.h"
+#include "support/state_service_process.h"
 
 namespace orv {
 
@@ -135,7 +135,7 @@ int OrvBenchMain(int argc, char** argv) {
               kWarmUp);
 
   // A service that runs already is used; otherwise the benchmark starts one.
-  ServiceProcess service;
+  std::unique_ptr<StateServiceProcess> service;
   {
     StateSession probe;
     if (!probe.Open(&error)) {
@@ -143,10 +143,15 @@ int OrvBenchMain(int argc, char** argv) {
       return 1;
     }
     if (!probe->IsServerAlive()) {
-      if (!service.Start(20000, &error)) {
-        std::printf("no state service: %s; the library figures are skipped\n\n", error.c_str());
-      } else {
+      service = std::make_unique<StateServiceProcess>();
+      if (service->WaitReady(20000)) {
         std::printf("started orv-state-service.exe\n\n");
+      } else {
+        error = !service->Started()      ? "cannot start orv-state-service.exe beside the benchmark"
+                : service->StillRunning() ? "orv-state-service.exe printed no ready line in time"
+                                          : "orv-state-service.exe ended before it was ready";
+        service.reset();
+        std::printf("no state service: %s; the library figures are skipped\n\n", error.c_str());
       }
     }
   }

@@ -18,10 +18,9 @@ if ! cmake --build "$win" -j "$(nproc)" >"$win/bench-build.log" 2>&1; then
 fi
 
 prefix=$(cd "$win" && pwd)/wineprefix
-# A wineserver that runs already for this prefix is used and left running.
-if "$top/scripts/wine-prefix.sh" start "$prefix"; then
-  trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT
-fi
+# A wineserver that already runs for this prefix is used and left running.
+. "$top/scripts/use-wineserver.sh"
+use_wineserver "$prefix"
 
 # The prefix's wineserver works in a folder .../server-<device>-<inode> of it.
 server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")
@@ -51,5 +50,5 @@ while IFS= read -r line; do
         ;;
     esac
   fi
-done < <(WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32 DISPLAY= \
+done < <(WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 DISPLAY= \
            wine "$win/bin/orv_bench.exe" "$@" </dev/null 2>&1 || echo "orv_bench failed: $?")

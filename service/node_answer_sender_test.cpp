@@ -11,7 +11,7 @@
 #include "ppnet/node_start_options.h"
 
 #include "message/command_table.h"
-#include "test_client_node.h"
+#include "support/test_client_node.h"
 
 namespace orv {
 

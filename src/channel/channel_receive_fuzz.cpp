@@ -10,8 +10,8 @@
 
 #include "channel/channel_bytes.h"
 #include "channel/scrambler.h"
-#include "channel/test_recording_receiver.h"
 #include "diag/tracer.h"
+#include "support/recording_receiver.h"
 
 namespace orv {
 

@@ -6,8 +6,8 @@
 
 #include "channel/data_transmition_event.h"
 #include "channel/ipc_sender.h"
-#include "channel/test_memory_transport.h"
-#include "channel/test_recording_receiver.h"
+#include "support/memory_transport.h"
+#include "support/recording_receiver.h"
 
 namespace orv {
 

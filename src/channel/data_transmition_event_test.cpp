@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "channel/channel_bytes.h"
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

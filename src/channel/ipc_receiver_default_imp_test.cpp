@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "channel/test_memory_transport.h"
-#include "diag/trace_capture.h"
+#include "support/memory_transport.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "channel/channel_bytes.h"
-#include "channel/test_recording_receiver.h"
-#include "diag/trace_capture.h"
+#include "support/recording_receiver.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

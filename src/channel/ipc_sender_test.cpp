@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "channel/channel_bytes.h"
-#include "channel/test_memory_transport.h"
-#include "diag/trace_capture.h"
+#include "support/memory_transport.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

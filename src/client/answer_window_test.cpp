@@ -6,8 +6,8 @@
 #include <windows.h>
 
 #include "client/posted_answers.h"
-#include "client/window_probe.h"
 #include "message/command_table.h"
+#include "support/window_probe.h"
 
 namespace orv {
 

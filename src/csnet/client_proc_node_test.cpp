@@ -10,11 +10,12 @@
 
 #include "channel/channel_bytes.h"
 #include "csnet/client_proc_node_proxy_impl.h"
-#include "csnet/csnet_test_support.h"
-#include "csnet/web_service_process.h"
-#include "diag/trace_capture.h"
 #include "message/command_table.h"
 #include "registry/client_server_data_manager.h"
+#include "support/recording_node.h"
+#include "support/trace_capture.h"
+#include "support/trace_line_matcher.h"
+#include "support/web_service_helper_process.h"
 
 namespace orv {
 
@@ -79,8 +80,8 @@ TEST(ClientProcNode, StartsBeforeTheServiceAndFollowsItsRestart) {
   }
 
   ServiceJournal journal;
-  WebServiceProcess first;
-  ASSERT_TRUE(first.Start(group, journal.Option()));
+  WebServiceHelperProcess first;
+  ASSERT_TRUE(first.Start(group, {journal.Option()}));
   const uint32_t first_port = RecordedPort(group);
   ASSERT_NE(first_port, 0u);
   EXPECT_EQ(node.SendMessageTo(&request), 1);
@@ -98,8 +99,8 @@ TEST(ClientProcNode, StartsBeforeTheServiceAndFollowsItsRestart) {
       << journal.Lines()[0];
   EXPECT_EQ(first.Quit(), 0);
 
-  WebServiceProcess second;
-  ASSERT_TRUE(second.Start(group, journal.Option() + " avoid=" + std::to_string(first_port)));
+  WebServiceHelperProcess second;
+  ASSERT_TRUE(second.Start(group, {journal.Option(), "avoid=" + std::to_string(first_port)}));
   const uint32_t second_port = RecordedPort(group);
   ASSERT_NE(second_port, 0u);
   ASSERT_NE(second_port, first_port);
@@ -127,8 +128,8 @@ TEST(ClientProcNode, RefusesMessagesItCannotSend) {
 TEST(ClientProcNode, AMessageBeyondTheEventGoesOutEmpty) {
   const std::string group = TestGroup();
   ServiceJournal journal;
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(group, journal.Option()));
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(group, {journal.Option()}));
   TestNode node;
   ASSERT_EQ(node.Start(group.c_str(), 0x20001), 1);
   SizedMessage big(14004);

@@ -12,10 +12,11 @@
 #include "channel/channel_bytes.h"
 #include "channel/data_transmition_event.h"
 #include "channel/ipc_sender.h"
-#include "csnet/csnet_test_support.h"
-#include "diag/trace_capture.h"
+#include "support/recording_node.h"
+#include "support/trace_capture.h"
+#include "support/trace_line_matcher.h"
+#include "support/winsock_for_tests.h"
 #include "transport/socket/socket_client.h"
-#include "transport/socket/winsock_for_tests.h"
 
 namespace orv {
 

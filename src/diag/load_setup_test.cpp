@@ -16,12 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 namespace orv {
 
 namespace {
 
 constexpr char kMarkName[] = "2048A269-AEA5-4c83-9F16-EB2B537286B4";
-constexpr char kProbeName[] = "orv_diag_probe.dll";
+constexpr char kProbeName[] = "diag_module_helper.dll";
 
 class ScopedHandle {
  public:
@@ -183,22 +185,21 @@ class LoadSetupTest : public ::testing::Test {
 
   // Runs the helper process on the module; its process id names the files.
   DWORD Run(const Module& module, std::initializer_list<const char*> actions) {
-    const std::string host = ExeDir() + "\\orv_diag_host.exe";
-    std::string command = "\"" + host + "\" \"" + module.dll() + "\"";
-    for (const char* action : actions) command += std::string(" ") + action;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
+    std::vector<std::wstring> arguments = {WideFromAnsi(module.dll())};
+    std::string command = module.dll();
+    for (const char* action : actions) {
+      arguments.push_back(WideFromAnsi(action));
+      command += std::string(" ") + action;
+    }
     const std::string before = Today();
-    if (!CreateProcessA(host.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info)) {
-      ADD_FAILURE() << "cannot start " << host;
+    ChildProcess host;
+    if (!host.Start(L"diag_host_helper.exe", arguments)) {
+      ADD_FAILURE() << "cannot start diag_host_helper.exe";
       return 0;
     }
-    ScopedHandle process(info.hProcess), thread(info.hThread);
-    EXPECT_EQ(WaitForSingleObject(process.Get(), 30000), WAIT_OBJECT_0);
+    EXPECT_TRUE(host.WaitExit(30000));
     DWORD exit_code = 1;
-    GetExitCodeProcess(process.Get(), &exit_code);
+    host.GetExitCode(&exit_code);
     EXPECT_EQ(exit_code, 0u) << command;
     // The day folder is the local date at load time.
     const std::vector<std::string> days = List(module.logs());
@@ -206,7 +207,7 @@ class LoadSetupTest : public ::testing::Test {
       EXPECT_EQ(days.size(), 1u);
       EXPECT_TRUE(days[0] == before || days[0] == Today()) << days[0];
     }
-    return info.dwProcessId;
+    return host.Pid();
   }
 
   std::vector<Line> Lines(const Module& module, DWORD pid, bool important) {
@@ -329,7 +330,7 @@ TEST_F(LoadSetupTest, ProcessBannersMarkStartProgramAndEnd) {
     EXPECT_EQ(lines[0].function, "CProcessEnv::CProcessEnv");
     EXPECT_TRUE(std::regex_match(lines[0].message, start)) << lines[0];
     EXPECT_EQ(lines[1], (Line{"Warning", "CProcessEnv::CProcessEnv",
-                              "---\texe:" + ExeDir() + "\\orv_diag_host.exe\t---"}));
+                              "---\texe:" + ExeDir() + "\\diag_host_helper.exe\t---"}));
     EXPECT_EQ(lines[2], (Line{"Warning", "Probe::Warning", "careful"}));
     // Written by the exit handlers, before the log files are closed.
     EXPECT_EQ(lines[3].level, "Warning");
@@ -343,7 +344,7 @@ TEST_F(LoadSetupTest, ProcessBannersMarkStartProgramAndEnd) {
 TEST_F(LoadSetupTest, PathsTooLongForTheBuffersOpenNothing) {
   for (size_t dll_length : {230u, 245u}) {
     SCOPED_TRACE(dll_length);
-    // Pad the folder so that "<folder>\orv_diag_probe.dll" has dll_length chars.
+    // Pad the folder so that "<folder>\diag_module_helper.dll" has dll_length chars.
     const size_t base = root_.size() + 1 + std::string(kProbeName).size() + 1;
     ASSERT_LT(base + 10, dll_length);
     std::string relative = "l" + std::to_string(dll_length);

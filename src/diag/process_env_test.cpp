@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "diag/trace_capture.h"
 #include "diag/tracer.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

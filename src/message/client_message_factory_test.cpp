@@ -10,10 +10,10 @@
 #include <typeindex>
 #include <vector>
 
-#include "diag/trace_capture.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
 #include "message/wire_fields.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "diag/string_convert.h"
-#include "diag/trace_capture.h"
-#include "ppnet/protection_test_processes.h"
 #include "process/process_util.h"
 #include "registry/node_data_manager.h"
+#include "support/restarted_helpers.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 
@@ -58,10 +58,10 @@ class ActivityProtectTest : public ::testing::Test {
     ASSERT_TRUE(activity_.Init(&registry_));
     // Restarted probes run this long, so every restart has a live old
     // process to end.
-    SetEnvironmentVariableW(L"ORV_PROTECT_PROBE_MS", std::to_wstring(kLongMs).c_str());
+    SetEnvironmentVariableW(L"ORV_PROTEGE_HELPER_MS", std::to_wstring(kLongMs).c_str());
   }
   void TearDown() override {
-    SetEnvironmentVariableW(L"ORV_PROTECT_PROBE_MS", nullptr);
+    SetEnvironmentVariableW(L"ORV_PROTEGE_HELPER_MS", nullptr);
     processes_.EndAll();
     registry_.Clear();
   }
@@ -95,21 +95,21 @@ class ActivityProtectTest : public ::testing::Test {
         &change));
   }
   DWORD StartProbe(DWORD ms) {
-    const DWORD pid = processes_.Start(std::to_wstring(ms));
+    const DWORD pid = processes_.Start({std::to_wstring(ms)});
     EXPECT_NE(pid, 0u);
     EXPECT_TRUE(processes_.WaitLogged(pid, 10000));
     return pid;
   }
   DWORD ExitedProbe() {
     const DWORD pid = StartProbe(0);
-    EXPECT_TRUE(ProtectionTestProcesses::WaitEnded(pid, 10000));
+    EXPECT_TRUE(RestartedHelpers::WaitEnded(pid, 10000));
     return pid;
   }
 
   std::string group_;
   CNodeDataManager registry_;
   TestableActivityProtect activity_;
-  ProtectionTestProcesses processes_{L"ORV_PROTECT_PROBE_LOG", L"protect_probe.exe"};
+  RestartedHelpers processes_{L"ORV_PROTEGE_HELPER_LOG", L"protege_helper.exe"};
 };
 
 TEST_F(ActivityProtectTest, InitRefusesAMissingRegistry) {
@@ -202,7 +202,7 @@ TEST_F(ActivityProtectTest, AChainIsRestartedFiveTimesWithItsNodeIdCarriedOver) 
                         std::to_string(pid) + ",Name = " + Narrow(path) + "\n"));
     EXPECT_TRUE(cap.Has("[!P-AP-ORP!] name = " + Narrow(path) + ",old = " + std::to_string(pid) +
                         ",new = " + std::to_string(next) + "\n"));
-    EXPECT_TRUE(ProtectionTestProcesses::WaitEnded(pid, 10000)) << "old process still runs";
+    EXPECT_TRUE(RestartedHelpers::WaitEnded(pid, 10000)) << "old process still runs";
     EXPECT_TRUE(CProcessUtil::IsProcessAlive3(next));
     EXPECT_EQ(NameOf(next), path);
     ASSERT_NE(activity_.FindRecord(next), nullptr);
@@ -228,9 +228,9 @@ TEST_F(ActivityProtectTest, AChainIsRestartedFiveTimesWithItsNodeIdCarriedOver) 
 // The old process id may name an unrelated process by the time of the
 // restart: it is ended only while it runs the remembered executable.
 TEST_F(ActivityProtectTest, RestartEndsTheOldProcessOnlyWhenItRunsTheRememberedExecutable) {
-  ProtectionTestProcesses others(L"ORV_PROTECT_OTHER_LOG", L"process_sleeper.exe");
+  RestartedHelpers others(L"ORV_PROTECT_OTHER_LOG", L"sleeper_helper.exe");
   const DWORD same = StartProbe(kLongMs);
-  const DWORD other = others.Start(std::to_wstring(kLongMs));
+  const DWORD other = others.Start({std::to_wstring(kLongMs)});
   ASSERT_NE(other, 0u);
   // A process's name can be read once its loader is done.
   wchar_t name[260] = {};
@@ -257,7 +257,7 @@ TEST_F(ActivityProtectTest, RestartEndsTheOldProcessOnlyWhenItRunsTheRememberedE
     SetState(node, NodeTable::kStateRestarting);
     TraceCapture cap(kTraceTrace);
     EXPECT_TRUE(activity_._OnRestartProcess(c.old_pid, c.path.c_str())) << c.what;
-    EXPECT_EQ(ProtectionTestProcesses::WaitEnded(c.old_pid, c.ended ? 10000 : 500), c.ended)
+    EXPECT_EQ(RestartedHelpers::WaitEnded(c.old_pid, c.ended ? 10000 : 500), c.ended)
         << c.what;
     EXPECT_EQ(HasLineStartingWith(cap, "[!P-AP-ORP!] Name Changed," +
                                            std::to_string(c.old_pid) + ","),
@@ -275,7 +275,7 @@ TEST_F(ActivityProtectTest, RestartEndsTheOldProcessOnlyWhenItRunsTheRememberedE
 }
 
 TEST_F(ActivityProtectTest, RestartStepRefusalsAndFailures) {
-  const std::wstring missing = ProtectionTestProcesses::BesideThisExe(L"no_such_probe.exe");
+  const std::wstring missing = ChildProcess::BesideThisExe(L"no_such_probe.exe");
   const std::wstring probe = processes_.HelperPath();
   {
     TraceCapture cap(kTraceTrace);

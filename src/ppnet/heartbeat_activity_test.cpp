@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "channel/channel_bytes.h"
-#include "diag/trace_capture.h"
-#include "ppnet/node_helper_process.h"
-#include "ppnet/protection_test_processes.h"
 #include "ppnet/proc_node.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
+#include "support/node_helper_process.h"
+#include "support/restarted_helpers.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 
@@ -274,7 +274,7 @@ TEST_F(LightResponserTest, RefusesOwnRequestsThatAreShortUnknownOrNotItsOwn) {
 // is a window of the process the record names.
 TEST_F(LightResponserTest, RemembersAProtegeOnlyWhenItsProcessOwnsItsPort) {
   ASSERT_TRUE(registry.Init("ORVTLRESP2", 1000));
-  NodeHelperProcess other(L"--group - --module 7202");
+  NodeHelperProcess other({L"--group", L"-", L"--module", L"7202"});
   ASSERT_TRUE(other.Started());
   const uint32_t own_pid = GetCurrentProcessId();
   const uint32_t own_port = OwnPort();
@@ -424,8 +424,9 @@ TEST_F(LightResponserTest, TheProtectTimerRunsFromTheFirstProtegeUntilTheLastLea
 TEST_F(LightResponserTest, TheProtectTimerStopsWhenItsLastProtegeIsRestarted) {
   ASSERT_TRUE(registry.Init("ORVTLRESP7", 1000));
   // Ends the helper's restarted copy too (it lists itself in this log).
-  ProtectionTestProcesses processes(L"ORV_PPNET_HELPER_PIDS", L"ppnet_node_helper.exe");
-  NodeHelperProcess helper(L"--group - --module 7308", L"--group - --module 7308 --no-stdin");
+  RestartedHelpers processes(L"ORV_NODE_HELPER_PIDS", L"node_helper.exe");
+  NodeHelperProcess helper({L"--group", L"-", L"--module", L"7308"},
+                           {L"--group", L"-", L"--module", L"7308", L"--no-stdin"});
   ASSERT_TRUE(helper.Started());
   uint32_t protege = 0x7373;
   ASSERT_TRUE(registry.Insert(0x7308, helper.Pid(), helper.Port(), protege));

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

@@ -9,13 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "diag/trace_capture.h"
 #include "message/message_header_peek.h"
 #include "message/message_req.h"
-#include "ppnet/node_helper_process.h"
-#include "ppnet/proc_node_proxy_impl.h"
 #include "ppnet/node_record_lookup.h"
+#include "ppnet/proc_node_proxy_impl.h"
 #include "registry/node_data_manager.h"
+#include "support/node_helper_process.h"
+#include "support/trace_capture.h"
+#include "transport/msgwnd/window_port.h"
 
 namespace orv {
 
@@ -83,7 +84,7 @@ TEST(ProcNodeStart, WithoutAGroupRegistersWithThePortAsNodeId) {
 
   EXPECT_TRUE(node.Stop());
   ExpectNotStarted(node);
-  EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(port))));
+  EXPECT_FALSE(IsWindow(WindowFromPort(port)));
 }
 
 TEST(ProcNodeStop, BeforeStartChangesNothing) {
@@ -147,7 +148,7 @@ TEST(ProcNodeProcessData, FindsLiveNodesAndFailsForAnExitedProcess) {
   EXPECT_TRUE(node.GetNodeProcessInfo(node.GetID(), &pid));
   EXPECT_EQ(pid, GetCurrentProcessId());
 
-  NodeHelperProcess helper(L"--group ORVTNODEA --module 7402");
+  NodeHelperProcess helper({L"--group", L"ORVTNODEA", L"--module", L"7402"});
   ASSERT_TRUE(helper.Started());
   EXPECT_TRUE(node.GetNodeProcessInfo(helper.NodeId(), &pid));
   EXPECT_EQ(pid, helper.Pid());
@@ -259,7 +260,7 @@ NodeRecordLookup RecordIn(const char* group, uint32_t node_id) {
 TEST(ProcNodeGroup, SetGroupMovesARunningNodeIntoTheOtherGroup) {
   CountingNode node;
   ASSERT_TRUE(node.Start("ORVTMOVEA", 0x7401, nullptr));
-  NodeHelperProcess other(L"--group ORVTMOVEB --module 7402");
+  NodeHelperProcess other({L"--group", L"ORVTMOVEB", L"--module", L"7402"});
   ASSERT_TRUE(other.Started());
   ASSERT_TRUE(node.SetGroup("ORVTMOVEB"));
 

@@ -4,17 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "transport/msgwnd/window_port.h"
+
 namespace orv {
 
 namespace {
-
-uint32_t PortOf(HWND window) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)); }
 
 TEST(WindowOwner, ALiveWindowBelongsToItsOwnProcessOnly) {
   HWND window = CreateWindowExW(0, L"Message", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 nullptr, nullptr);
   ASSERT_NE(window, nullptr);
-  const uint32_t port = PortOf(window);
+  const uint32_t port = PortFromWindow(window);
   const uint32_t own = GetCurrentProcessId();
   EXPECT_TRUE(IsWindowOfProcess(port, own));
   EXPECT_FALSE(IsWindowOfProcess(port, own + 4));

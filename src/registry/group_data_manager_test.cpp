@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "diag/trace_capture.h"
 #include "process/scoped_handle.h"
 #include "registry/robust_group_data_manager.h"
 #include "registry/shared_lock.h"
-#include "registry/test_helper_process.h"
+#include "support/child_process.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 
@@ -196,9 +196,7 @@ TEST(RobustGroupDataManager, LockedSegmentFallsBackToNext) {
 TEST(RobustGroupDataManager, EnumSeesOtherProcessAndEverySegment) {
   CRobustGroupDataManager robust;
   robust.init(1000);
-  EXPECT_EQ(TestHelperProcess::Run(L"grp_registry_helper.exe",
-                                   L"group-set HELPERGRP"),
-            10);
+  EXPECT_EQ(ChildProcess::Run(L"registry_helper.exe", {L"group-set", L"HELPERGRP"}), 10);
   TestGroupManager one;
   ASSERT_TRUE(one.init(1000, 1));
   ASSERT_TRUE(one.set("HELPERGRP"));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

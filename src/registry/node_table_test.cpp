@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 

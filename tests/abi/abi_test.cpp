@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "abi_caller.h"
-#include "client/state_service_process.h"
 #include "process/scoped_handle.h"
+#include "support/state_service_process.h"
 
 extern "C" void __cdecl AbiReportFailure(const char* caller, const char* check) {
   ADD_FAILURE() << caller << " caller: " << check;
@@ -103,7 +103,7 @@ TEST_F(DllAbiTest, CallersSeeTheServiceAliveWhileItsMutexExists) {
 
 TEST_F(DllAbiTest, CallersReachTheReferenceStateService) {
   StateServiceProcess service;
-  ASSERT_TRUE(service.Ready());
+  ASSERT_TRUE(service.WaitReady());
   for (const NamedCaller& caller : kCallers) {
     SCOPED_TRACE(caller.name);
     EXPECT_EQ(caller.run(&exports_, 1 | ORV_ABI_SERVICE_ANSWERS), 0);

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "orvctl_runner.h"
 #include "process/scoped_handle.h"
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
 #include "registry/segment_span.h"
-#include "registry/test_helper_process.h"
 #include "registry/user_data_manager.h"
+#include "support/child_process.h"
+#include "support/orvctl_runner.h"
 
 namespace orv {
 
@@ -68,11 +68,9 @@ ScopedHandle MakeSegment(const std::string& name, DWORD size,
 }
 
 TEST(Orvctl, ShowsNodesOfGroupWithTwoRegisteredNodes) {
-  TestHelperProcess first, second;
-  ASSERT_TRUE(first.Start(L"grp_registry_helper.exe",
-                          L"node-register GRPCTLTEST 20001 1111"));
-  ASSERT_TRUE(second.Start(L"grp_registry_helper.exe",
-                           L"node-register GRPCTLTEST 10001 2222"));
+  ChildProcess first, second;
+  ASSERT_TRUE(first.Start(L"registry_helper.exe", {L"node-register", L"GRPCTLTEST", L"20001", L"1111"}));
+  ASSERT_TRUE(second.Start(L"registry_helper.exe", {L"node-register", L"GRPCTLTEST", L"10001", L"2222"}));
   for (int i = 0; i < 400 && CountNodes(kGroup) < 2; ++i) Sleep(25);
   ASSERT_EQ(CountNodes(kGroup), 2);
 
@@ -99,13 +97,13 @@ TEST(Orvctl, ShowsNodesOfGroupWithTwoRegisteredNodes) {
 
   // A node whose process ended keeps its record until cleaned; orvctl shows
   // that its process is gone.
-  first.Terminate();
+  first.Terminate(9, 5000);
   run = RunOrvctl("nodes GRPCTLTEST");
   EXPECT_EQ(run.code, 0);
   ASSERT_EQ(RowWith(run.out, 3, pid1).size(), 7u) << run.out;
   EXPECT_EQ(RowWith(run.out, 3, pid1)[6], "no");
   EXPECT_EQ(RowWith(run.out, 3, pid2)[6], "yes");
-  second.Terminate();
+  second.Terminate(9, 5000);
 }
 
 TEST(Orvctl, MissingOrForeignSegmentIsOneLineErrorWithExitCode1) {

@@ -16,6 +16,7 @@
 
 #include "channel/message_base.h"
 #include "process/scoped_handle.h"
+#include "transport/msgwnd/window_port.h"
 
 namespace orv {
 
@@ -63,7 +64,7 @@ class CMessageWndReceiver {
   virtual int OnReceiveMessage(MessageBase* event);
 
   // The port: the window's handle value, 0 while no window exists.
-  uint32_t Port() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window_.load())); }
+  uint32_t Port() const { return PortFromWindow(window_.load()); }
   HWND Window() const { return window_.load(); }
 
  private:

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "channel/message_request_data.h"
-#include "diag/trace_capture.h"
-#include "transport/msgwnd/test_recording_wnd_receiver.h"
+#include "support/recording_wnd_receiver.h"
+#include "support/trace_capture.h"
 
 namespace orv {
 
@@ -44,6 +44,7 @@ TEST(MessageWndReceiverTest, WindowIsAMessageOnlyWindowOnAHighPriorityThread) {
   HWND window = receiver.Window();
   ASSERT_TRUE(IsWindow(window));
   EXPECT_EQ(receiver.Port(), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)));
+  EXPECT_EQ(WindowFromPort(receiver.Port()), window);
 
   wchar_t text[300];
   ASSERT_GT(GetClassNameW(window, text, 300), 0);
@@ -63,6 +64,15 @@ TEST(MessageWndReceiverTest, WindowIsAMessageOnlyWindowOnAHighPriorityThread) {
   // Started again: a new window that works.
   ASSERT_TRUE(receiver.Start());
   EXPECT_TRUE(receiver.AddListenPort(receiver.Port()));
+}
+
+// A port turns back into a handle by sign extension, as the system defines
+// it: a 64-bit process must not make 0x00000000FFFFFFFD of HWND_MESSAGE (-3).
+TEST(WindowPortTest, PortsTurnBackIntoTheHandlesTheyHold) {
+  EXPECT_EQ(PortFromWindow(HWND_MESSAGE), 0xFFFFFFFDu);
+  EXPECT_EQ(WindowFromPort(0xFFFFFFFDu), HWND_MESSAGE);
+  EXPECT_EQ(WindowFromPort(0xFFFFu), HWND_BROADCAST);
+  EXPECT_EQ(WindowFromPort(0), nullptr);
 }
 
 TEST(MessageWndReceiverTest, StopWithoutWindowReturnsAtOnce) {

@@ -4,6 +4,7 @@
 
 
 #include "diag/tracer.h"
+#include "transport/msgwnd/window_port.h"
 
 namespace orv {
 
@@ -16,7 +17,7 @@ unsigned AddressBits(const void* p) {
 // The steps shared by both flavours; the tags differ.
 bool Send(const char* orv_trace_function, bool sync, const void* frame, uint32_t length,
           uint32_t port) {
-  HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(port));
+  HWND window = WindowFromPort(port);
   if (frame == nullptr || length == 0 || window == nullptr || !IsWindow(window)) {
     ORV_LOG(kTraceWarning, sync ? "[!IPC-MWS-SDBPS!] %08x,%u,%08x" : "[!IPC-MWS-SDBP!] %08x,%u,%08x",
             AddressBits(frame), length, port);

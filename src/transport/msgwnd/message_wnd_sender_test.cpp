@@ -1,4 +1,4 @@
-// The sender against receivers in another process (msgwnd_peer.exe).
+// The sender against receivers in another process (msgwnd_peer_helper.exe).
 #include "transport/msgwnd/message_wnd_sender.h"
 
 #include <windows.h>
@@ -11,9 +11,10 @@
 
 #include "channel/channel_bytes.h"
 #include "channel/message_receive_data.h"
-#include "diag/trace_capture.h"
-#include "transport/msgwnd/test_peer_process.h"
-#include "transport/msgwnd/test_recording_wnd_receiver.h"
+#include "support/msgwnd_peer_helper_process.h"
+#include "support/recording_wnd_receiver.h"
+#include "support/trace_capture.h"
+#include "transport/msgwnd/window_port.h"
 
 namespace orv {
 
@@ -51,7 +52,7 @@ class SenderTest : public ::testing::Test {
   void StartPeer(DWORD delay_ms, bool listen) {
     ASSERT_TRUE(reports_.Start());
     ASSERT_TRUE(reports_.AddListenPort(reports_.Port()));
-    peer_.reset(new PeerProcess(L"raw " + Hex(reports_.Port()) + L" " + std::to_wstring(delay_ms)));
+    peer_.reset(new MsgwndPeerHelperProcess({L"raw", Hex(reports_.Port()), std::to_wstring(delay_ms)}));
     ASSERT_TRUE(peer_->Running());
     peer_port_ = peer_->WaitPort();
     ASSERT_NE(peer_port_, 0u);
@@ -59,10 +60,10 @@ class SenderTest : public ::testing::Test {
       ASSERT_EQ(peer_->Command("listen"), "ok");
     }
   }
-  HWND PeerWindow() const { return reinterpret_cast<HWND>(static_cast<uintptr_t>(peer_port_)); }
+  HWND PeerWindow() const { return WindowFromPort(peer_port_); }
 
   RawRecorder reports_;
-  std::unique_ptr<PeerProcess> peer_;
+  std::unique_ptr<MsgwndPeerHelperProcess> peer_;
   uint32_t peer_port_ = 0;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 #include "transport/socket/socket_sender.h"
 
 namespace orv {

@@ -10,10 +10,10 @@
 #include "channel/message_receive_data.h"
 #include "channel/message_request_data.h"
 #include "channel/message_timer.h"
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
+#include "support/winsock_for_tests.h"
 #include "transport/socket/socket_client.h"
 #include "transport/socket/subblock_header.h"
-#include "transport/socket/winsock_for_tests.h"
 
 namespace orv {
 
