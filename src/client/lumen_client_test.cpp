@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle.h"
 #include "client/posted_answers.h"
 #include "client/service_mutex.h"
 #include "diag/string_convert.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
-#include "process/scoped_handle.h"
 #include "support/trace_line_matcher.h"
 #include "support/window_probe.h"
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle.h"
 #include "client/orv_web_state_client_impl.h"
 #include "client/service_mutex.h"
 #include "csnet/client_proc_node_proxy_impl.h"
 #include "message/command_table.h"
-#include "process/scoped_handle.h"
 #include "support/state_service_process.h"
 #include "support/trace_line_matcher.h"
 #include "support/web_service_helper_process.h"

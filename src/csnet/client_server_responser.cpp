@@ -1,14 +1,12 @@
 #include "csnet/client_server_responser.h"
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
 #include "csnet/receiver_proc_node.h"
 #include "diag/tracer.h"
 #include "ppnet/record_route.h"
 #include "ppnet/user_data_record.h"
 
 namespace orv {
-
-using channel_bytes::AddressBits;
 
 CClientServerResponser::~CClientServerResponser() { Stop(); }
 

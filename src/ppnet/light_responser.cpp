@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
 #include "diag/tracer.h"
 #include "ppnet/heart_beat_record.h"
 #include "ppnet/node_record_lookup.h"
@@ -18,8 +18,6 @@
 #include "registry/robust_group_data_manager.h"
 
 namespace orv {
-
-using channel_bytes::AddressBits;
 
 namespace {
 

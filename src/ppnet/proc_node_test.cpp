@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/address_bits.h"
 #include "message/message_header_peek.h"
 #include "message/message_req.h"
 #include "ppnet/node_record_lookup.h"
@@ -165,7 +166,7 @@ TEST(ProcNodeProcessData, FindsLiveNodesAndFailsForAnExitedProcess) {
   EXPECT_FALSE(node.GetNodeProcessInfo(0, &pid));
   char line[64];
   std::snprintf(line, sizeof line, "[!PP-PNPI-GNPD!] Invalid Data,%08x,0\n",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(&pid)));
+                AddressBits(&pid));
   EXPECT_TRUE(cap.Has(line));
   EXPECT_TRUE(node.Stop());
 }
@@ -196,7 +197,7 @@ TEST(ProcNodeRefusals, MessagesWithoutAnImageOrTooLongForOneRecord) {
   EXPECT_FALSE(node.SendMessageTo(&too_long, 0, 0x7402, kGroup));
   char line[64];
   std::snprintf(line, sizeof line, "[!PP-PNPI-SD!] Invalid Data,%08x,14001\n",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(too_long.GetData())));
+                AddressBits(too_long.GetData()));
   EXPECT_TRUE(cap.Has(line));
 }
 
@@ -214,7 +215,7 @@ TEST(ProcNodeRefusals, SendAndProtectionRequestsOfANodeThatIsNotRegistered) {
   const std::string pid = std::to_string(GetCurrentProcessId());
   char line[96];
   std::snprintf(line, sizeof line, "[!PP-PNPI-SNA!] Invalid Data,%08x,0,%s\n",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(&protector)), pid.c_str());
+                AddressBits(&protector), pid.c_str());
   EXPECT_TRUE(cap.Has(line));
   EXPECT_TRUE(cap.Has("[!PP-PNPI-SNA!] Invalid Data,00000000,0," + pid + "\n"));
 }

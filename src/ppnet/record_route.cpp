@@ -1,6 +1,6 @@
 #include "ppnet/record_route.h"
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
 #include "channel/data_transmition_event.h"
 #include "channel/pp_net_event.h"
 #include "diag/tracer.h"
@@ -17,7 +17,7 @@ namespace {
 bool ReadRecordId(const char* orv_trace_function, const char* invalid_data, const uint8_t* data,
                   uint32_t length, uint32_t* id) {
   if (data != nullptr && PPNetEvent::ReadRecordId(data, length, id)) return true;
-  ORV_LOG(kTraceError, invalid_data, channel_bytes::AddressBits(data), length);
+  ORV_LOG(kTraceError, invalid_data, AddressBits(data), length);
   return false;
 }
 

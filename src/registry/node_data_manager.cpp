@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/address_bits.h"
 #include "diag/tracer.h"
 #include "process/process_util.h"
 #include "process/window_owner.h"
@@ -10,10 +11,6 @@
 namespace orv {
 
 namespace {
-
-unsigned Hex(const void* pointer) {
-  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer));
-}
 
 }  // namespace
 
@@ -35,7 +32,7 @@ NodeLiveness CNodeDataManager::_Liveness() {
 bool CNodeDataManager::Init(const char* group_name, uint32_t lock_timeout_ms) {
   ORV_TRACE_SCOPE("CNodeDataManager::Init");
   if (!group_name || !*group_name) {
-    ORV_LOG(kTraceError, "[!P-NDM-I!] Invalid Data,%08x", Hex(group_name));
+    ORV_LOG(kTraceError, "[!P-NDM-I!] Invalid Data,%08x", AddressBits(group_name));
     return false;
   }
   ViewLock::Exclusive hold(view_lock_);
@@ -46,7 +43,7 @@ bool CNodeDataManager::Init(const char* group_name, uint32_t lock_timeout_ms) {
 bool CNodeDataManager::Open(const char* group_name) {
   ORV_TRACE_SCOPE("CNodeDataManager::Open");
   if (!group_name || !*group_name) {
-    ORV_LOG(kTraceError, "[!P-NDM-O!] Invalid Data,%08x", Hex(group_name));
+    ORV_LOG(kTraceError, "[!P-NDM-O!] Invalid Data,%08x", AddressBits(group_name));
     return false;
   }
   ViewLock::Exclusive hold(view_lock_);
@@ -113,7 +110,7 @@ bool CNodeDataManager::Clean() {
 bool CNodeDataManager::EnumData(NodeEnumVisitor visitor, void* user_data) {
   ORV_TRACE_SCOPE("CNodeDataManager::EnumData");
   if (!visitor) {
-    ORV_LOG(kTraceError, "[!P-NDM-ED!] Invalid Data,%08x", Hex(reinterpret_cast<void*>(visitor)));
+    ORV_LOG(kTraceError, "[!P-NDM-ED!] Invalid Data,%08x", AddressBits(reinterpret_cast<void*>(visitor)));
     return false;
   }
   ViewLock::Shared hold(view_lock_);
@@ -128,7 +125,7 @@ bool CNodeDataManager::EnumData(NodeEnumVisitor visitor, void* user_data) {
 bool CNodeDataManager::UpdateData(NodeUpdateVisitor visitor, void* user_data) {
   ORV_TRACE_SCOPE("CNodeDataManager::UpdateData");
   if (!visitor) {
-    ORV_LOG(kTraceError, "[!P-NDM-UD!] Invalid Data,%08x", Hex(reinterpret_cast<void*>(visitor)));
+    ORV_LOG(kTraceError, "[!P-NDM-UD!] Invalid Data,%08x", AddressBits(reinterpret_cast<void*>(visitor)));
     return false;
   }
   ViewLock::Shared hold(view_lock_);
@@ -156,7 +153,7 @@ bool CNodeDataManager::EnumDataIn(const char* group_name, NodeEnumVisitor visito
 bool CNodeDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
   ORV_TRACE_SCOPE("CNodeDataManager::_Merge");
   if (!old_segment || size != NodeTable::kSegmentSize) {
-    ORV_LOG(kTraceError, "[!P-NDM-MD] Invalid Data,%08x,%u", Hex(old_segment), size);
+    ORV_LOG(kTraceError, "[!P-NDM-MD] Invalid Data,%08x,%u", AddressBits(old_segment), size);
     return false;
   }
   if (!NodeTable::Check(old_segment, size)) {
