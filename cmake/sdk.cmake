@@ -8,6 +8,7 @@
 #   lib/        orvlumenclient.lib (MSVC), liborvlumenclient.dll.a (MinGW),
 #               orvlumenclient.def
 #   lib/cmake/orvlumenclient/  the CMake package (orvlumenclient-config.cmake.in)
+#   examples/   the example programs, each a CMake project using the package
 #   CHANGELOG.md
 # The binaries install themselves (orv_product), the import libraries and the
 # .def with the DLL (src/client); this file adds the rest and the archive.
@@ -30,6 +31,7 @@ install(FILES ${CMAKE_BINARY_DIR}/package/orvlumenclient-config.cmake
         DESTINATION ${package_dir})
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/orvlumenclient.h DESTINATION include)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples)
 install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})

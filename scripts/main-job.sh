@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The main job: builds the 32-bit and the 64-bit Windows build, starts the
-# 32-bit reference state service, and runs a short session against it with
-# orvctl, which loads orvlumenclient.dll as a game does: the state client (set,
-# get, list, client key, game info, delete, get again), then the web client
-# (set, get, list, client key, delete). Then a short session of the 64-bit
+# The main job: builds the 32-bit and the 64-bit Windows build, installs the
+# 32-bit SDK and builds its examples against it as a game developer does,
+# starts the 32-bit reference state service, runs the examples (C, C++ on a
+# thread of its own, LoadLibrary), and then a short session with orvctl, which
+# loads orvlumenclient.dll as a game does: the state client (set, get, list,
+# client key, game info, delete, get again), then the web client (set, get,
+# list, client key, delete). Then a short session of the 64-bit
 # orvctl with the 64-bit DLL against the same service. Shows the node
 # registry, stops the service and prints what happened: each step, the
 # service's journal of the requests it received and its closing report. Exits
@@ -25,6 +27,18 @@ if ! cmake --build "$win" -j "$(nproc)" >"$win/main-job-build.log" 2>&1; then
   exit 1
 fi
 prefix=$(cd "$win" && pwd)/wineprefix
+
+# The SDK as a game developer takes it: installed, and the examples built
+# against it with find_package.
+sdk=$(cd "$win" && pwd)/sdk
+examples=$(cd "$win" && pwd)/examples
+rm -rf "$sdk"
+if ! { cmake --install "$win" --prefix "$sdk" &&
+       "$top/scripts/build-examples.sh" "$sdk" "$top/cmake/toolchain-i686-mingw.cmake" \
+         "$examples"; } >"$win/main-job-sdk.log" 2>&1; then
+  tail -n 60 "$win/main-job-sdk.log"
+  exit 1
+fi
 
 # The 64-bit build, in the same (64-bit) Wine prefix.
 win64=${win}64
@@ -90,7 +104,12 @@ tr -d '\r' <"$service_out"
 echo
 
 account=(player-1 "Spiel ü")
-step ok "orvdemo: the DLL loaded like a game, size queries, IsServerAlive" orvdemo.exe
+step ok "example c: the state client through the C view (set, get, list, delete)" \
+  "$examples/c/orv_example_c.exe"
+step ok "example cpp: the state client on a thread of its own, owned by a unique_ptr" \
+  "$examples/cpp/orv_example_cpp.exe"
+step ok "example load_library: the web client through LoadLibrary and GetProcAddress" \
+  "$examples/load_library/orv_example_load_library.exe"
 step ok "alive: IsServerAlive" orvctl.exe alive
 step ok "set: SetLoginState2" orvctl.exe set "${account[@]}" 1 2 3 "hello from the main job"
 step ok "get: GetLoginState2" orvctl.exe get "${account[@]}"
