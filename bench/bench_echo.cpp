@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/timer_message.h"
 #include "echo_protocol.h"
 #include "frame_sizes.h"
 #include "transport/msgwnd/window_port.h"
@@ -128,7 +129,12 @@ int BenchEchoMain(int argc, char** argv) {
   std::thread udp_thread(UdpEcho, udp);
   PostMessageW(g_bench, kHello, ntohs(address.sin_port), reinterpret_cast<LPARAM>(window));
   MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // No timer of ours has a callback: one with an address is forged.
+    if (!IsTimerWithCallback(message.message, static_cast<uintptr_t>(message.lParam))) {
+      DispatchMessageW(&message);
+    }
+  }
   // Closing the socket ends the echo thread's recvfrom.
   closesocket(owner.socket);
   owner.socket = INVALID_SOCKET;

@@ -1,5 +1,6 @@
 #include "echo_peer.h"
 
+#include "base/timer_message.h"
 #include "echo_protocol.h"
 #include "frame_sizes.h"
 #include "transport/msgwnd/window_port.h"
@@ -84,7 +85,11 @@ bool EchoPeer::PumpUntil(const bool& flag, DWORD timeout_ms) {
                                 MWMO_INPUTAVAILABLE);
     MSG message;
     // Peeking also delivers the messages other processes send to the window.
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (!IsTimerWithCallback(message.message, static_cast<uintptr_t>(message.lParam))) {
+        DispatchMessageW(&message);
+      }
+    }
   }
   return true;
 }

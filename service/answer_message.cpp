@@ -9,7 +9,7 @@ namespace orv {
 namespace {
 
 uint32_t Field(const std::vector<uint8_t>& image, uint32_t offset) {
-  return image.size() >= offset + 4 ? wire::GetU32(image.data() + offset) : 0;
+  return image.size() >= offset + 4 ? LoadU32(image.data() + offset) : 0;
 }
 
 }  // namespace

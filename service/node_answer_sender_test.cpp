@@ -40,10 +40,10 @@ TEST(NodeAnswerSenderTest, SendsOnlyToTheNamedNode) {
   const auto received = client.Take();
   ASSERT_EQ(1u, received.size());
   EXPECT_EQ(image.size(), received[0].size());
-  EXPECT_EQ(request.GetSequence(), wire::GetU32(received[0].data() + INMessage::kSequenceOffset));
+  EXPECT_EQ(request.GetSequence(), LoadU32(received[0].data() + INMessage::kSequenceOffset));
   // Stamped with the sending node's identity.
-  EXPECT_EQ(service.GetID(), wire::GetU32(received[0].data() + INMessage::kSourceIdOffset));
-  EXPECT_EQ(0x7E51u, wire::GetU32(received[0].data() + INMessage::kSourceModuleOffset));
+  EXPECT_EQ(service.GetID(), LoadU32(received[0].data() + INMessage::kSourceIdOffset));
+  EXPECT_EQ(0x7E51u, LoadU32(received[0].data() + INMessage::kSourceModuleOffset));
   EXPECT_TRUE(service.Take().empty());
 }
 

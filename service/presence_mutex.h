@@ -2,12 +2,10 @@
 // it and close it again; the service holds it from start to stop.
 #pragma once
 
-#include "process/scoped_handle.h"
+#include "base/kernel_object_names.h"
+#include "base/scoped_handle.h"
 
 namespace orv {
-
-constexpr const wchar_t* kPresenceMutexName =
-    L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
 
 class PresenceMutex {
  public:

@@ -174,7 +174,7 @@ HandledRequest StateRequestHandler::Handle(const uint8_t* data, uint32_t size) {
         const std::vector<uint8_t> bytes(image, image + answer.GetSize());
         if (options_.wrong_sequence_first) {
           std::vector<uint8_t> wrong = bytes;
-          wire::PutU32(wrong.data() + INMessage::kSequenceOffset,
+          StoreU32(wrong.data() + INMessage::kSequenceOffset,
                        answer.GetSequence() + kWrongSequenceOffset);
           out.answers.push_back(std::move(wrong));
         }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/kernel_object_names.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
 #include "orv_version.h"
@@ -24,10 +25,8 @@ namespace orv {
 
 namespace {
 
-const wchar_t kMutexName[] = L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
-
 bool MutexExists() {
-  ScopedHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, kMutexName));
+  ScopedHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, kServiceMutexName));
   return mutex.Valid();
 }
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 
 namespace orv {
 

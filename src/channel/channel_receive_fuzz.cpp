@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "channel/channel_bytes.h"
+#include "base/little_endian.h"
 #include "channel/scrambler.h"
 #include "diag/tracer.h"
 #include "support/recording_receiver.h"
@@ -46,7 +46,7 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
   if (!receiver.received.empty()) {
     const RecordingReceiver::Data& got = receiver.received[0];
     uint32_t plain = 0;
-    Check(channel_bytes::LoadU32(data, size, 0, &plain));
+    Check(LoadU32(data, size, 0, &plain));
     Check(got.bytes.size() == plain && plain <= 15000 && plain > 0);
     Check(got.port == 0x4321);
     Check(size <= 15000);

@@ -2,12 +2,10 @@
 
 #include <windows.h>
 
-#include "process/scoped_handle.h"
+#include "base/kernel_object_names.h"
+#include "base/scoped_handle.h"
 
 namespace orv {
-
-const wchar_t kServiceMutexName[] =
-    L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
 
 bool ServiceMutexExists() {
   // Opened only to learn that it exists, and closed again at once.

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "base/address_bits.h"
+#include "client/answer_copy.h"
 #include "client/query_sizes.h"
 #include "client/service_mutex.h"
 #include "diag/string_convert.h"
@@ -22,12 +24,12 @@ const char kGroupName[] = "GROUPQUICK200";
 constexpr uint32_t kNodeValue = 0x20001;
 const wchar_t kWindowName[] = L"LumenWebClientWnd";
 
-// Copies a received text field (read up to its first zero, never beyond it)
-// into a caller's buffer of `capacity` bytes, zero-terminated.
-void CopyText(const std::string& field, char* out, size_t capacity) {
-  const size_t length = std::min(field.size(), capacity - 1);
-  std::memcpy(out, field.data(), length);
-  out[length] = '\0';
+// One received account entry as UTF-8, logged as it is handed on.
+std::string LoggedEntryAsUtf8(const char16_t (&entry)[kUtf16FieldUnits]) {
+  ORV_TRACE_NAME("CWebLumenClient::GetAccountEntries");
+  std::string utf8 = WideToUtf8(GetUtf16AsWide(entry));
+  ORV_LOG(kTraceDebug, "%s", utf8.c_str());
+  return utf8;
 }
 
 // The name in both UTF-16 fields of a query; false when it does not fit.
@@ -91,6 +93,9 @@ void CWebLumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
   const MessageHeaderPeek header = PeekMessageHeader(data, length);
   ORV_LOG(kTraceDebug, "[!LU-LWC-ORM!] command: %u, sequence: %u, is response: %s\n",
           header.command, header.sequence, header.is_response ? "true" : "false");
+  // No wait will ever claim it (late or doubled answers, anything a local
+  // process sends to the listen port): dropped before it is made.
+  if (!header.is_response || !waiter_.IsAwaited(header.command, header.sequence)) return;
   std::unique_ptr<INMessage> message(ClientMessageFactory::CreateMessage(data, length));
   if (!message) return;
   if (!PostMessageW(message.get())) {
@@ -104,13 +109,16 @@ void CWebLumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
 
 bool CWebLumenClient::_Exchange(INMessage* request, INMessage* answer, uint32_t timeout_ms,
                                 bool* send_failed) {
+  const ModuleResponseWaiter::Awaiting awaiting(waiter_, *request);
   *send_failed = !SendMessageTo(request);
   return !*send_failed && waiter_.WaitResponse(request, answer, timeout_ms);
 }
 
-bool CWebLumenClient::_SendAndWait(const char* function, INMessage* request, INMessage* answer,
-                                   uint32_t timeout_ms, const char* send_failed_line,
-                                   const char* timeout_line) {
+bool CWebLumenClient::_SendAndWait(const char* function, const char* tag, INMessage* request,
+                                   INMessage* answer, uint32_t timeout_ms,
+                                   const char* send_failed_line, const char* timeout_line) {
+  // Refused before sending: no answer could reach a wait on this thread.
+  if (!waiter_.CheckOwnerThread(function, tag)) return false;
   bool send_failed = false;
   if (_Exchange(request, answer, timeout_ms, &send_failed)) return true;
   ORV_LOG_AS(function, kTraceWarning, "%s", send_failed ? send_failed_line : timeout_line);
@@ -121,8 +129,8 @@ int CWebLumenClient::SetLoginState(const char* name1, const char* name2, unsigne
                                    unsigned int value2, unsigned int value3, const char* text) {
   ORV_TRACE_SCOPE("CWebLumenClient::SetLoginState");
   if (name1 == nullptr || name2 == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
+    ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Invalid Data,%08x,%08x", AddressBits(name1),
+            AddressBits(name2));
     return 0;
   }
   using Traits = CommandTraits<kCmdWebSetLoginState>;
@@ -133,17 +141,18 @@ int CWebLumenClient::SetLoginState(const char* name1, const char* name2, unsigne
   record.Value3 = value3;
   // Names that do not fit their fields would name another account.
   if (!PutUtf16(record.Name1, Utf8ToWide(name1)) || !PutUtf16(record.Name2, Utf8ToWide(name2))) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
+    ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Invalid Data,%08x,%08x", AddressBits(name1),
+            AddressBits(name2));
     return 0;
   }
   if (text == nullptr || !PutByteText(record.Text, text)) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Invalid Data,%08x", RawPointer(text));
+    ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Invalid Data,%08x", AddressBits(text));
     return 0;
   }
   typename Traits::Response answer;
-  if (!_SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
-                    "[!LU-LWC-SLS!] SendMessage Failed.\n", "[!LU-LWC-SLS!] Wait timeout.\n")) {
+  if (!_SendAndWait(orv_trace_function, "[!LU-LWC-SLS!]", &request, &answer,
+                    Traits::kAnswerTimeoutMs, "[!LU-LWC-SLS!] SendMessage Failed.\n",
+                    "[!LU-LWC-SLS!] Wait timeout.\n")) {
     return 0;
   }
   // An answer in time is success; its content is not examined.
@@ -158,13 +167,14 @@ int CWebLumenClient::DelLoginState(const char* name1, const char* name2, unsigne
   record.Value = value;
   if (name1 == nullptr || name2 == nullptr || !PutUtf16(record.Name2, Utf8ToWide(name2)) ||
       !PutUtf16(record.Name1, Utf8ToWide(name1))) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-DLS!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
+    ORV_LOG(kTraceWarning, "[!LU-LWC-DLS!] Invalid Data,%08x,%08x", AddressBits(name1),
+            AddressBits(name2));
     return 0;
   }
   typename Traits::Response answer;
-  if (!_SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
-                    "[!LU-LWC-DLS!] SendMessage Failed.\n", "[!LU-LWC-DLS!] Wait timeout.\n")) {
+  if (!_SendAndWait(orv_trace_function, "[!LU-LWC-DLS!]", &request, &answer,
+                    Traits::kAnswerTimeoutMs, "[!LU-LWC-DLS!] SendMessage Failed.\n",
+                    "[!LU-LWC-DLS!] Wait timeout.\n")) {
     return 0;
   }
   return 1;
@@ -174,8 +184,8 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
                                        unsigned int* size) {
   ORV_TRACE_SCOPE("CWebLumenClient::GetAccountEntries");
   if (count == nullptr || size == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] Invalid Data,%08x,%08x", RawPointer(count),
-            RawPointer(size));
+    ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] Invalid Data,%08x,%08x", AddressBits(count),
+            AddressBits(size));
     return 0;
   }
   if (ptEntries == nullptr || idEntries == nullptr) {
@@ -188,8 +198,9 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
   typename IdTraits::Request id_request;
   id_request.GetPayload().Value = 0;
   typename IdTraits::Response id_answer;
-  if (!_SendAndWait(orv_trace_function, &id_request, &id_answer, IdTraits::kAnswerTimeoutMs,
-                    "[!LU-LWC-GAE!] SendMessage Failed.\n", "[!LU-LWC-GAE!] Wait timeout.\n")) {
+  if (!_SendAndWait(orv_trace_function, "[!LU-LWC-GAE!]", &id_request, &id_answer,
+                    IdTraits::kAnswerTimeoutMs, "[!LU-LWC-GAE!] SendMessage Failed.\n",
+                    "[!LU-LWC-GAE!] Wait timeout.\n")) {
     return 0;
   }
   const RspGetAccountIdEntries2& ids = id_answer.GetPayload();
@@ -208,22 +219,16 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
   wanted.Count = n;
   for (uint32_t i = 0; i < n; ++i) {
     std::memcpy(wanted.Entries[i], ids.Entries[i], sizeof wanted.Entries[i]);
-    const std::string entry = WideToUtf8(GetUtf16AsWide(ids.Entries[i]));
-    ORV_LOG(kTraceDebug, "%s", entry.c_str());
-    CopyText(entry, idEntries[i], kAccountEntrySize);
   }
+  CopyAccountEntries(ids, n, idEntries, kAccountEntrySize, &LoggedEntryAsUtf8);
   typename PtTraits::Response pt_answer;
-  if (!_SendAndWait(orv_trace_function, &pt_request, &pt_answer, PtTraits::kAnswerTimeoutMs,
-                    "[!LU-LWC-GAE!] SendMessage2 Failed.\n", "[!LU-LWC-GAE!] Wait2 timeout.\n")) {
+  if (!_SendAndWait(orv_trace_function, "[!LU-LWC-GAE!]", &pt_request, &pt_answer,
+                    PtTraits::kAnswerTimeoutMs, "[!LU-LWC-GAE!] SendMessage2 Failed.\n",
+                    "[!LU-LWC-GAE!] Wait2 timeout.\n")) {
     return 0;
   }
   // The second answer's own count is not read: it answers the n ids sent.
-  const RspGetAccountPtEntries2& pts = pt_answer.GetPayload();
-  for (uint32_t i = 0; i < n; ++i) {
-    const std::string entry = WideToUtf8(GetUtf16AsWide(pts.Entries[i]));
-    ORV_LOG(kTraceDebug, "%s", entry.c_str());
-    CopyText(entry, ptEntries[i], kAccountEntrySize);
-  }
+  CopyAccountEntries(pt_answer.GetPayload(), n, ptEntries, kAccountEntrySize, &LoggedEntryAsUtf8);
   return 1;
 }
 
@@ -236,7 +241,7 @@ int CWebLumenClient::_GetState(const char* function, const char* name, unsigned 
     ORV_LOG(
         kTraceWarning,
         key ? "[!LU-LWC-GCVK!] Invalid Data,%08x,%08x" : "[!LU-LWC-GLS!] Invalid Data,%08x,%08x",
-        RawPointer(value), RawPointer(size));
+        AddressBits(value), AddressBits(size));
     return 0;
   }
   *value = 0;
@@ -255,9 +260,10 @@ int CWebLumenClient::_GetState(const char* function, const char* name, unsigned 
   if (name == nullptr || !PutQueryName(request.GetPayload(), wide)) {
     ORV_LOG(kTraceWarning,
             key ? "[!LU-LWC-GCVK!] Invalid Data,%08x" : "[!LU-LWC-GLS!] Invalid Data,%08x",
-            RawPointer(name));
+            AddressBits(name));
     return 0;
   }
+  if (!waiter_.CheckOwnerThread(function, key ? "[!LU-LWC-GCVK!]" : "[!LU-LWC-GLS!]")) return 0;
   typename Traits::Response answer;
   bool send_failed = false;
   if (!_Exchange(&request, &answer, timeout_ms, &send_failed)) {
@@ -274,10 +280,8 @@ int CWebLumenClient::_GetState(const char* function, const char* name, unsigned 
     }
     return 0;
   }
-  const AccountStateRecord& state = answer.GetPayload();
-  *value = state.Value;
-  if (data != nullptr) CopyText(GetByteText(state.Data), data, kLongTextBytes);
-  CopyText(GetByteText(state.Text), text, kShortTextBytes);
+  // Texts cut to fit; the text buffer holds at least 80 bytes, as checked.
+  CopyStateAnswer(answer.GetPayload(), TextRule::kCut, value, data, text, kShortTextBytes);
   return 1;
 }
 
@@ -302,8 +306,8 @@ int CWebLumenClient::SetGameInfo(unsigned int value1, unsigned int value2, void*
   if (pointer1 != nullptr && pointer2 != nullptr) {
     ORV_LOG(kTraceWarning, "[!LU-LWC-SGI!] NotImpl");
   } else {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-SGI!] Invalid Data,%08x,%08x", RawPointer(pointer1),
-            RawPointer(pointer2));
+    ORV_LOG(kTraceWarning, "[!LU-LWC-SGI!] Invalid Data,%08x,%08x", AddressBits(pointer1),
+            AddressBits(pointer2));
   }
   return 0;
 }
@@ -313,8 +317,8 @@ int CWebLumenClient::NotifyTicketExpired(void* pointer1, void* pointer2) {
   if (pointer1 != nullptr && pointer2 != nullptr) {
     ORV_LOG(kTraceWarning, "[!LU-LWC-NTE!] NotImpl");
   } else {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-NTE!] Invalid Data,%08x,%08x", RawPointer(pointer1),
-            RawPointer(pointer2));
+    ORV_LOG(kTraceWarning, "[!LU-LWC-NTE!] Invalid Data,%08x,%08x", AddressBits(pointer1),
+            AddressBits(pointer2));
   }
   return 0;
 }

@@ -1,13 +1,11 @@
 #include "csnet/client_proc_node_proxy_impl.h"
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
 #include "channel/data_transmition_event.h"
 #include "diag/tracer.h"
 #include "message/in_message.h"
 
 namespace orv {
-
-using channel_bytes::AddressBits;
 
 namespace {
 // The client's registry look-ups wait this long for the lock.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/channel_bytes.h"
+#include "base/little_endian.h"
 #include "csnet/client_proc_node_proxy_impl.h"
 #include "message/command_table.h"
 #include "registry/client_server_data_manager.h"
@@ -54,10 +54,10 @@ uint32_t RecordedPort(const std::string& group) {
 // The answer's command and sequence number.
 bool Answers(const std::vector<uint8_t>& bytes, const INMessage& request) {
   uint32_t is_response = 0, command = 0, sequence = 0;
-  return channel_bytes::LoadU32(bytes.data(), bytes.size(), INMessage::kIsResponseOffset,
+  return LoadU32(bytes.data(), bytes.size(), INMessage::kIsResponseOffset,
                                 &is_response) &&
-         channel_bytes::LoadU32(bytes.data(), bytes.size(), INMessage::kCommandOffset, &command) &&
-         channel_bytes::LoadU32(bytes.data(), bytes.size(), INMessage::kSequenceOffset,
+         LoadU32(bytes.data(), bytes.size(), INMessage::kCommandOffset, &command) &&
+         LoadU32(bytes.data(), bytes.size(), INMessage::kSequenceOffset,
                                 &sequence) &&
          (is_response & 0xff) == 1 && command == request.GetCommand() &&
          sequence == request.GetSequence();

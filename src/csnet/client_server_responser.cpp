@@ -1,6 +1,6 @@
 #include "csnet/client_server_responser.h"
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
 #include "channel/data_transmition_event.h"
 #include "channel/pp_net_event.h"
 #include "csnet/receiver_proc_node.h"
@@ -8,8 +8,6 @@
 #include "ppnet/user_data_record.h"
 
 namespace orv {
-
-using channel_bytes::AddressBits;
 
 CClientServerResponser::~CClientServerResponser() { Stop(); }
 

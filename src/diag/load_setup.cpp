@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "diag/module_path.h"
+#include "base/module_path.h"
 #include "diag/tracer.h"
 
 namespace orv {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/module_path.h"
+#include "base/scoped_handle.h"
 #include "support/child_process.h"
 
 namespace orv {
@@ -24,27 +26,6 @@ namespace {
 
 constexpr char kMarkName[] = "2048A269-AEA5-4c83-9F16-EB2B537286B4";
 constexpr char kProbeName[] = "diag_module_helper.dll";
-
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle = nullptr) : handle_(handle) {}
-  ~ScopedHandle() {
-    if (handle_ && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  HANDLE Get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-std::string ExeDir() {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string dir(path, length);
-  return dir.substr(0, dir.rfind('\\'));
-}
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 bool Exists(const std::string& path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
@@ -56,13 +37,12 @@ bool IsFolder(const std::string& path) {
 std::vector<std::string> List(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  ScopedFindHandle find(FindFirstFileA((dir + "\\*").c_str(), &entry));
+  if (!find) return names;
   do {
     const std::string name = entry.cFileName;
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(find, &entry));
-  FindClose(find);
+  } while (FindNextFileA(find.Get(), &entry));
   return names;
 }
 
@@ -177,7 +157,7 @@ class LoadSetupTest : public ::testing::Test {
       CreateDirectoryA(module.dir.c_str(), nullptr);
       pos = next == std::string::npos ? next : next + 1;
     }
-    EXPECT_TRUE(CopyFileA((ExeDir() + "\\" + kProbeName).c_str(), module.dll().c_str(), FALSE))
+    EXPECT_TRUE(CopyFileA(PathBesideExe(kProbeName).c_str(), module.dll().c_str(), FALSE))
         << module.dll();
     if (config) WriteAll(module.dir + "\\log.config", *config);
     return module;
@@ -330,7 +310,7 @@ TEST_F(LoadSetupTest, ProcessBannersMarkStartProgramAndEnd) {
     EXPECT_EQ(lines[0].function, "CProcessEnv::CProcessEnv");
     EXPECT_TRUE(std::regex_match(lines[0].message, start)) << lines[0];
     EXPECT_EQ(lines[1], (Line{"Warning", "CProcessEnv::CProcessEnv",
-                              "---\texe:" + ExeDir() + "\\diag_host_helper.exe\t---"}));
+                              "---\texe:" + PathBesideExe("diag_host_helper.exe") + "\t---"}));
     EXPECT_EQ(lines[2], (Line{"Warning", "Probe::Warning", "careful"}));
     // Written by the exit handlers, before the log files are closed.
     EXPECT_EQ(lines[3].level, "Warning");

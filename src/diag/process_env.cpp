@@ -103,7 +103,7 @@ CProcessEnv::~CProcessEnv() {
   ORV_LOG_AS("CProcessEnv::~CProcessEnv", kTraceWarning, kEndBanner,
              LocalTimeText().c_str());
   WSACleanup();
-  for (DesktopHandle& desktop : desktops_) desktop.Reset();
+  for (ScopedDesktop& desktop : desktops_) desktop.Reset();
   desktops_.clear();
 }
 

@@ -8,7 +8,7 @@ namespace orv {
 namespace {
 
 uint32_t U32IfCovered(const uint8_t* in, uint32_t size, uint32_t offset) {
-  return size >= offset + 4 ? wire::GetU32(in + offset) : 0;
+  return size >= offset + 4 ? LoadU32(in + offset) : 0;
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ uint32_t MessageRsp::GetSize() const { return kHeaderSize; }
 
 void MessageRsp::ReadResponseHeader(const uint8_t* bytes) {
   ReadCommonHeader(bytes);
-  SetResult(wire::GetU32(bytes + kResultOffset));
+  SetResult(LoadU32(bytes + kResultOffset));
 }
 
 }  // namespace orv

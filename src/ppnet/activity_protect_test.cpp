@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/address_bits.h"
+#include "base/module_path.h"
 #include "diag/string_convert.h"
 #include "process/process_util.h"
 #include "registry/node_data_manager.h"
@@ -29,7 +31,7 @@ class TestableActivityProtect : public CActivityProtect {
 std::string Hex(const void* pointer) {
   char text[16];
   std::snprintf(text, sizeof text, "%08x",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer)));
+                AddressBits(pointer));
   return text;
 }
 
@@ -275,7 +277,7 @@ TEST_F(ActivityProtectTest, RestartEndsTheOldProcessOnlyWhenItRunsTheRememberedE
 }
 
 TEST_F(ActivityProtectTest, RestartStepRefusalsAndFailures) {
-  const std::wstring missing = ChildProcess::BesideThisExe(L"no_such_probe.exe");
+  const std::wstring missing = PathBesideExe(L"no_such_probe.exe");
   const std::wstring probe = processes_.HelperPath();
   {
     TraceCapture cap(kTraceTrace);

@@ -1,6 +1,6 @@
 #include "ppnet/heart_beat_record.h"
 
-#include "channel/channel_bytes.h"
+#include "base/little_endian.h"
 #include "channel/pp_net_event.h"
 
 namespace orv {
@@ -12,14 +12,14 @@ bool HeartBeatRecord::Parse(const uint8_t* bytes, size_t size, HeartBeatRecord* 
     return false;
   }
   HeartBeatRecord record;
-  if (!channel_bytes::LoadU32(bytes, size, 8, &record.sender_id)) return false;
+  if (!LoadU32(bytes, size, 8, &record.sender_id)) return false;
   *out = record;
   return true;
 }
 
 void HeartBeatRecord::Write(uint8_t (&out)[kSize]) const {
   PPNetEvent::WriteHeader(out, kRecordId);
-  channel_bytes::StoreU32(out + 8, sender_id);
+  StoreU32(out + 8, sender_id);
 }
 
 }  // namespace orv

@@ -2,15 +2,12 @@
 
 #include <cstdint>
 
+#include "base/address_bits.h"
 #include "diag/tracer.h"
 
 namespace orv {
 
 namespace {
-
-unsigned Hex(const void* pointer) {
-  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer));
-}
 
 }  // namespace
 
@@ -32,7 +29,7 @@ bool CHeartbeatActivity::DoActivityRecv(uint32_t id) {
 bool CHeartbeatActivity::DoJudge(const uint32_t* ids, uint32_t* results, uint32_t count) {
   ORV_TRACE_SCOPE("CHeartbeatActivity::DoJudge");
   if (ids == nullptr || results == nullptr || count == 0) {
-    ORV_LOG(kTraceWarning, "[!NS-HBA-OJ!] Invalid Data,%08x,%08x,%u", Hex(ids), Hex(results),
+    ORV_LOG(kTraceWarning, "[!NS-HBA-OJ!] Invalid Data,%08x,%08x,%u", AddressBits(ids), AddressBits(results),
             count);
     return true;
   }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
 #include "channel/pp_net_event.h"
 #include "diag/tracer.h"
 #include "ppnet/heart_beat_record.h"
@@ -18,8 +18,6 @@
 #include "transport/msgwnd/window_port.h"
 
 namespace orv {
-
-using channel_bytes::AddressBits;
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
+#include "base/little_endian.h"
 #include "ppnet/proc_node.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
@@ -17,7 +18,6 @@ namespace orv {
 
 namespace {
 
-using channel_bytes::StoreU32;
 
 class RecordingNode : public CProcNode {
  public:
@@ -30,7 +30,7 @@ class RecordingNode : public CProcNode {
 
 std::string Hex(const void* p) {
   char text[16];
-  std::snprintf(text, sizeof text, "%08x", channel_bytes::AddressBits(p));
+  std::snprintf(text, sizeof text, "%08x", AddressBits(p));
   return text;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
 #include "channel/data_transmition_event.h"
 #include "channel/message_request_data.h"
 #include "diag/tracer.h"
@@ -17,8 +17,6 @@
 #include "process/process_util.h"
 
 namespace orv {
-
-using channel_bytes::AddressBits;
 
 namespace {
 

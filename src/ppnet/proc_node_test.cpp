@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/address_bits.h"
 #include "message/message_req.h"
 #include "ppnet/proc_node_proxy_impl.h"
 #include "support/node_helper_process.h"
@@ -158,7 +159,7 @@ TEST(ProcNodeProcessData, FindsLiveNodesAndFailsForAnExitedProcess) {
   EXPECT_FALSE(node.GetNodeProcessInfo(0, &pid));
   char line[64];
   std::snprintf(line, sizeof line, "[!PP-PNPI-GNPD!] Invalid Data,%08x,0\n",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(&pid)));
+                AddressBits(&pid));
   EXPECT_TRUE(cap.Has(line));
   EXPECT_TRUE(node.Stop());
 }
@@ -189,7 +190,7 @@ TEST(ProcNodeRefusals, MessagesWithoutAnImageOrTooLongForOneRecord) {
   EXPECT_FALSE(node.SendMessageTo(&too_long, 0, 0x7402, kGroup));
   char line[64];
   std::snprintf(line, sizeof line, "[!PP-PNPI-SD!] Invalid Data,%08x,14001\n",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(too_long.GetData())));
+                AddressBits(too_long.GetData()));
   EXPECT_TRUE(cap.Has(line));
 }
 
@@ -207,7 +208,7 @@ TEST(ProcNodeRefusals, SendAndProtectionRequestsOfANodeThatIsNotRegistered) {
   const std::string pid = std::to_string(GetCurrentProcessId());
   char line[96];
   std::snprintf(line, sizeof line, "[!PP-PNPI-SNA!] Invalid Data,%08x,0,%s\n",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(&protector)), pid.c_str());
+                AddressBits(&protector), pid.c_str());
   EXPECT_TRUE(cap.Has(line));
   EXPECT_TRUE(cap.Has("[!PP-PNPI-SNA!] Invalid Data,00000000,0," + pid + "\n"));
 }

@@ -4,8 +4,8 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include "base/scoped_handle.h"
 #include "diag/tracer.h"
-#include "process/scoped_handle.h"
 
 namespace orv {
 

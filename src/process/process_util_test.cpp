@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "process/scoped_handle.h"
+#include "base/module_path.h"
+#include "base/scoped_handle.h"
 #include "support/child_process.h"
 #include "support/trace_capture.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 // A real process of the helper program, ended at the end if still running.
 struct Sleeper {
-  explicit Sleeper(DWORD ms) : path(ChildProcess::BesideThisExe(L"sleeper_helper.exe")) {
+  explicit Sleeper(DWORD ms) : path(PathBesideExe(L"sleeper_helper.exe")) {
     if (child.Start(L"sleeper_helper.exe", {std::to_wstring(ms)})) pid = child.Pid();
   }
   ~Sleeper() {

@@ -6,28 +6,6 @@
 
 namespace orv {
 
-const char CClientServerDataManager::kDataSuffix[] =
-    "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-"
-    "PROCNETLIB_CLIENTSERVER_DATA_NAME-CSSHAREDDATA";
-
-const char CClientServerDataManager::kLockSuffix[] =
-    "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-"
-    "\""
-    "MAROORV-PNETLIB-"
-    "\"\""
-    "1.4.6-F87B7C397FE44389B4D9E852891E5E0F"
-    "\"\""
-    "-"
-    "\"\""
-    "PROCNETLIB_CLIENTSERVER_DATA_NAME"
-    "\"\""
-    "-CSSHAREDDATA"
-    "\""
-    "-CSLOCK";
-
-static_assert(sizeof CClientServerDataManager::kLockSuffix == 173 + 1,
-              "the lock suffix is 173 characters");
-
 namespace {
 
 void InitSegment(uint8_t* view, uint32_t size) {

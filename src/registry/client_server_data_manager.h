@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/kernel_object_names.h"
 #include "registry/shared_manager_base.h"
 
 namespace orv {
@@ -15,8 +16,8 @@ class CClientServerDataManager : public CSharedManagerBase {
  public:
   // Kernel name suffixes, after "<group>@". The lock suffix is 173 characters
   // with ten double quotes in it; every character must match the service's.
-  static const char kDataSuffix[];
-  static const char kLockSuffix[];
+  static constexpr const char* kDataSuffix = kClientServerDataSuffix;
+  static constexpr const char* kLockSuffix = kClientServerLockSuffix;
 
   CClientServerDataManager() = default;
   ~CClientServerDataManager() = default;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "support/child_process.h"
 #include "support/trace_capture.h"
 

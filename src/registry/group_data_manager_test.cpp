@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "registry/robust_group_data_manager.h"
 #include "registry/shared_lock.h"
 #include "support/child_process.h"

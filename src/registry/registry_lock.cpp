@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
+#include "base/kernel_object_names.h"
+
 namespace orv {
 
 namespace {
-
-const char kNamePrefix[] = "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-";
 
 // What is left of `timeout_ms` since `start`.
 DWORD Remaining(DWORD timeout_ms, DWORD start) {
@@ -18,11 +18,11 @@ DWORD Remaining(DWORD timeout_ms, DWORD start) {
 }  // namespace
 
 std::string RegistryLock::HolderName(const std::string& event_name) {
-  return std::string(kNamePrefix) + "LOCKHOLDER-" + event_name;
+  return std::string(kRegistryNamePrefix) + "LOCKHOLDER-" + event_name;
 }
 
 std::string RegistryLock::EntryName(const std::string& event_name) {
-  return std::string(kNamePrefix) + "LOCKENTRY-" + event_name;
+  return std::string(kRegistryNamePrefix) + "LOCKENTRY-" + event_name;
 }
 
 bool RegistryLock::Create(const std::string& event_name) {

@@ -47,7 +47,7 @@
 #include <cstdint>
 #include <string>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 
 namespace orv {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "registry/mapped_view.h"
 
 namespace orv {

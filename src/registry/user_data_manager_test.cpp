@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/address_bits.h"
 #include "registry/shared_lock.h"
 #include "registry/user_data_layout.h"
 #include "support/child_process.h"
@@ -83,8 +84,7 @@ TEST_F(UserDataManagerTest, InvalidArgumentsAreRefused) {
                       std::string([&] {
                         char hex[9];
                         snprintf(hex, sizeof(hex), "%08x",
-                                 static_cast<unsigned>(
-                                     reinterpret_cast<uintptr_t>(value)));
+                                 AddressBits(value));
                         return std::string(hex);
                       }()) +
                       ",1,0\n"));

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "abi_caller.h"
-#include "process/scoped_handle.h"
+#include "base/kernel_object_names.h"
+#include "base/scoped_handle.h"
 #include "support/state_service_process.h"
 
 extern "C" void __cdecl AbiReportFailure(const char* caller, const char* check) {
@@ -24,9 +25,6 @@ extern "C" int __cdecl AbiMessageWindowCount(void) {
 
 namespace orv {
 namespace {
-
-const wchar_t kServiceMutexName[] =
-    L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
 
 const char* const kExportNames[] = {"orvCreateStateClient", "orvCreateWebStateClient",
                                     "orvReleaseStateClient", "orvReleaseWebStateClient"};

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "base/module_path.h"
 #include "diag/string_convert.h"
 #include "support/child_process.h"
 
@@ -24,7 +25,7 @@ inline const char* BitnessName(Bitness bits) { return bits == Bitness::k32 ? "32
 // Full path of the program `name` of the build of that bitness; empty when
 // the 32-bit build's folder is not named.
 inline std::wstring ProgramOf(Bitness bits, const wchar_t* name) {
-  if (bits == Bitness::k64) return ChildProcess::BesideThisExe(name);
+  if (bits == Bitness::k64) return PathBesideExe(name);
   wchar_t folder[MAX_PATH] = {};
   const DWORD length = GetEnvironmentVariableW(L"ORV_WIN32_BIN", folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return std::wstring();

@@ -14,7 +14,10 @@
 #include "client/posted_answers.h"
 #include "message/command_table.h"
 #include "orvlumenclient.h"
+#include "ppnet/proc_node_proxy_impl.h"
+#include "support/answer_forger_helper_process.h"
 #include "support/client_dll.h"
+#include "support/flood_measure.h"
 #include "support/state_service_process.h"
 #include "support/trace_line_matcher.h"
 
@@ -361,6 +364,12 @@ TEST(DllWithoutService, StartsAndTimesOutAwaitedOperationsWhileTheOthersSucceed)
   EXPECT_EQ(client->UpdateGameInfo(1, 2), 1);
 }
 
+// LumenClient with its port: the handle value of its node's receiver window.
+class PortedLumenClient : public LumenClient {
+ public:
+  uint32_t Port() const { return Proxy() != nullptr ? Proxy()->BaseData().port : 0; }
+};
+
 // LumenClient itself, for its log lines and the answers it frees.
 class DirectServiceTest : public ::testing::Test {
  protected:
@@ -386,7 +395,7 @@ class DirectServiceTest : public ::testing::Test {
   }
 
   std::unique_ptr<StateServiceProcess> service_;
-  LumenClient client_;
+  PortedLumenClient client_;
   char text_[80] = {};
   char data_[1024] = {};
 };
@@ -442,12 +451,11 @@ TEST_F(DirectServiceTest, ALateAnswerUnderAnEarlierSequenceNeverSatisfiesAWait) 
     if (m == "[!LU-LC-SLS2!] Wait timeout.\n") timeouts.push_back(m);
   }
   EXPECT_EQ(timeouts.size(), 2u);
-  // The parked late answers are freed by the window's own loop.
-  PumpMessages(500);
+  // Late answers are freed on arrival: nothing waits in the queue.
   EXPECT_EQ(PostedAnswers::InFlight(), 0u);
 }
 
-TEST_F(DirectServiceTest, AWrongSequenceFirstIsParkedAndTheRightAnswerTaken) {
+TEST_F(DirectServiceTest, AWrongSequenceFirstIsDroppedAndTheRightAnswerTaken) {
   Start({L"--wrong-sequence-first", L"--answer-twice"});
   ASSERT_EQ(client_.SetLoginState2("a", "b", 5, 6, 7, "text"), 1);
   TraceCapture cap(kTraceDebug);
@@ -460,6 +468,8 @@ TEST_F(DirectServiceTest, AWrongSequenceFirstIsParkedAndTheRightAnswerTaken) {
   const unsigned sequence = std::stoul(lines[0].substr(lines[0].find(" seq=") + 5));
   EXPECT_TRUE(cap.Has(ReceivedLine(kCmdGetLoginState3, sequence + 0x80000000u)));
   // Wrong copies and second answers are freed, not leaked.
+  Sleep(100);
+  EXPECT_LE(PostedAnswers::InFlight(), 1u);  // a second copy that came before the wait ended
   PumpMessages(300);
   EXPECT_EQ(PostedAnswers::InFlight(), 0u);
 }
@@ -478,6 +488,67 @@ TEST_F(DirectServiceTest, AnswersNobodyWaitsForAreFreedAndTheWindowsGoneDropsThe
   EXPECT_EQ(PostedAnswers::InFlight(), 0u);
   MSG message;
   EXPECT_FALSE(PeekMessageW(&message, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE));
+}
+
+// This thread runs no message loop of its own: only the waits read its queue.
+// Answers that no wait will claim must not pile up there.
+TEST_F(DirectServiceTest, AHundredThousandUnclaimedAnswersLeaveMemoryAndCallTimesFlat) {
+  Start({});
+  ExpectMemoryAndCallTimesFlatAcross(
+      [&] {
+        // GetLoginState3 answers (1136 bytes each) under numbers nobody
+        // awaits, from other processes, as WM_COPYDATA frames to the node's
+        // window; several at once, as a cross-process send takes its time
+        // under Wine.
+        AnswerForgerHelperProcess forgers[8];
+        for (AnswerForgerHelperProcess& forger : forgers) {
+          ASSERT_TRUE(
+              forger.Start("state", client_.Port(), kCmdGetLoginState3, 0x40000000u, 12500, 1));
+        }
+        for (AnswerForgerHelperProcess& forger : forgers) EXPECT_EQ(forger.Finish(), 12500);
+      },
+      [&] { return client_.SetLoginState2("a", "b", 1, 2, 3, "t"); });
+}
+
+// A local process sends answers under small numbers, where a counter that
+// starts at 1 would be, while the client asks every 5 ms: every result is
+// what the service holds.
+TEST_F(DirectServiceTest, ForgedAnswersUnderSmallNumbersAreNeverTakenForTheServices) {
+  Start({});
+  ASSERT_EQ(client_.SetLoginState2("ann", "b", 7, 8, 9, "true text"), 1);
+  // Several at once, each over the numbers from 1 to 1000 again and again.
+  AnswerForgerHelperProcess forgers[4];
+  for (AnswerForgerHelperProcess& forger : forgers) {
+    ASSERT_TRUE(forger.Start("state", client_.Port(), kCmdGetLoginState3, 1, 1000, 0));
+  }
+  const PollCounts counts = PollEvery5Ms(2000, [&](bool* right) {
+    unsigned int value = 0, size = 80;
+    const int result = client_.GetLoginState3("ann", "b", &value, data_, text_, &size);
+    *right = value == 7 && std::string(text_) == "true text";
+    return result;
+  });
+  for (AnswerForgerHelperProcess& forger : forgers) EXPECT_GT(forger.Finish(), 1000);
+  EXPECT_EQ(counts.wrong, 0) << counts.calls;
+  EXPECT_EQ(counts.failed, 0) << counts.calls;
+  EXPECT_GT(counts.calls, 50);
+}
+
+TEST_F(DirectServiceTest, AServiceThatAnswersTwiceLeavesNothingBehind) {
+  Start({L"--answer-twice"});
+  const size_t memory_before = CommittedBytes();
+  EntryBuffers buffers(100);
+  for (int i = 0; i < 200; ++i) {
+    unsigned int count = 100, size = 260;
+    ASSERT_EQ(client_.GetAccountEntries2(0, buffers.pt.data(), buffers.id.data(), &count, &size),
+              1) << i;
+  }
+  // The second copy of each answer (13 KB for a list) is freed on arrival;
+  // at most the last one may still be on its way through the queue.
+  Sleep(100);
+  EXPECT_LE(PostedAnswers::InFlight(), 1u);
+  const long long grown = static_cast<long long>(CommittedBytes()) -
+                          static_cast<long long>(memory_before);
+  EXPECT_LT(grown, 2ll << 20) << grown;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "channel/channel_bytes.h"
+#include "base/little_endian.h"
 #include "channel/data_transmition_event.h"
 #include "channel/ipc_sender.h"
 #include "message/command_table.h"
@@ -314,15 +314,15 @@ TEST_F(WebServiceTest, ForeignDatagramsAndBadEventsAreDroppedAndServingGoesOn) {
   CIPCChannelSenderT<CSocketClient> sender;
   ASSERT_TRUE(sender.Init());
   std::vector<uint8_t> event(DataTransmitionEvent::kSize, 0);
-  channel_bytes::StoreU32(event.data(), DataTransmitionEvent::kRecordId);
-  channel_bytes::StoreU32(event.data() + 4, 0xFFFFFFFFu);
-  channel_bytes::StoreU32(event.data() + DataTransmitionEvent::kDataLengthOffset, 20000);
+  StoreU32(event.data(), DataTransmitionEvent::kRecordId);
+  StoreU32(event.data() + 4, 0xFFFFFFFFu);
+  StoreU32(event.data() + DataTransmitionEvent::kDataLengthOffset, 20000);
   std::memset(event.data() + DataTransmitionEvent::kDataOffset, 'a',
               DataTransmitionEvent::kDataCapacity);
   EXPECT_TRUE(sender.SendDataByPortSync(event.data(), DataTransmitionEvent::kSize, port));
-  channel_bytes::StoreU32(event.data() + DataTransmitionEvent::kDataLengthOffset, 100);
+  StoreU32(event.data() + DataTransmitionEvent::kDataLengthOffset, 100);
   EXPECT_TRUE(sender.SendDataByPortSync(event.data(), DataTransmitionEvent::kSize - 1, port));
-  channel_bytes::StoreU32(event.data(), 1);
+  StoreU32(event.data(), 1);
   EXPECT_TRUE(sender.SendDataByPortSync(event.data(), DataTransmitionEvent::kSize, port));
 
   // The service may still be working through the junk when the first set

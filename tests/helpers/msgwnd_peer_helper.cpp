@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/channel_bytes.h"
+#include "base/little_endian.h"
 #include "channel/ipc_receiver.h"
 #include "channel/ipc_sender.h"
 #include "channel/message_receive_data.h"
@@ -47,9 +47,9 @@ class RawPeer : public CMessageWndReceiver {
     uint32_t sum = 0;
     for (uint32_t i = 0; i < data->Length(); ++i) sum += data->Data()[i];
     uint8_t report[12];
-    channel_bytes::StoreU32(report, data->Port());
-    channel_bytes::StoreU32(report + 4, data->Length());
-    channel_bytes::StoreU32(report + 8, sum);
+    StoreU32(report, data->Port());
+    StoreU32(report + 4, data->Length());
+    StoreU32(report + 8, sum);
     CMessageWndSender::SendDataByPort(report, sizeof report, g_reply_port);
     return 3;
   }
@@ -64,7 +64,7 @@ class ChannelPeer : public CIPCChannelReceiverT<CMessageWndReceiver> {
   int OnReciveData(const uint8_t* data, uint32_t length, uint32_t port) override {
     if (g_delay_ms) Sleep(g_delay_ms);
     std::vector<uint8_t> report(4 + length);
-    channel_bytes::StoreU32(report.data(), port);
+    StoreU32(report.data(), port);
     std::memcpy(report.data() + 4, data, length);
     CIPCChannelSenderT<CMessageWndSender> sender;
     sender.SendDataByPort(report.data(), (uint32_t)report.size(), g_reply_port);

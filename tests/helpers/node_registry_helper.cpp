@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "registry/node_data_manager.h"
 #include "registry/node_table.h"
 #include "registry/shared_lock.h"

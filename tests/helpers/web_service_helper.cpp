@@ -30,7 +30,9 @@
 #include <string>
 #include <vector>
 
-#include "channel/channel_bytes.h"
+#include "base/kernel_object_names.h"
+#include "base/little_endian.h"
+#include "base/scoped_handle.h"
 #include "channel/data_transmition_event.h"
 #include "channel/ipc_receiver.h"
 #include "channel/ipc_sender.h"
@@ -39,17 +41,12 @@
 #include "message/command_table.h"
 #include "message/record_text.h"
 #include "ppnet/user_data_record.h"
-#include "process/scoped_handle.h"
 #include "transport/socket/socket_client.h"
 #include "transport/socket/udp_socket_server.h"
 
 namespace orv {
 
 namespace {
-
-// The host program of the state service holds it while it runs.
-const wchar_t kServiceMutexName[] =
-    L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
 
 enum class Mode { kAnswer, kWrongSequence, kPrevious };
 
@@ -87,7 +84,7 @@ class ServiceReceiver : public CIPCChannelReceiverT<CUDPSocketServer> {
     if (!UserDataRecord::Parse(data, length, &bytes, &size) || size < INMessage::kCommonHeaderSize)
       return 0;
     uint32_t command = 0;
-    channel_bytes::LoadU32(bytes, size, INMessage::kCommandOffset, &command);
+    LoadU32(bytes, size, INMessage::kCommandOffset, &command);
     ForCommand(command, [&](auto traits) { Handle(traits, bytes, size); });
     return 1;
   }
@@ -124,7 +121,7 @@ class ServiceReceiver : public CIPCChannelReceiverT<CUDPSocketServer> {
     // The answer's image carries the request's sequence number; a stale or
     // wrong one is written over it.
     std::vector<uint8_t> image(answer->GetData(), answer->GetData() + answer->GetSize());
-    channel_bytes::StoreU32(image.data() + INMessage::kSequenceOffset, answered);
+    StoreU32(image.data() + INMessage::kSequenceOffset, answered);
     const DataTransmitionEvent event(image.data(), static_cast<uint32_t>(image.size()));
     sender_.SendDataByPortSync(event.GetData(), event.GetSize(), request.GetSourceId());
   }

@@ -1,5 +1,6 @@
 #include "support/child_process.h"
 
+#include "base/module_path.h"
 #include "support/command_line.h"
 
 namespace orv {
@@ -28,16 +29,9 @@ std::wstring WideFromAnsi(const std::string& text) {
   return wide;
 }
 
-std::wstring ChildProcess::BesideThisExe(const wchar_t* name) {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  const std::wstring self(path, length);
-  return self.substr(0, self.find_last_of(L"\\/") + 1) + name;
-}
-
 std::wstring ChildProcess::ProgramPath(const wchar_t* exe) {
   const bool full = (exe[0] != L'\0' && exe[1] == L':') || (exe[0] == L'\\' && exe[1] == L'\\');
-  return full ? std::wstring(exe) : BesideThisExe(exe);
+  return full ? std::wstring(exe) : PathBesideExe(exe);
 }
 
 bool ChildProcess::Start(const wchar_t* exe, const std::vector<std::wstring>& arguments,

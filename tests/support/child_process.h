@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 
 namespace orv {
 
@@ -39,10 +39,9 @@ class ChildProcess {
   // Closes our handles; a process still running is left running.
   ~ChildProcess() = default;
 
-  // Full path of `name` in the folder of the running executable.
-  static std::wstring BesideThisExe(const wchar_t* name);
   // `exe` itself when it is a full path ("C:\..." or "\\..."; a program of
-  // another build), otherwise BesideThisExe(exe).
+  // another build), otherwise `exe` beside the running executable
+  // (PathBesideExe).
   static std::wstring ProgramPath(const wchar_t* exe);
 
   // Starts `exe` (a name beside this executable, or a full path) with

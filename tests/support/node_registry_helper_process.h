@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "process/scoped_handle.h"
+#include "base/kernel_object_names.h"
+#include "base/scoped_handle.h"
 #include "support/child_process.h"
 
 namespace orv {
@@ -23,7 +24,7 @@ class NodeRegistryHelperProcess {
   // `numbers`; suspended when asked (Resume starts it).
   NodeRegistryHelperProcess(const std::string& command, const std::string& group,
                             const std::vector<std::string>& numbers, bool suspended = false)
-      : ready_name_("MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-TESTREADY-" +
+      : ready_name_(std::string(kRegistryNamePrefix) + "TESTREADY-" +
                     std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial_)) {
     ready_.Reset(CreateEventA(nullptr, TRUE, FALSE, ready_name_.c_str()));
     quit_.Reset(CreateEventA(nullptr, TRUE, FALSE, (ready_name_ + "-quit").c_str()));

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 
 namespace orv {
 

@@ -61,8 +61,8 @@ class TestClientNode : public CProcNode {
              uint32_t wait_ms = 5000) {
     if (!WaitCount(1, wait_ms)) return false;
     for (const Bytes& bytes : Take()) {
-      if (bytes.size() >= 16 && wire::GetU32(bytes.data() + 8) == command &&
-          wire::GetU32(bytes.data() + 12) == sequence)
+      if (bytes.size() >= 16 && LoadU32(bytes.data() + 8) == command &&
+          LoadU32(bytes.data() + 12) == sequence)
         return answer->Decode(bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     return false;

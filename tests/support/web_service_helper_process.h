@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "support/child_process.h"
 
 namespace orv {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/module_path.h"
 #include "registry/client_server_data_manager.h"
 #include "support/orvctl_runner.h"
 #include "support/state_service_process.h"
@@ -32,7 +33,7 @@ std::string ReadFileText(const std::wstring& path) {
 }
 
 std::wstring JournalPath() {
-  return ChildProcess::BesideThisExe(L"orvctl_client_test_journal.txt");
+  return PathBesideExe(L"orvctl_client_test_journal.txt");
 }
 
 // The journal line of the first request with this command, "" when none.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"

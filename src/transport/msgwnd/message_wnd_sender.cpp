@@ -3,16 +3,13 @@
 #include <windows.h>
 
 
+#include "base/address_bits.h"
 #include "diag/tracer.h"
 #include "transport/msgwnd/window_port.h"
 
 namespace orv {
 
 namespace {
-
-unsigned AddressBits(const void* p) {
-  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p));
-}
 
 // The steps shared by both flavours; the tags differ.
 bool Send(const char* orv_trace_function, bool sync, const void* frame, uint32_t length,

@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
+#include "base/little_endian.h"
 #include "support/msgwnd_peer_helper_process.h"
 #include "support/recording_wnd_receiver.h"
 #include "support/trace_capture.h"
@@ -31,7 +32,6 @@ std::wstring Hex(uint32_t value) {
   return text;
 }
 
-unsigned Bits(const void* p) { return (unsigned)reinterpret_cast<uintptr_t>(p); }
 
 // What the raw peer reports for each frame it got.
 struct Report {
@@ -39,9 +39,9 @@ struct Report {
 };
 Report ReportOf(const RawRecorder::Event& event) {
   Report report = {0, 0, 0};
-  channel_bytes::LoadU32(event.bytes.data(), event.bytes.size(), 0, &report.port);
-  channel_bytes::LoadU32(event.bytes.data(), event.bytes.size(), 4, &report.length);
-  channel_bytes::LoadU32(event.bytes.data(), event.bytes.size(), 8, &report.sum);
+  LoadU32(event.bytes.data(), event.bytes.size(), 0, &report.port);
+  LoadU32(event.bytes.data(), event.bytes.size(), 4, &report.length);
+  LoadU32(event.bytes.data(), event.bytes.size(), 8, &report.sum);
   return report;
 }
 
@@ -146,8 +146,8 @@ TEST_F(SenderTest, PortWithoutWindowIsRefusedBeforeSending) {
     EXPECT_FALSE(CMessageWndSender::SendDataByPort(frame, 5, port));
     EXPECT_FALSE(CMessageWndSender::SendDataByPortSync(frame, 5, port));
     EXPECT_EQ(cap.OwnMessages(), (std::vector<std::string>{
-                                  Fmt("[!IPC-MWS-SDBP!] %08x,%u,%08x\n", Bits(frame), 5, port),
-                                  Fmt("[!IPC-MWS-SDBPS!] %08x,%u,%08x\n", Bits(frame), 5, port),
+                                  Fmt("[!IPC-MWS-SDBP!] %08x,%u,%08x\n", AddressBits(frame), 5, port),
+                                  Fmt("[!IPC-MWS-SDBPS!] %08x,%u,%08x\n", AddressBits(frame), 5, port),
                               }));
   }
 }
@@ -160,7 +160,7 @@ TEST_F(SenderTest, MissingFrameIsRefused) {
   EXPECT_FALSE(CMessageWndSender::SendDataByPort(frame, 0, peer_port_));
   EXPECT_EQ(cap.Messages(), (std::vector<std::string>{
                                 Fmt("[!IPC-MWS-SDBPS!] %08x,%u,%08x\n", 0, 5, peer_port_),
-                                Fmt("[!IPC-MWS-SDBP!] %08x,%u,%08x\n", Bits(frame), 0, peer_port_),
+                                Fmt("[!IPC-MWS-SDBP!] %08x,%u,%08x\n", AddressBits(frame), 0, peer_port_),
                             }));
 }
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "channel/channel_bytes.h"
+#include "base/little_endian.h"
 #include "channel/data_transmition_event.h"
 #include "channel/ipc_receiver_default_imp.h"
 #include "channel/ipc_sender.h"
@@ -31,7 +31,7 @@ std::wstring Hex(uint32_t value) {
 
 std::vector<uint8_t> Prefixed(uint32_t port, const std::vector<uint8_t>& payload) {
   std::vector<uint8_t> out(4 + payload.size());
-  channel_bytes::StoreU32(out.data(), port);
+  StoreU32(out.data(), port);
   for (size_t i = 0; i < payload.size(); ++i) out[4 + i] = payload[i];
   return out;
 }

@@ -11,14 +11,14 @@
 
 #include <cstdint>
 
+#include "base/address_bits.h"
+
 namespace orv {
 
 inline HWND WindowFromPort(uint32_t port) {
   return reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<int32_t>(port)));
 }
 
-inline uint32_t PortFromWindow(HWND window) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
-}
+inline uint32_t PortFromWindow(HWND window) { return AddressBits(window); }
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 #include "transport/socket/socket_client.h"
 
+#include "base/address_bits.h"
 #include "diag/tracer.h"
 
 namespace orv {
@@ -23,7 +24,7 @@ bool CSocketClient::SendData(const void* data, uint32_t length) {
   ORV_TRACE_SCOPE("CSocketClient::SendData");
   if (data == nullptr || length == 0 || !connected_) {
     ORV_LOG(kTraceWarning, "[!PSC-SD!] Invalid Parameter,%08x,%u,%u",
-            static_cast<unsigned>(reinterpret_cast<uintptr_t>(data)), length,
+            AddressBits(data), length,
             connected_ ? 1u : 0u);
     return false;
   }

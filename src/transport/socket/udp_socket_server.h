@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "transport/socket/socket_server_base.h"
 
 namespace orv {
