@@ -10,6 +10,7 @@ packages=(
   wine wine32:i386 wine64
   googletest
   clang lld llvm libclang-rt-14-dev
+  clang-tools-14
 )
 
 missing=()

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/module_path.h"
 #include "diag/string_convert.h"
 #include "orv_version.h"
-#include "support/child_process.h"
 
 namespace orv {
 
@@ -43,7 +43,7 @@ TEST(VersionResourceTest, EveryShippedBinaryCarriesTheProjectVersion) {
   const DWORD version_ms = (ORV_VERSION_MAJOR << 16) | ORV_VERSION_MINOR;
   const DWORD version_ls = ORV_VERSION_PATCH << 16;
   for (const Binary& binary : kBinaries) {
-    const std::wstring path = ChildProcess::BesideThisExe(binary.file);
+    const std::wstring path = PathBesideExe(std::wstring(binary.file));
     const std::string file = WideToUtf8(binary.file);
     SCOPED_TRACE(file);
     DWORD ignored = 0;

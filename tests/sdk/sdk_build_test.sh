@@ -37,7 +37,8 @@ mkdir -p "$work"
 run "$work/install.log" cmake --install "$build" --prefix "$work/install"
 run "$work/cpack.log" cpack --config "$build/CPackConfig.cmake" -B "$work/package"
 [ -f "$work/package/$package.zip" ] || fail "no archive $package.zip"
-run "$work/unzip.log" unzip -q "$work/package/$package.zip" -d "$work/unpacked"
+mkdir -p "$work/unpacked"
+(cd "$work/unpacked" && run "$work/unpack.log" cmake -E tar xf "$work/package/$package.zip")
 sdk=$work/unpacked/$package
 [ -d "$sdk" ] || fail "the archive does not hold the folder $package"
 
