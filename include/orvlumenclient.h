@@ -270,8 +270,8 @@ class IOrvWebStateClient {
                                                  unsigned int value) = 0;
   /* 3: as IOrvStateClient::GetAccountList2 with value 0: 0x20002005, then
    * 0x20002007, each awaited up to 500 ms. An answer counting more than 100
-   * accounts gives the first 100. The caller's buffers must be non-null for
-   * the first *count entries. */
+   * accounts gives the first 100. A null buffer among the first n of either
+   * array: 0 with *count and *size unchanged, nothing written. */
   /* 3 */ virtual int ORV_THISCALL GetAccountList(char** ptEntries, char** idEntries,
                                                   unsigned int* count, unsigned int* size) = 0;
   /* 4: the login state of the account `name` (both name fields of the
