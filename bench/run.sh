@@ -51,4 +51,4 @@ while IFS= read -r line; do
     esac
   fi
 done < <(WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 DISPLAY= \
-           wine "$win/bin/orv_bench.exe" "$@" </dev/null 2>&1 || echo "orv_bench failed: $?")
+           wine "$win/test-bin/orv_bench.exe" "$@" </dev/null 2>&1 || echo "orv_bench failed: $?")

@@ -13,6 +13,14 @@
 #       then run one at a time).
 #   orv_executable(name SOURCES ... [DEPS ...])
 #       A Windows program (test helper, tool, service, benchmark).
+#   orv_product(name DESCRIPTION text)
+#       Makes the Windows binary `name` (the DLL, the service, orvctl) one
+#       the SDK ships: it lands in bin/ instead of test-bin/, carries the
+#       version resource (cmake/version.cmake), is installed to bin/ with its
+#       debug information split off into <file>.debug
+#       (cmake/strip_installed.cmake), and is copied into test-bin/ after
+#       each link, where the tests and benchmarks that start or load it find
+#       it beside themselves.
 #   orv_fuzz(name SOURCES ... [DEPS ...] [SECONDS n])
 #       A libFuzzer target in the native build, only with BUILD_TESTING; its
 #       seed corpus is the folder fuzz/corpus/<name>; the test command runs
@@ -44,6 +52,9 @@ else()
   set(ORV_MINGW_PREFIX i686-w64-mingw32)
   set(ORV_MSVC_TARGET i686-pc-windows-msvc)
   set(ORV_DLLTOOL_MACHINE i386)
+endif()
+if(ORV_WIN)
+  find_program(ORV_OBJCOPY NAMES ${ORV_MINGW_PREFIX}-objcopy REQUIRED)
 endif()
 
 if(ORV_WIN)
@@ -116,6 +127,23 @@ function(orv_executable name)
   if(A_DEPS)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
   endif()
+endfunction()
+
+function(orv_product name)
+  cmake_parse_arguments(A "" "DESCRIPTION" "" ${ARGN})
+  if(NOT ORV_WIN)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORV_BIN_DIR})
+  orv_version_resource(${name} DESCRIPTION ${A_DESCRIPTION})
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${name}>
+            ${ORV_TEST_BIN_DIR}/$<TARGET_FILE_NAME:${name}>
+    VERBATIM)
+  install(TARGETS ${name} RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+  install(CODE "set(ORV_OBJCOPY [[${ORV_OBJCOPY}]])
+set(ORV_STRIP_BINARY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/$<TARGET_FILE_NAME:${name}>\")
+include([[${PROJECT_SOURCE_DIR}/cmake/strip_installed.cmake]])")
 endfunction()
 
 function(orv_fuzz name)

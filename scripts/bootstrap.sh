@@ -10,6 +10,7 @@ packages=(
   wine wine32:i386 wine64
   googletest
   clang lld llvm libclang-rt-14-dev
+  clang-tools-14
 )
 
 missing=()
@@ -31,5 +32,16 @@ fi
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
-apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+# apt and debconf write notes on standard error even when all goes well
+# ("debconf: delaying package configuration, since apt-utils is not
+# installed"); whoever runs the bootstrap (the main job, the test command)
+# would show them first. Both streams go to a log, shown only on failure.
+export DEBIAN_FRONTEND=noninteractive
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { apt-get update -qq && apt-get install -y -qq -o Dpkg::Use-Pty=0 "${missing[@]}"; } \
+     >"$log" 2>&1; then
+  echo "bootstrap: installing ${missing[*]} failed:" >&2
+  tail -n 40 "$log" >&2
+  exit 1
+fi

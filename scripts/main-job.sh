@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The main job: builds the 32-bit and the 64-bit Windows build, starts the
-# 32-bit reference state service, and runs a short session against it with
-# orvctl, which loads orvlumenclient.dll as a game does: the state client (set,
-# get, list, client key, game info, delete, get again), then the web client
-# (set, get, list, client key, delete). Then a short session of the 64-bit
-# orvctl with the 64-bit DLL against the same service. Shows the node
+# The main job: builds the 32-bit and the 64-bit Windows build, installs both
+# SDKs and builds the 32-bit one's examples against it as a game developer
+# does, starts the 32-bit SDK's reference state service, runs the examples (C,
+# C++ on a thread of its own, LoadLibrary), and then a short session with the
+# SDK's orvctl, which loads orvlumenclient.dll as a game does: the state
+# client (set, get, list, client key, game info, delete, get again), then the
+# web client (set, get, list, client key, delete). Then a short session of the
+# 64-bit SDK's orvctl with its DLL against the same service. Shows the node
 # registry, stops the service and prints what happened: each step, the
 # service's journal of the requests it received and its closing report. Exits
 # non-zero when a step that should succeed fails.
@@ -26,6 +28,18 @@ if ! cmake --build "$win" -j "$(nproc)" >"$win/main-job-build.log" 2>&1; then
 fi
 prefix=$(cd "$win" && pwd)/wineprefix
 
+# The SDK as a game developer takes it: installed, and the examples built
+# against it with find_package.
+sdk=$(cd "$win" && pwd)/sdk
+examples=$(cd "$win" && pwd)/examples
+rm -rf "$sdk"
+if ! { cmake --install "$win" --prefix "$sdk" &&
+       "$top/scripts/build-examples.sh" "$sdk" "$top/cmake/toolchain-i686-mingw.cmake" \
+         "$examples"; } >"$win/main-job-sdk.log" 2>&1; then
+  tail -n 60 "$win/main-job-sdk.log"
+  exit 1
+fi
+
 # The 64-bit build, in the same (64-bit) Wine prefix.
 win64=${win}64
 cmake -S . -B "$win64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -35,14 +49,21 @@ if ! cmake --build "$win64" -j "$(nproc)" >"$win64/main-job-build.log" 2>&1; the
   tail -n 60 "$win64/main-job-build.log"
   exit 1
 fi
+sdk64=$(cd "$win64" && pwd)/sdk
+rm -rf "$sdk64"
+if ! cmake --install "$win64" --prefix "$sdk64" >"$win64/main-job-sdk.log" 2>&1; then
+  tail -n 60 "$win64/main-job-sdk.log"
+  exit 1
+fi
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 DISPLAY=
 # A wineserver that already runs for this prefix is used and left running.
 . "$top/scripts/use-wineserver.sh"
 use_wineserver "$prefix"
 
-bin=$(cd "$win" && pwd)/bin
-bin64=$(cd "$win64" && pwd)/bin
+# The programs as the SDKs ship them; their logs stay in the SDKs' bin/.
+bin=$sdk/bin
+bin64=$sdk64/bin
 # Relative to the service's working folder ($top), so Wine needs no mapping.
 journal="$win/main-job-journal.txt"
 service_out="$win/main-job-service.txt"
@@ -51,7 +72,7 @@ rm -f "$journal" "$service_out"
 steps=()
 failed=0
 # step EXPECT TITLE PROGRAM ARGS...: runs one program (a name in the 32-bit
-# build's bin, or a path), shows its output, and records the outcome; EXPECT
+# SDK's bin, or a path), shows its output, and records the outcome; EXPECT
 # "ok" counts a failure, "any" only reports it.
 step() {
   local expect=$1 title=$2 program=$3
@@ -90,7 +111,12 @@ tr -d '\r' <"$service_out"
 echo
 
 account=(player-1 "Spiel ü")
-step ok "orvdemo: the DLL loaded like a game, size queries, IsServerAlive" orvdemo.exe
+step ok "example c: the state client through the C view (set, get, list, delete)" \
+  "$examples/c/orv_example_c.exe"
+step ok "example cpp: the state client on a thread of its own, owned by a unique_ptr" \
+  "$examples/cpp/orv_example_cpp.exe"
+step ok "example load_library: the web client through LoadLibrary and GetProcAddress" \
+  "$examples/load_library/orv_example_load_library.exe"
 step ok "alive: IsServerAlive" orvctl.exe alive
 step ok "set: SetLoginState2" orvctl.exe set "${account[@]}" 1 2 3 "hello from the main job"
 step ok "get: GetLoginState2" orvctl.exe get "${account[@]}"

@@ -25,7 +25,7 @@ prefix=$(cd "$win" && pwd)/wineprefix
 
 cmake -S . -B "$win64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-x86_64-mingw.cmake" \
-  -DORV_WINEPREFIX="$prefix" -DORV_WIN32_BIN="$(cd "$win" && pwd)/bin" >/dev/null
+  -DORV_WINEPREFIX="$prefix" -DORV_WIN32_BIN="$(cd "$win" && pwd)/test-bin" >/dev/null
 cmake --build "$win64" -j "$jobs"
 
 CC=clang CXX=clang++ cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null

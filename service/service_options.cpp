@@ -79,6 +79,8 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions* o
       options->use_mutex = false;
     } else if (a == "--help" || a == "-h" || a == "/?") {
       options->help = true;
+    } else if (a == "--version") {
+      options->version = true;
     } else {
       *error = "unknown option " + a;
       return false;
@@ -90,6 +92,7 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions* o
 const char* ServiceUsage() {
   return "usage: orv-state-service [options]      run the reference state service\n"
          "       orv-state-service --stop PID     stop the service of that process\n"
+         "       orv-state-service --version      print its version\n"
          "options:\n"
          "  --journal FILE          write one line per received message to FILE\n"
          "  --no-answer CMD         do not answer command CMD (hexadecimal; repeatable)\n"

@@ -4,6 +4,7 @@
 //                     [--wrong-sequence-first] [--answer-twice] [--no-mutex]
 //   orv-state-service --stop PID
 //   orv-state-service --help
+//   orv-state-service --version
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ struct ServiceOptions {
   // --stop: ask the service of that process id to stop and wait for it.
   uint32_t stop_pid = 0;
   bool help = false;
+  bool version = false;
 };
 
 constexpr uint32_t kMaxAnswerDelayMs = 600000;

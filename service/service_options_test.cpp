@@ -35,6 +35,10 @@ TEST(ServiceOptionsTest, EveryOption) {
   EXPECT_EQ(4242u, options.stop_pid);
   ASSERT_TRUE(ParseServiceOptions({"--help"}, &options, &error));
   EXPECT_TRUE(options.help);
+  EXPECT_FALSE(options.version);
+  ASSERT_TRUE(ParseServiceOptions({"--version"}, &options, &error));
+  EXPECT_TRUE(options.version);
+  EXPECT_FALSE(options.help);
 }
 
 TEST(ServiceOptionsTest, Refusals) {

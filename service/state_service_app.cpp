@@ -12,6 +12,7 @@
 #include "journal_file.h"
 #include "journal_line.h"
 #include "node_answer_sender.h"
+#include "orv_version.h"
 #include "presence_mutex.h"
 #include "request_desk.h"
 #include "service_options.h"
@@ -87,6 +88,10 @@ int RunStateService(const std::vector<std::string>& args) {
   }
   if (options.help) {
     Say(ServiceUsage());
+    return 0;
+  }
+  if (options.version) {
+    Say(std::string("orv-state-service ") + ORV_VERSION_STRING + "\n");
     return 0;
   }
   if (options.stop_pid != 0) {

@@ -13,6 +13,7 @@
 #include "base/kernel_object_names.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
+#include "orv_version.h"
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
 #include "support/node_helper_process.h"
@@ -342,6 +343,16 @@ TEST_F(StateServiceTest, WrongCommandLineIsRefused) {
   ASSERT_TRUE(service.WaitExit(20000, &code));
   EXPECT_EQ(2u, code);
   EXPECT_TRUE(service.Lines().empty());
+}
+
+// --version prints the project's one version and ends without serving.
+TEST(StateServiceCommandLineTest, VersionIsPrintedAndNothingStarts) {
+  StateServiceProcess service({L"--version"});
+  DWORD code = 1;
+  ASSERT_TRUE(service.WaitExit(20000, &code));
+  EXPECT_EQ(0u, code);
+  EXPECT_EQ(std::vector<std::string>{"orv-state-service " ORV_VERSION_STRING}, service.Lines());
+  EXPECT_FALSE(MutexExists());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Test support: runs orvctl.exe (beside the test program, or another build's
-// by its full path) with a UTF-8 command line and captures its exit code,
-// output and errors; and puts a copy of orvctl into a folder of its own,
-// where a test chooses what lies beside it (the DLL, log.config). Test-only.
+// Test support: runs orvctl.exe, or another console program (beside the test
+// program, or by its full path), with a UTF-8 command line and captures its
+// exit code, output and errors; and puts a copy of orvctl into a folder of its
+// own, where a test chooses what lies beside it (the DLL, log.config).
+// Test-only.
 #pragma once
 
 #include <windows.h>
@@ -43,10 +44,10 @@ inline std::wstring WideFromUtf8(const std::string& text) {
   return wide;
 }
 
-// `arguments` is the command line after the program name as a user types
-// it, UTF-8: orvctl's own parsing of it is under test.
-inline ToolRun RunOrvctl(const std::string& arguments,
-                         const std::wstring& program = L"orvctl.exe") {
+// Runs `program` (a name beside the test program, or a full path) with
+// `arguments`, the command line after the program name as a user types it,
+// UTF-8, and waits up to 60 s for it.
+inline ToolRun RunProgram(const std::wstring& program, const std::string& arguments) {
   ToolRun run;
   ChildProcess tool;
   // Errors are a line or two: the error pipe's buffer holds them while the
@@ -62,6 +63,12 @@ inline ToolRun RunOrvctl(const std::string& arguments,
   tool.GetExitCode(&code);
   run.code = static_cast<int>(code);
   return run;
+}
+
+// orvctl's own parsing of `arguments` is under test: they go as they stand.
+inline ToolRun RunOrvctl(const std::string& arguments,
+                         const std::wstring& program = L"orvctl.exe") {
+  return RunProgram(program, arguments);
 }
 
 // A copy of orvctl.exe in a new temporary folder, removed with everything in

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The SDK as a game developer takes it, built (the programs run in
+# sdk_consumer_test): installs the build, makes the SDK archive with CPack and
+# unpacks it elsewhere, checks that both hold exactly the SDK's files (no
+# test program, log or mark file) and that each binary is stripped with its
+# debug information beside it, then builds against the unpacked archive
+# (relocated, as a user's copy is): the examples with this build's MinGW
+# toolchain and the MSVC-mode consumer with clang-cl and lld-link, each
+# through find_package. A program of the other bitness must not take the
+# package. Test-only.
+#   usage: sdk_build_test.sh BUILD WORK TOOLCHAIN OTHER_TOOLCHAIN OBJDUMP
+#                            OBJCOPY PACKAGE MSVC_TARGET KERNEL32_DEF
+#          PACKAGE is the archive's name without .zip
+#          (orvlumenclient-<version>-win32).
+set -euo pipefail
+build=$1 work=$2 toolchain=$3 other_toolchain=$4 objdump=$5 objcopy=$6 package=$7
+msvc_target=$8 kernel32_def=$9
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+
+fail() {
+  echo "sdk_build_test: $*" >&2
+  exit 1
+}
+# run LOG COMMAND...: the command's output goes to LOG, shown when it fails.
+run() {
+  local log=$1
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    fail "failed: $*"
+  fi
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+run "$work/install.log" cmake --install "$build" --prefix "$work/install"
+run "$work/cpack.log" cpack --config "$build/CPackConfig.cmake" -B "$work/package"
+[ -f "$work/package/$package.zip" ] || fail "no archive $package.zip"
+mkdir -p "$work/unpacked"
+(cd "$work/unpacked" && run "$work/unpack.log" cmake -E tar xf "$work/package/$package.zip")
+sdk=$work/unpacked/$package
+[ -d "$sdk" ] || fail "the archive does not hold the folder $package"
+
+# Exactly these files, in the installed tree and in the archive.
+expected=$work/expected-files.txt
+{
+  printf '%s\n' CHANGELOG.md include/orvlumenclient.h lib/orvlumenclient.def \
+    lib/orvlumenclient.lib lib/liborvlumenclient.dll.a \
+    lib/cmake/orvlumenclient/orvlumenclient-config.cmake \
+    lib/cmake/orvlumenclient/orvlumenclient-config-version.cmake
+  for binary in orvlumenclient.dll orv-state-service.exe orvctl.exe; do
+    printf 'bin/%s\nbin/%s.debug\n' "$binary" "$binary"
+  done
+  (cd "$top/examples" && find . -type f | sed 's|^\./|examples/|')
+} | sort >"$expected"
+for tree in "$work/install" "$sdk"; do
+  (cd "$tree" && find . -type f | sed 's|^\./||' | sort) >"$work/found-files.txt"
+  diff -u "$expected" "$work/found-files.txt" >&2 || fail "$tree holds other files than the SDK's"
+done
+
+# Each binary: its version resource, a debug link to <file>.debug and no
+# debug sections; the .debug file has them.
+for binary in orvlumenclient.dll orv-state-service.exe orvctl.exe; do
+  file=$sdk/bin/$binary
+  sections=$("$objdump" -h "$file")
+  grep -q ' \.rsrc ' <<<"$sections" || fail "$binary has no resources"
+  ! grep -q ' \.debug_' <<<"$sections" || fail "$binary still holds debug information"
+  "$objcopy" --dump-section .gnu_debuglink="$work/debuglink" "$file" "$work/copy" ||
+    fail "$binary has no debug link"
+  [ "$(tr '\0' '\n' <"$work/debuglink" | head -n 1)" = "$binary.debug" ] ||
+    fail "the debug link of $binary does not name $binary.debug"
+  "$objdump" -h "$file.debug" | grep -q ' \.debug_info ' || fail "$binary.debug has no debug information"
+done
+
+# The examples with MinGW, against the relocated SDK; they link the MinGW
+# import library.
+"$top/scripts/build-examples.sh" "$sdk" "$toolchain" "$work/examples"
+ninja -C "$work/examples/c" -t commands orv_example_c | grep -q "$sdk/lib/liborvlumenclient.dll.a" ||
+  fail "the MinGW build of orv_example_c does not link lib/liborvlumenclient.dll.a"
+
+# The MSVC-mode consumer: the package gives it the MSVC import library.
+run "$work/msvc_consumer.log" cmake -S "$here/msvc_consumer" -B "$work/msvc_consumer" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$here/clang_cl_toolchain.cmake" \
+  -DORV_MSVC_TARGET="$msvc_target" -DORV_KERNEL32_DEF="$kernel32_def" -DCMAKE_PREFIX_PATH="$sdk"
+run "$work/msvc_consumer_build.log" cmake --build "$work/msvc_consumer"
+ninja -C "$work/msvc_consumer" -t commands orv_msvc_consumer | grep -q "$sdk/lib/orvlumenclient.lib" ||
+  fail "the MSVC-mode build does not link lib/orvlumenclient.lib"
+
+# A program of the other bitness finds the package unsuitable.
+if cmake -S "$sdk/examples/c" -B "$work/other_bitness" -G Ninja \
+     -DCMAKE_TOOLCHAIN_FILE="$other_toolchain" -DCMAKE_PREFIX_PATH="$sdk" \
+     >"$work/other_bitness.log" 2>&1; then
+  fail "a program of the other bitness took the package"
+fi
+grep -q 'not accepted' "$work/other_bitness.log" ||
+  { tail -n 20 "$work/other_bitness.log" >&2; fail "the other bitness failed for another reason"; }
+echo "sdk_build_test: $package installed, packed, unpacked and built against"
