@@ -20,7 +20,7 @@ namespace {
 
 // The five values the node is started with: heartbeat every 100 ms, a
 // protection check every 500 ms, 1000 ms for a registry lock.
-const NodeStartOptions kStartOptions = {2, 5, 100, 500, 1000};
+const NodeStartOptions kStartOptions = {2, 5, 100, 500, LumenClient::kRegistryLockTimeoutMs};
 
 // A caller's name, converted, into a record's UTF-16 field; false when it
 // does not fit (more than 64 units), so that the call is refused rather than

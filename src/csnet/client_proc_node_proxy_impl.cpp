@@ -2,15 +2,11 @@
 
 #include "base/address_bits.h"
 #include "channel/data_transmition_event.h"
+#include "csnet/client_proc_node.h"
 #include "diag/tracer.h"
 #include "message/in_message.h"
 
 namespace orv {
-
-namespace {
-// The client's registry look-ups wait this long for the lock.
-constexpr uint32_t kRegistryLockTimeoutMs = 200;
-}  // namespace
 
 CClientProcNodeProxyImpl::CClientProcNodeProxyImpl(IReceiverProcNode* owner) : owner_(owner) {
   ORV_TRACE_SCOPE("CClientProcNodeProxyImpl::CClientProcNodeProxyImpl");
@@ -26,7 +22,7 @@ CClientProcNodeProxyImpl::~CClientProcNodeProxyImpl() { responser_.Stop(); }
 
 int CClientProcNodeProxyImpl::Start(const char* group_name, uint32_t value) {
   ORV_TRACE_SCOPE("CClientProcNodeProxyImpl::Start");
-  if (!registry_.Init(group_name, kRegistryLockTimeoutMs)) {
+  if (!registry_.Init(group_name, CClientProcNode::kRegistryLockTimeoutMs)) {
     ORV_LOG(kTraceWarning, "[!PP-CPNPI-STR!] server not start");
     return 0;
   }

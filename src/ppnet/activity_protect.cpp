@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/address_bits.h"
+#include "base/command_line.h"
 #include "base/scoped_handle.h"
 #include "diag/tracer.h"
 #include "process/process_util.h"
@@ -142,12 +143,16 @@ bool CActivityProtect::_OnRestartProcess(uint32_t old_process_id, const wchar_t*
     }
   }
 
+  // The path names the program to start; the command line is that path in
+  // quotes. Without a command line the system would hand the program its path
+  // unquoted, and a path with a blank would reach it as several arguments.
+  std::wstring command_line = BuildCommandLine(path, {});
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
   uint32_t new_process_id = 0;
-  if (CreateProcessW(path, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                     &info)) {
+  if (CreateProcessW(path, &command_line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                     &startup, &info)) {
     new_process_id = info.dwProcessId;
   } else {
     ORV_LOG(kTraceError, "[!P-AP-ORP!] create process failed,code = %u\n",

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "registry/node_data_manager.h"
 #include "support/node_helper_process.h"
 #include "support/node_records.h"
+#include "support/program_copy.h"
 #include "support/restarted_helpers.h"
 
 namespace orv {
@@ -38,6 +42,38 @@ std::wstring NameOf(DWORD pid) {
   wchar_t path[260] = {};
   if (!CProcessUtil::GetProcessFullNameFromPID(pid, path, 260)) return std::wstring();
   return path;
+}
+
+// An argument as the C run-time hands it to main: in the system's code page.
+std::wstring FromCodePage(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(length - 1, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+  return wide;
+}
+
+// What the node helpers listed in `file` (ORV_NODE_HELPER_ARGV): each
+// process's arguments, argv[0] first, by process id.
+std::map<DWORD, std::vector<std::wstring>> ListedArguments(const std::wstring& file) {
+  std::map<DWORD, std::vector<std::wstring>> listed;
+  FILE* in = _wfopen(file.c_str(), L"r");
+  if (!in) return listed;
+  char line[4096];
+  while (std::fgets(line, sizeof line, in)) {
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const size_t tab = text.find('\t');
+    std::vector<std::wstring>& arguments =
+        listed[static_cast<DWORD>(std::strtoul(text.substr(0, tab).c_str(), nullptr, 10))];
+    for (size_t start = tab; start != std::string::npos;) {
+      const size_t next = text.find('\t', start + 1);
+      arguments.push_back(FromCodePage(text.substr(start + 1, next - start - 1)));
+      start = next;
+    }
+  }
+  std::fclose(in);
+  return listed;
 }
 
 // Read-only view of one group's node registry.
@@ -85,7 +121,7 @@ class ProtectionTest : public ::testing::Test {
     arguments.insert(arguments.end(), {L"--protect-module", text});
     return arguments;
   }
-  // What a restarted protege runs with: no command line, the protector's
+  // What a restarted protege runs with: no arguments, the protector's
   // environment, no standard input.
   static std::vector<std::wstring> RestartArguments(const std::string& group) {
     std::vector<std::wstring> arguments = ProtegeArguments(group);
@@ -138,6 +174,47 @@ TEST_F(ProtectionTest, AnEndedProtegeIsRestartedUnderItsNodeIdFiveTimesAndThenLe
   EXPECT_EQ(records[0].process_id, pid);
   EXPECT_EQ(Proteges(protector.Pid()), chain);
   EXPECT_EQ(chain.size(), 6u);
+}
+
+// A protege installed under a folder with a blank in its name (as under
+// "C:\Program Files") is restarted with its path as its one argument, not
+// cut at the blank into several.
+TEST_F(ProtectionTest, AProtegeUnderAFolderWithABlankIsRestartedWithItsPathAsItsOnlyArgument) {
+  const std::string group = "ORVTPROT3";
+  ProgramCopy copy(L"node_helper.exe", L"orv protected ");
+  ASSERT_TRUE(copy.Ok());
+  // The copies list themselves in this log (in place of the fixture's), and
+  // this object ends them before the folder goes.
+  RestartedHelpers copies(L"ORV_NODE_HELPER_PIDS", copy.Exe().c_str());
+  const std::wstring listing = copy.Folder() + L"arguments.txt";
+  // The protector hands its environment on to the processes it restarts.
+  SetEnvironmentVariableW(L"ORV_NODE_HELPER_ARGV", listing.c_str());
+  NodeHelperProcess protector(NodeArguments(group, kProtectorModule), RestartArguments(group),
+                              copy.Exe().c_str());
+  NodeHelperProcess protege(ProtegeArguments(group), {}, copy.Exe().c_str());
+  SetEnvironmentVariableW(L"ORV_NODE_HELPER_ARGV", nullptr);
+  ASSERT_TRUE(protector.Started());
+  ASSERT_TRUE(protege.Started());
+  const std::wstring executable = NameOf(protege.Pid());
+  ASSERT_NE(executable.find(L' '), std::wstring::npos) << "no blank in the path";
+  Sleep(kSettleMs);
+
+  ASSERT_TRUE(protege.Kill());
+  DWORD next = 0;
+  for (DWORD waited = 0; next == 0 && waited < kRestartWaitMs; waited += 50) {
+    for (const auto& entry : ListedArguments(listing)) {
+      if (entry.first != protector.Pid() && entry.first != protege.Pid()) next = entry.first;
+    }
+    if (next == 0) Sleep(50);
+  }
+  ASSERT_NE(next, 0u) << "no restart came";
+  EXPECT_EQ(ListedArguments(listing)[next], std::vector<std::wstring>{executable});
+  // The restarted copy, having no arguments, ran as its protector says and
+  // took the node over.
+  EXPECT_EQ(Registry(group).WaitTakenOver(kProtegeModule, protege.NodeId(), protege.Pid(),
+                                          kRestartWaitMs),
+            next);
+  EXPECT_EQ(NameOf(next), executable);
 }
 
 TEST_F(ProtectionTest, AProtegeWhoseHeartbeatsStopWhileItRunsIsNotRestarted) {

@@ -63,7 +63,7 @@ std::vector<std::wstring> ProtegeArguments(const std::string& group) {
   return arguments;
 }
 
-// What a restarted protege runs with: no command line, the protector's
+// What a restarted protege runs with: no arguments, the protector's
 // environment, no standard input.
 std::vector<std::wstring> RestartArguments(const std::string& group) {
   std::vector<std::wstring> arguments = ProtegeArguments(group);
@@ -112,7 +112,7 @@ TEST_P(CrossProtectionTest, AnEndedProtegeIsRestartedFromItsOwnExecutable) {
   // Ends, at the end, every protege process, restarted ones included.
   RestartedHelpers proteges(L"ORV_NODE_HELPER_PIDS", protege_exe.c_str());
 
-  // A restarted protege gets no command line: it takes its arguments from the
+  // A restarted protege gets no arguments: it takes them from the
   // environment it inherits from the protector.
   NodeHelperProcess protector(NodeArguments(pairing.group, kProtectorModule),
                               RestartArguments(pairing.group), protector_exe.c_str());

@@ -2,10 +2,14 @@
 //   node_helper [--group <name>|-] [--module <hex>] [--protect-module <hex>]
 //                     [--intervals <heartbeat ms>,<protect ms>] [--no-stdin]
 // Without arguments it takes them from the environment variable
-// ORV_NODE_HELPER_ARGS (a process restarted by its protector gets no command
-// line, but inherits the protector's environment); when ORV_NODE_HELPER_PIDS
+// ORV_NODE_HELPER_ARGS (a process restarted by its protector gets none, its
+// command line being its path alone, but inherits the protector's
+// environment); when ORV_NODE_HELPER_PIDS
 // names a file, it appends its process id there, one per line, so that a test
-// can end restarted copies too.
+// can end restarted copies too; when ORV_NODE_HELPER_ARGV names a file, it
+// appends a line there with its process id and then each of its arguments as
+// the C run-time split its command line (argv[0] first), each after a tab, so
+// that a test sees what a restarted copy was started with.
 //
 // After starting it prints "node <node id> <port, hex> <process id>" and, with
 // --protect-module, first asks the first other node of that module in its
@@ -114,13 +118,25 @@ Options Parse(const std::vector<std::string>& args) {
   return options;
 }
 
-void ListPid() {
+// Appends `line` to the file that the environment variable `variable` names,
+// if it names one.
+void AppendToListing(const char* variable, const std::string& line) {
   char path[MAX_PATH] = {};
-  if (GetEnvironmentVariableA("ORV_NODE_HELPER_PIDS", path, MAX_PATH) == 0) return;
+  if (GetEnvironmentVariableA(variable, path, MAX_PATH) - 1u >= MAX_PATH - 1u) return;
   if (FILE* file = std::fopen(path, "a")) {
-    std::fprintf(file, "%lu\n", GetCurrentProcessId());
+    std::fputs(line.c_str(), file);
     std::fclose(file);
   }
+}
+
+void ListPid() {
+  AppendToListing("ORV_NODE_HELPER_PIDS", std::to_string(GetCurrentProcessId()) + "\n");
+}
+
+void ListArguments(int argc, char** argv) {
+  std::string line = std::to_string(GetCurrentProcessId());
+  for (int i = 0; i < argc; ++i) line += std::string("\t") + argv[i];
+  AppendToListing("ORV_NODE_HELPER_ARGV", line + "\n");
 }
 
 // The first other live node of `module` in the group, waited for up to 10 s.
@@ -208,6 +224,7 @@ int NodeHelperMain(int argc, char** argv) {
   }
   const Options options = Parse(args);
   ListPid();
+  ListArguments(argc, argv);
 
   HelperNode node;
   if (!node.Start(options.group.empty() ? nullptr : options.group.c_str(), options.module,

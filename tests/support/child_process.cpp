@@ -1,7 +1,7 @@
 #include "support/child_process.h"
 
+#include "base/command_line.h"
 #include "base/module_path.h"
-#include "support/command_line.h"
 
 namespace orv {
 

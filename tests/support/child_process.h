@@ -1,7 +1,7 @@
 // Test support: the one launcher of other programs in the tests and
 // benchmarks. Starts a program that lies beside the running executable (or
 // another build's, by its full path) with its arguments quoted
-// (command_line.h) and, as asked, pipes on its standard input, output and
+// (base/command_line.h) and, as asked, pipes on its standard input, output and
 // error; the caller reads its lines, writes it commands, and waits for it or
 // ends it. Runs on the caller's thread; the object owns our handles on the
 // process and on our ends of the pipes. Test-only.

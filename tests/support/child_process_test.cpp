@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/command_line.h"
+#include "base/command_line.h"
 
 namespace orv {
 

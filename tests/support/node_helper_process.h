@@ -22,7 +22,7 @@ class NodeHelperProcess {
  public:
   // `restart_arguments`, when given, go into ORV_NODE_HELPER_ARGS of the
   // helper's environment, separated by blanks: what a copy of it restarted
-  // without a command line runs with. `exe`: the helper of another build, by
+  // without arguments runs with. `exe`: the helper of another build, by
   // its full path.
   explicit NodeHelperProcess(const std::vector<std::wstring>& arguments,
                              const std::vector<std::wstring>& restart_arguments = {},

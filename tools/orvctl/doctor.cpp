@@ -11,6 +11,7 @@
 #include "client/lumen_client.h"
 #include "client/service_mutex.h"
 #include "client_library.h"
+#include "csnet/client_proc_node.h"
 #include "diag/string_convert.h"
 #include "log_config.h"
 #include "message/command_table.h"
@@ -27,11 +28,6 @@
 namespace orv {
 
 namespace {
-
-// How long the clients wait for a registry lock: the state client's node for
-// each of its registries, the web client for the port lookup.
-constexpr uint32_t kStateClientLockMs = 1000;
-constexpr uint32_t kWebClientLockMs = 200;
 
 // The name the doctor's probe asks the service about; any name will do, a
 // query changes nothing.
@@ -190,20 +186,22 @@ void CheckLock(Report& report, const std::string& check, const std::string& name
   }
 }
 
+// Each lock is tried with the time-out of the client that takes it: the state
+// client's node for its registries, the web client's node for the port lookup.
 void CheckLocks(Report& report, const std::string& group) {
   CheckLock(report, "node registry lock", group + "@" + CNodeDataManager::kLockSuffix,
-            kStateClientLockMs);
+            LumenClient::kRegistryLockTimeoutMs);
   CheckLock(report, "user-data lock", group + "@" + CUserDataManager::kLockSuffix,
-            kStateClientLockMs);
+            LumenClient::kRegistryLockTimeoutMs);
   for (uint32_t number = 0; number < 3; ++number) {
     char name[128];
     CGroupDataManager::EventName(number, name);
     char check[40];
     std::snprintf(check, sizeof check, "group directory lock %02u", number);
-    CheckLock(report, check, name, kStateClientLockMs);
+    CheckLock(report, check, name, LumenClient::kRegistryLockTimeoutMs);
   }
   CheckLock(report, "client-server lock", group + "@" + CClientServerDataManager::kLockSuffix,
-            kWebClientLockMs);
+            CClientProcNode::kRegistryLockTimeoutMs);
 }
 
 // The file's bytes, or false when there is none.

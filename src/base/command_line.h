@@ -1,7 +1,8 @@
-// Test support: command lines for CreateProcessW made from separate
-// arguments, quoted so that the program gets each argument back exactly as
-// given, through CommandLineToArgvW or the C run-time's own argv. The one
-// place where a command line is put together; platform-free.
+// Command lines for CreateProcessW made from separate arguments, quoted so
+// that the program gets each argument back exactly as given, through
+// CommandLineToArgvW or the C run-time's own argv. The one place where a
+// command line is put together: the restart of a protege and the tests'
+// launcher both use it. Platform-free.
 //
 //   BuildCommandLine(L"C:\\bin\\helper.exe", {L"--name", L"two words"})
 //     == L"\"C:\\bin\\helper.exe\" --name \"two words\""
