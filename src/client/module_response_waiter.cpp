@@ -63,24 +63,33 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
   const Awaiting awaiting(*this, *request);
 
   const int32_t count = ++WaitCount;
-  ++depth_;
   ORV_LOGW(kTraceDebug, L"WaitResponse %d %d count %d\n", static_cast<int>(command),
            static_cast<int>(sequence), static_cast<int>(count));
   const DWORD start = GetTickCount();
-  // Restarts the timer when an outer wait runs one already.
-  SetTimer(window_, kTimerId, kTimerPeriodMs, nullptr);
 
   bool result = false;
   bool quit = false;
   for (;;) {
     MSG message;
-    const BOOL got = GetMessageW(&message, window_, 0, 0);
-    if (got == 0) {
+    // What is queued for the window is taken first, without a wait.
+    SetLastError(ERROR_SUCCESS);
+    if (!PeekMessageW(&message, window_, 0, 0, PM_REMOVE)) {
+      // The window is gone (or was never there): nothing more can arrive. A
+      // sent message served inside the peek may have left that error too,
+      // so the window itself is asked before the wait gives up.
+      if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE && !IsWindow(window_)) break;
+      const DWORD spent = GetTickCount() - start;
+      if (spent >= timeout_ms) break;
+      // Sleeps until something new reaches the thread's queue (a message for
+      // another window as well: the peek then finds nothing, and the wait
+      // goes on) or the time-out: no timer needed to notice it.
+      MsgWaitForMultipleObjectsEx(0, nullptr, timeout_ms - spent, QS_ALLINPUT, 0);
+      continue;
+    }
+    if (message.message == WM_QUIT) {
       quit = true;
       break;
     }
-    // The window is gone (or was never there): nothing more can arrive.
-    if (got == -1) break;
     if (message.message == message_) {
       INMessage* received = PostedAnswers::Take(message.wParam);
       if (received != nullptr && received->IsResponse()) {
@@ -106,7 +115,7 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
       continue;
     }
     // Any process can post a timer message whose lParam DispatchMessage
-    // would call; the waiter's own timer has none.
+    // would call; no timer of this window has one.
     if (!IsTimerWithCallback(message.message, static_cast<uintptr_t>(message.lParam))) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
@@ -119,7 +128,6 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
 
   const int32_t left = --WaitCount;
   ORV_LOGW(kTraceDebug, L"WaitResponse count %d\n", static_cast<int>(left));
-  if (--depth_ < 1) KillTimer(window_, kTimerId);
   return result;
 }
 

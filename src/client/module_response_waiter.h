@@ -2,7 +2,9 @@
 // the client's hidden window as posted messages (wParam the answer object);
 // WaitResponse pulls only that window's messages on the calling thread until
 // the answer with the request's command and sequence number arrives, the
-// time-out passes, or the thread is asked to quit.
+// time-out passes, or the thread is asked to quit. Between looks at the queue
+// it sleeps in MsgWaitForMultipleObjectsEx for the time that is left, so no
+// timer is needed to notice the time-out (and none is set).
 //
 // Waits may nest on one thread (a window procedure run during a wait may
 // start another operation): answers for other requests are parked and posted
@@ -28,10 +30,6 @@ class INMessage;
 
 class ModuleResponseWaiter {
  public:
-  // The timer that wakes a wait so that its time-out is noticed.
-  static constexpr UINT_PTR kTimerId = 287601;
-  static constexpr UINT kTimerPeriodMs = 1;
-
   // Waits in progress in the process, over all waiters; updated atomically.
   static std::atomic<int32_t> WaitCount;
 
@@ -91,8 +89,6 @@ class ModuleResponseWaiter {
   DWORD owner_thread_ = 0;
   // Answers that arrived during a wait for another request; owned here.
   std::vector<INMessage*> pending_;
-  // This waiter's own nesting depth: its timer stops with its last wait.
-  int depth_ = 0;
   // The (command, sequence) of every exchange in progress, one entry per
   // Awaiting: as many as there are nested waits. Read by the receiving thread.
   mutable std::mutex awaited_lock_;

@@ -1,5 +1,5 @@
 // The wait for one answer on the calling thread: matching, parking answers of
-// other requests, nesting, the quit request and the timer.
+// other requests, nesting, the quit request and the time-out.
 #include "client/module_response_waiter.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +298,27 @@ TEST_F(WaiterTest, AWaitOnAnotherThreadThanTheWindowsEndsAtOnce) {
   EXPECT_LT(call.elapsed_ms, 1000u);
   EXPECT_TRUE(waiter_.OnOwnerThread());
   EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
+}
+
+// Nothing at all arrives, nor does any timer tick: the wait still ends at its
+// time-out, and messages for another window of the thread do not end it.
+TEST_F(WaiterTest, ATimeOutIsNoticedWithNothingInTheQueue) {
+  HWND other = CreateWindowExW(0, L"Message", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  PostMessageW(other, WM_APP, 0, 0);
+  Request request;
+  Answer answer;
+  const DWORD start = GetTickCount();
+  EXPECT_FALSE(waiter_.WaitResponse(&request, &answer, 150));
+  const DWORD spent = GetTickCount() - start;
+  EXPECT_GE(spent, 150u);
+  EXPECT_LT(spent, 2000u);
+  MSG message;
+  EXPECT_FALSE(PeekMessageW(&message, window_.Get(), WM_TIMER, WM_TIMER, PM_REMOVE));
+  // The other window's message is still queued for the thread's own loop.
+  EXPECT_TRUE(PeekMessageW(&message, other, WM_APP, WM_APP, PM_REMOVE));
+  DestroyWindow(other);
 }
 
 TEST(Waiter, AWindowThatIsGoneEndsTheWaitInsteadOfBlocking) {
