@@ -2,12 +2,53 @@
 
 #include <algorithm>
 
+#include <memory>
+
 #include "base/timer_message.h"
+#include "client/direct_answer_source.h"
 #include "client/posted_answers.h"
+#include "csnet/direct_message_sink.h"
 #include "diag/tracer.h"
+#include "message/client_message_factory.h"
 #include "message/in_message.h"
+#include "message/message_header_peek.h"
 
 namespace orv {
+
+namespace {
+
+// The wait's own answer, read from its direct source: taken as the queue
+// would have given it (the factory's object, decoded into the answer);
+// anything else is left to its usual way.
+class OwnAnswer final : public DirectMessageSink {
+ public:
+  OwnAnswer(uint32_t command, uint32_t sequence, INMessage* answer)
+      : command_(command), sequence_(sequence), answer_(answer) {}
+
+  bool OfferMessage(const uint8_t* data, uint32_t length) override {
+    if (taken_ || data == nullptr || length == 0) return false;
+    const MessageHeaderPeek header = PeekMessageHeader(data, length);
+    if (!header.is_response || header.command != command_ || header.sequence != sequence_) {
+      return false;
+    }
+    std::unique_ptr<INMessage> received(ClientMessageFactory::CreateMessage(data, length));
+    if (!received || !received->IsResponse()) return false;
+    result_ = answer_->Decode(received->GetData(), received->GetSize());
+    taken_ = true;
+    return true;
+  }
+  bool Satisfied() const override { return taken_; }
+  bool Result() const { return result_; }
+
+ private:
+  const uint32_t command_;
+  const uint32_t sequence_;
+  INMessage* const answer_;
+  bool taken_ = false;
+  bool result_ = false;
+};
+
+}  // namespace
 
 std::atomic<int32_t> ModuleResponseWaiter::WaitCount{0};
 
@@ -66,6 +107,9 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
   ORV_LOGW(kTraceDebug, L"WaitResponse %d %d count %d\n", static_cast<int>(command),
            static_cast<int>(sequence), static_cast<int>(count));
   const DWORD start = GetTickCount();
+  OwnAnswer own(command, sequence, answer);
+  // After the request was sent, while the answer is on its way.
+  const HANDLE direct = direct_ != nullptr ? direct_->BeginDirect() : nullptr;
 
   bool result = false;
   bool quit = false;
@@ -82,8 +126,17 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
       if (spent >= timeout_ms) break;
       // Sleeps until something new reaches the thread's queue (a message for
       // another window as well: the peek then finds nothing, and the wait
-      // goes on) or the time-out: no timer needed to notice it.
-      MsgWaitForMultipleObjectsEx(0, nullptr, timeout_ms - spent, QS_ALLINPUT, 0);
+      // goes on), the direct source has something, or the time-out: no
+      // timer needed to notice it.
+      const DWORD woke = MsgWaitForMultipleObjectsEx(direct != nullptr ? 1 : 0, &direct,
+                                                     timeout_ms - spent, QS_ALLINPUT, 0);
+      if (direct != nullptr && woke == WAIT_OBJECT_0) {
+        direct_->ReadDirect(&own);
+        if (own.Satisfied()) {
+          result = own.Result();
+          break;
+        }
+      }
       continue;
     }
     if (message.message == WM_QUIT) {
@@ -123,6 +176,7 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
     if (GetTickCount() - start >= timeout_ms) break;
   }
 
+  if (direct != nullptr) direct_->EndDirect();
   _RepostPending();
   if (quit) PostQuitMessage(0);
 

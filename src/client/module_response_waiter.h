@@ -4,7 +4,9 @@
 // the answer with the request's command and sequence number arrives, the
 // time-out passes, or the thread is asked to quit. Between looks at the queue
 // it sleeps in MsgWaitForMultipleObjectsEx for the time that is left, so no
-// timer is needed to notice the time-out (and none is set).
+// timer is needed to notice the time-out (and none is set). A client may give
+// it a DirectAnswerSource: the wait then also reads that source itself and
+// takes its own answer where it arrives (client/direct_answer_source.h).
 //
 // Waits may nest on one thread (a window procedure run during a wait may
 // start another operation): answers for other requests are parked and posted
@@ -26,6 +28,7 @@
 
 namespace orv {
 
+class DirectAnswerSource;
 class INMessage;
 
 class ModuleResponseWaiter {
@@ -77,6 +80,9 @@ class ModuleResponseWaiter {
   // is posted again (exit code 0) for the thread's own loop.
   bool WaitResponse(INMessage* request, INMessage* answer, uint32_t timeout_ms);
 
+  // Owner thread, before any wait: where waits also read their answers.
+  void SetDirectSource(DirectAnswerSource* source) { direct_ = source; }
+
   HWND Window() const { return window_; }
   UINT Message() const { return message_; }
 
@@ -86,6 +92,7 @@ class ModuleResponseWaiter {
 
   HWND window_ = nullptr;
   UINT message_ = 0;
+  DirectAnswerSource* direct_ = nullptr;
   DWORD owner_thread_ = 0;
   // Answers that arrived during a wait for another request; owned here.
   std::vector<INMessage*> pending_;

@@ -30,6 +30,12 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   int Stop() override;
   int SendMessageTo(INMessage* message) override;
 
+  // Owner's thread: the responder's direct receiving (see
+  // CClientServerResponser::BeginDirectReceive).
+  HANDLE BeginDirectReceive() { return responser_.BeginDirectReceive(); }
+  void ReceiveDirect(DirectMessageSink* sink) { responser_.ReceiveDirect(sink); }
+  void EndDirectReceive() { responser_.EndDirectReceive(); }
+
   // 0 while none is known / nothing listens.
   uint32_t ServicePort() const { return service_port_; }
   uint32_t ListenPort() const { return listen_port_; }
