@@ -225,6 +225,15 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
     ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] Buffer is too small.\n");
     return 0;
   }
+  // Every entry the answer fills needs a buffer of the caller's, as the state
+  // client checks too; a null one would be written through.
+  for (uint32_t i = 0; i < n; ++i) {
+    if (ptEntries[i] == nullptr || idEntries[i] == nullptr) {
+      ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] Invalid Data,%08x,%08x", AddressBits(ptEntries[i]),
+              AddressBits(idEntries[i]));
+      return 0;
+    }
+  }
   *count = n;
   *size = kAccountEntrySize;
 

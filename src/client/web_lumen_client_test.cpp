@@ -424,6 +424,28 @@ TEST_F(WebLumenClientTest, AccountListBuffersTooFewOrTooSmall) {
   EXPECT_TRUE(LinesOf(journal, "20002007").empty());
 }
 
+TEST_F(WebLumenClientTest, AccountListWithANullEntryBufferIsRefusedBeforeAnythingIsWritten) {
+  ServiceJournal journal;
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option(), "accounts=3"}));
+  for (const bool pt_missing : {true, false}) {
+    SCOPED_TRACE(pt_missing ? "pt entry" : "id entry");
+    EntryBuffers buffers(3);
+    (pt_missing ? buffers.pt_pointers : buffers.id_pointers)[2] = nullptr;
+    unsigned int count = 100, size = 260;
+    TraceCapture cap;
+    EXPECT_EQ(client_.GetAccountEntries(buffers.pt_pointers.data(), buffers.id_pointers.data(),
+                                        &count, &size),
+              0);
+    EXPECT_TRUE(pt_missing
+                    ? HasWithAnyAddress(cap, "[!LU-LWC-GAE!] Invalid Data,00000000,", "\n")
+                    : HasWithAnyAddress(cap, "[!LU-LWC-GAE!] Invalid Data,", ",00000000\n"));
+    EXPECT_EQ(count, 100u);
+    EXPECT_EQ(buffers.ids[0], std::string(260, 'x'));
+  }
+  EXPECT_TRUE(LinesOf(journal, "20002007").empty());
+}
+
 TEST_F(WebLumenClientTest, TheSecondListExchangeTimesOutWithTheIdsAlreadyCopied) {
   StateServiceProcess service({L"--no-answer", L"0x20002007"});
   ASSERT_TRUE(service.WaitReady());

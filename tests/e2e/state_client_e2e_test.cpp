@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "support/answer_forger_helper_process.h"
 #include "support/client_dll.h"
 #include "support/flood_measure.h"
+#include "support/node_records.h"
 #include "support/state_service_process.h"
 #include "support/trace_line_matcher.h"
 
@@ -345,6 +349,125 @@ TEST_F(DllServiceTest, AQuitRequestDuringAWaitEndsItAndReachesTheGamesLoop) {
   EXPECT_EQ(message.wParam, 0u);
   // The client still works afterwards.
   EXPECT_EQ(client_->SetLoginState2("a", "b", 1, 2, 3, "t"), 1);
+}
+
+// A thread of its own for a client, which belongs to the thread that created
+// it: Run hands it one task and waits for it, Start hands it one without
+// waiting (Wait then waits for the tasks handed over so far).
+class ClientThread {
+ public:
+  ClientThread() : thread_([this] { Loop(); }) {}
+  ~ClientThread() {
+    Start(nullptr);
+    thread_.join();
+  }
+  void Start(std::function<void()> task) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tasks_.push_back(std::move(task));
+    changed_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return tasks_.empty() && !busy_; });
+  }
+  void Run(std::function<void()> task) {
+    Start(std::move(task));
+    Wait();
+  }
+
+ private:
+  void Loop() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !tasks_.empty(); });
+        task = std::move(tasks_.front());
+        tasks_.erase(tasks_.begin());
+        busy_ = true;
+      }
+      if (!task) return;
+      task();
+      std::lock_guard<std::mutex> lock(mutex_);
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::function<void()>> tasks_;
+  bool busy_ = false;
+  std::thread thread_;
+};
+
+// Stores and reads back `rounds` login states under the client's own name;
+// the first failure (a wrong answer or a call that took its time-out) ends
+// the rounds and is kept in `failure`.
+void StoreAndReadBack(IOrvStateClient* client, const std::string& name, int rounds,
+                      std::string* failure) {
+  for (int i = 0; i < rounds && failure->empty(); ++i) {
+    const std::string text = name + "-" + std::to_string(i);
+    const DWORD start = GetTickCount();
+    char read[80] = {};
+    unsigned int size = 80;
+    if (client->SetLoginState2(name.c_str(), "two", i, 0, 0, text.c_str()) != 1) {
+      *failure = name + ": set " + std::to_string(i) + " failed";
+    } else if (client->GetLoginState2(name.c_str(), "two", read, &size) != 1 || text != read) {
+      *failure = name + ": read " + std::to_string(i) + " gave \"" + read + "\"";
+    } else if (GetTickCount() - start > 5000) {
+      *failure = name + ": round " + std::to_string(i) + " took its time-out";
+    }
+  }
+}
+
+// The records that the group's node registry holds for state clients of
+// this process.
+size_t OwnClientRecords() {
+  return NodeRecordsOf("GROUPQUICK200", [](const NodeRecord& record) {
+           return record.module == 0x20001 && record.process_id == GetCurrentProcessId();
+         }).size();
+}
+
+TEST_F(DllServiceTest, TwoClientsInOneProcessEachKeepTheirRecordAndOutliveTheOther) {
+  Start();
+  client_.reset();
+  ClientThread thread_a, thread_b;
+  ClientDll::StateClient a{nullptr, nullptr}, b{nullptr, nullptr};
+  std::string failure_a, failure_b;
+  thread_a.Run([&] { a = dll_.State(); });
+  thread_b.Run([&] { b = dll_.State(); });
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(OwnClientRecords(), 2u) << "a record for each";
+
+  // Both at once.
+  thread_a.Start([&] { StoreAndReadBack(a.get(), "a", 20, &failure_a); });
+  thread_b.Start([&] { StoreAndReadBack(b.get(), "b", 20, &failure_b); });
+  thread_a.Wait();
+  thread_b.Wait();
+  EXPECT_EQ(failure_a, "");
+  EXPECT_EQ(failure_b, "");
+
+  // A goes while B works; a new client on A's thread comes while B works.
+  thread_b.Start([&] { StoreAndReadBack(b.get(), "b", 40, &failure_b); });
+  thread_a.Run([&] { a.reset(); });
+  EXPECT_EQ(OwnClientRecords(), 1u);
+  thread_a.Run([&] { a = dll_.State(); });
+  ASSERT_NE(a, nullptr);
+  thread_a.Start([&] { StoreAndReadBack(a.get(), "a2", 40, &failure_a); });
+  thread_b.Wait();
+  EXPECT_EQ(failure_b, "");
+
+  // B goes while the new A works, which then still works alone.
+  thread_b.Run([&] { b.reset(); });
+  thread_a.Wait();
+  EXPECT_EQ(failure_a, "");
+  thread_a.Run([&] { StoreAndReadBack(a.get(), "a3", 10, &failure_a); });
+  EXPECT_EQ(failure_a, "");
+  EXPECT_EQ(OwnClientRecords(), 1u);
+  thread_a.Run([&] { a.reset(); });
+  EXPECT_EQ(OwnClientRecords(), 0u);
 }
 
 TEST(DllWithoutService, StartsAndTimesOutAwaitedOperationsWhileTheOthersSucceed) {
