@@ -17,12 +17,8 @@ cd "$top"
 calls=${1:-200}
 
 win=${ORV_BUILD:-build-win}
-cmake -S . -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
-if ! cmake --build "$win" -j "$(nproc)" >"$win/bench-build.log" 2>&1; then
-  tail -n 60 "$win/bench-build.log"
-  exit 1
-fi
+. "$top/bench/build.sh"
+build_bench
 
 export WINEPREFIX=$(cd "$win" && pwd)/wineprefix-requests
 export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=

@@ -46,6 +46,15 @@ class HelperSignals {
 };
 int HelperSignals::serial_ = 0;
 
+// port_registry_helper <mode> <group> <ready> <quit>, up and ready.
+bool StartHelper(ChildProcess& helper, HelperSignals& signals, const wchar_t* mode,
+                 const std::string& group, const std::vector<std::wstring>& more = {}) {
+  std::vector<std::wstring> arguments = {mode, Wide(group)};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  for (const std::wstring& signal : signals.Arguments()) arguments.push_back(signal);
+  return helper.Start(L"port_registry_helper.exe", arguments) && signals.WaitReady();
+}
+
 TEST(ClientServerDataManager, LockSuffixHoldsTenDoubleQuotes) {
   const std::string lock = CClientServerDataManager::kLockSuffix;
   EXPECT_EQ(lock.size(), 173u);
@@ -74,10 +83,7 @@ TEST(ClientServerDataManager, ServiceBeforeClientIsAttachedAndChecked) {
   const std::string group = UniqueGroup();
   HelperSignals signals;
   ChildProcess service;
-  std::vector<std::wstring> arguments = {L"service", Wide(group), L"40404"};
-  for (const std::wstring& signal : signals.Arguments()) arguments.push_back(signal);
-  ASSERT_TRUE(service.Start(L"port_registry_helper.exe", arguments));
-  ASSERT_TRUE(signals.WaitReady());
+  ASSERT_TRUE(StartHelper(service, signals, L"service", group, {L"40404"}));
   CClientServerDataManager registry;
   ASSERT_TRUE(registry.Init(group.c_str(), 200));
   EXPECT_TRUE(registry.IsOpen());
@@ -92,10 +98,7 @@ TEST(ClientServerDataManager, LockHeldByTheServiceTimesOutAfter200Ms) {
   ASSERT_TRUE(registry.Init(group.c_str(), 200));
   HelperSignals signals;
   ChildProcess holder;
-  std::vector<std::wstring> arguments = {L"hold", Wide(group)};
-  for (const std::wstring& signal : signals.Arguments()) arguments.push_back(signal);
-  ASSERT_TRUE(holder.Start(L"port_registry_helper.exe", arguments));
-  ASSERT_TRUE(signals.WaitReady());
+  ASSERT_TRUE(StartHelper(holder, signals, L"hold", group));
   {
     TraceCapture cap(kTraceTrace);
     const DWORD start = GetTickCount();
@@ -130,10 +133,7 @@ TEST(ClientServerDataManager, KnownPortIsReadWithoutTheLockUntilTheWordChanges) 
 
   HelperSignals signals;
   ChildProcess holder;
-  std::vector<std::wstring> arguments = {L"hold", Wide(group)};
-  for (const std::wstring& signal : signals.Arguments()) arguments.push_back(signal);
-  ASSERT_TRUE(holder.Start(L"port_registry_helper.exe", arguments));
-  ASSERT_TRUE(signals.WaitReady());
+  ASSERT_TRUE(StartHelper(holder, signals, L"hold", group));
   {
     TraceCapture cap(kTraceTrace);
     // The word holds what the locked read returned: no wait for the holder.
