@@ -9,7 +9,8 @@ constexpr int kReceiveBufferBytes = 524288;
 }  // namespace
 
 CUDPSocketServer::CUDPSocketServer()
-    : readable_(WSACreateEvent()), lent_readable_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+    : readable_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      lent_readable_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
 CUDPSocketServer::~CUDPSocketServer() { Stop(); }
 
@@ -69,11 +70,10 @@ void CUDPSocketServer::CheckSocket() {
   {
     std::lock_guard<std::mutex> guard(reader_lock_);
     listening = !listen_entries_.empty();
-    // Reset before reading: a datagram that arrives after the read sets it
-    // again. While the reading is lent, the borrower reads; a signal left from
-    // before the lend must not keep this thread awake, and Return sets the
-    // event again for whatever came meanwhile.
-    if (listening) WSAResetEvent(readable_.Get());
+    // The event resets itself when a wait takes it, and a read re-arms it: a
+    // datagram that arrives after the read sets it again. While the reading
+    // is lent, the borrower reads, and Return sets the event again for
+    // whatever came meanwhile.
     if (listening && lent_depth_ == 0 && _ReadReadySockets(nullptr)) {
       return;  // the loop looks at the window queue, then again here
     }

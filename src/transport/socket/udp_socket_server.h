@@ -62,7 +62,8 @@ class CUDPSocketServer : public CSocketServerBase {
   // `sink` is set); false when none was readable.
   bool _ReadReadySockets(LentBlockSink* sink);
 
-  // Set by the system when a datagram reaches any listen socket, unless lent.
+  // Set by the system when a datagram reaches any listen socket, unless lent;
+  // auto-reset, so that no request is spent resetting it.
   ScopedHandle readable_;
   // The borrower's: set instead while the reading is lent.
   ScopedHandle lent_readable_;
