@@ -18,9 +18,10 @@ class DirectAnswerSource {
   // At the start of a wait: the event that is set when something may be
   // there to read, or null when the wait reads only its queue. Nests.
   virtual HANDLE BeginDirect() = 0;
-  // After the event was set: reads what arrived, offering each message to
-  // `sink` until it is satisfied.
-  virtual void ReadDirect(DirectMessageSink* sink) = 0;
+  // After the event was set: reads what arrived, at most `max_datagrams`,
+  // offering each message to `sink` until it is satisfied. Returns the
+  // datagrams read.
+  virtual int ReadDirect(DirectMessageSink* sink, int max_datagrams) = 0;
   // At the end of a wait whose BeginDirect returned an event.
   virtual void EndDirect() = 0;
 

@@ -109,7 +109,8 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
   const DWORD start = GetTickCount();
   OwnAnswer own(command, sequence, answer);
   // After the request was sent, while the answer is on its way.
-  const HANDLE direct = direct_ != nullptr ? direct_->BeginDirect() : nullptr;
+  HANDLE direct = direct_ != nullptr ? direct_->BeginDirect() : nullptr;
+  int direct_budget = kDirectDatagramBudget;
 
   bool result = false;
   bool quit = false;
@@ -131,10 +132,18 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
       const DWORD woke = MsgWaitForMultipleObjectsEx(direct != nullptr ? 1 : 0, &direct,
                                                      timeout_ms - spent, QS_ALLINPUT, 0);
       if (direct != nullptr && woke == WAIT_OBJECT_0) {
-        direct_->ReadDirect(&own);
+        direct_budget -= direct_->ReadDirect(&own, direct_budget);
         if (own.Satisfied()) {
           result = own.Result();
           break;
+        }
+        // More datagrams than any answer takes, and not this wait's answer:
+        // a stream of others (a flood from another process, say), which the
+        // service thread reads faster and drops. The reading goes back to
+        // it; the wait goes on through its queue, and its time-out holds.
+        if (direct_budget <= 0) {
+          direct_->EndDirect();
+          direct = nullptr;
         }
       }
       continue;

@@ -33,6 +33,10 @@ class INMessage;
 
 class ModuleResponseWaiter {
  public:
+  // How many datagrams a wait reads from its direct source before it gives
+  // the reading back: twice the twelve that the largest answer takes.
+  static constexpr int kDirectDatagramBudget = 24;
+
   // Waits in progress in the process, over all waiters; updated atomically.
   static std::atomic<int32_t> WaitCount;
 

@@ -76,8 +76,8 @@ HANDLE CWebLumenClient::BeginDirect() {
   return Proxy()->BeginDirectReceive();
 }
 
-void CWebLumenClient::ReadDirect(DirectMessageSink* sink) {
-  if (Proxy() != nullptr) Proxy()->ReceiveDirect(sink);
+int CWebLumenClient::ReadDirect(DirectMessageSink* sink, int max_datagrams) {
+  return Proxy() != nullptr ? Proxy()->ReceiveDirect(sink, max_datagrams) : 0;
 }
 
 void CWebLumenClient::EndDirect() {

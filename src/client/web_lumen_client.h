@@ -72,7 +72,7 @@ class CWebLumenClient : public CClientProcNode, private DirectAnswerSource {
   // With Debug or Trace lines on there is none, so that the log shows every
   // step of an answer's way through the service thread.
   HANDLE BeginDirect() override;
-  void ReadDirect(DirectMessageSink* sink) override;
+  int ReadDirect(DirectMessageSink* sink, int max_datagrams) override;
   void EndDirect() override;
 
   // Sends `request` and waits for the answer with its command and sequence

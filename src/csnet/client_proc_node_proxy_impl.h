@@ -33,7 +33,9 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   // Owner's thread: the responder's direct receiving (see
   // CClientServerResponser::BeginDirectReceive).
   HANDLE BeginDirectReceive() { return responser_.BeginDirectReceive(); }
-  void ReceiveDirect(DirectMessageSink* sink) { responser_.ReceiveDirect(sink); }
+  int ReceiveDirect(DirectMessageSink* sink, int max_datagrams) {
+    return responser_.ReceiveDirect(sink, max_datagrams);
+  }
   void EndDirectReceive() { responser_.EndDirectReceive(); }
 
   // 0 while none is known / nothing listens.

@@ -50,10 +50,11 @@ CClientServerResponser::~CClientServerResponser() { Stop(); }
 
 HANDLE CClientServerResponser::BeginDirectReceive() { return Lend(); }
 
-void CClientServerResponser::ReceiveDirect(DirectMessageSink* sink) {
-  if (sink == nullptr) return;
+int CClientServerResponser::ReceiveDirect(DirectMessageSink* sink, int max_datagrams) {
+  if (sink == nullptr) return 0;
   MessageOffer offer(sink);
-  ReadLent(&offer);
+  const int read = ReadLent(&offer, max_datagrams);
+  return read > 0 ? read : 0;
 }
 
 void CClientServerResponser::EndDirectReceive() { Return(); }

@@ -44,11 +44,11 @@ class CClientServerResponser : public CWebReceiverDefaultImp {
   // this thread (CUDPSocketServer::Lend). Returns the event to wait for, set
   // when a datagram may be there, or null when nothing listens. Nests.
   HANDLE BeginDirectReceive();
-  // Owner's thread, after the event was set: reads what arrived; each whole
-  // user message goes to `sink`, and what the sink does not take takes the
-  // usual way (OnReciveData on the service thread). Stops once the sink is
-  // satisfied.
-  void ReceiveDirect(DirectMessageSink* sink);
+  // Owner's thread, after the event was set: reads what arrived, at most
+  // `max_datagrams`; each whole user message goes to `sink`, and what the
+  // sink does not take takes the usual way (OnReciveData on the service
+  // thread). Stops once the sink is satisfied. Returns the datagrams read.
+  int ReceiveDirect(DirectMessageSink* sink, int max_datagrams);
   void EndDirectReceive();
 
  protected:

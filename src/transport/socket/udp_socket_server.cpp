@@ -74,7 +74,7 @@ void CUDPSocketServer::CheckSocket() {
     // datagram that arrives after the read sets it again. While the reading
     // is lent, the borrower reads, and Return sets the event again for
     // whatever came meanwhile.
-    if (listening && lent_depth_ == 0 && _ReadReadySockets(nullptr)) {
+    if (listening && lent_depth_ == 0 && _ReadReadySockets(nullptr, 0) > 0) {
       return;  // the loop looks at the window queue, then again here
     }
   }
@@ -91,7 +91,7 @@ void CUDPSocketServer::CheckSocket() {
   // it returns. A window message woke us: the loop takes it first.
   if (woke == WAIT_OBJECT_0) {
     std::lock_guard<std::mutex> guard(reader_lock_);
-    if (lent_depth_ == 0) _ReadReadySockets(nullptr);
+    if (lent_depth_ == 0) _ReadReadySockets(nullptr, 0);
   }
 }
 
@@ -109,13 +109,13 @@ HANDLE CUDPSocketServer::Lend() {
   return lent_readable_.Get();
 }
 
-bool CUDPSocketServer::ReadLent(LentBlockSink* sink) {
+int CUDPSocketServer::ReadLent(LentBlockSink* sink, int max_datagrams) {
   std::lock_guard<std::mutex> guard(reader_lock_);
-  if (lent_depth_ == 0 || borrower_ != GetCurrentThreadId()) return false;
+  if (lent_depth_ == 0 || borrower_ != GetCurrentThreadId() || sink == nullptr) return -1;
   lent_sink_ = sink;
-  _ReadReadySockets(sink);
+  const int read = _ReadReadySockets(sink, max_datagrams);
   lent_sink_ = nullptr;
-  return true;
+  return read;
 }
 
 void CUDPSocketServer::Return() {
@@ -129,37 +129,36 @@ void CUDPSocketServer::Return() {
   }
 }
 
-bool CUDPSocketServer::_ReadReadySockets(LentBlockSink* sink) {
+int CUDPSocketServer::_ReadReadySockets(LentBlockSink* sink, int max_datagrams) {
   ORV_TRACE_SCOPE("CUDPSocketServer::CheckSocket");
   // The listen sockets are non-blocking, so each read either takes the
   // datagram that waits or says there is none: no readiness test first.
   char buffer[kReadBufferBytes];
-  bool served = false;
+  int read = 0;
   // The receive step may post events but never changes the listen list.
   for (size_t i = 0; i < listen_entries_.size(); ++i) {
     const ListenEntry entry = listen_entries_[i];
     // The service thread takes one datagram per socket and looks at its
-    // window queue again; a borrower reads all that wait, until satisfied.
+    // window queue again; a borrower reads what waits, within its limit,
+    // until satisfied.
     for (;;) {
-      if (sink != nullptr && sink->Satisfied()) return true;
+      if (sink != nullptr && (sink->Satisfied() || read >= max_datagrams)) return read;
       const int received = recv(entry.socket, buffer, sizeof buffer, 0);
       if (received > 0) {
         receive(entry.port, reinterpret_cast<const uint8_t*>(buffer),
                 static_cast<uint32_t>(received));
-        served = true;
-      } else if (received == SOCKET_ERROR) {
-        // Errors are ignored. A datagram longer than the buffer is taken and
-        // lost; nothing waiting, or any other error, leaves the socket to the
-        // wait.
-        if (WSAGetLastError() != WSAEMSGSIZE) break;
-        served = true;
-      } else {
-        served = true;  // an empty datagram: read, nothing to receive
+      } else if (received == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE) {
+        // Errors are ignored; nothing waiting, or any other error, leaves
+        // the socket to the wait.
+        break;
       }
+      // A datagram longer than the buffer is taken and lost; an empty one is
+      // read with nothing to receive.
+      ++read;
       if (sink == nullptr) break;
     }
   }
-  return served;
+  return read;
 }
 
 }  // namespace orv

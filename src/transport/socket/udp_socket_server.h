@@ -50,17 +50,19 @@ class CUDPSocketServer : public CSocketServerBase {
   // matched by one Return on the same thread.
   HANDLE Lend();
   // Borrowing thread, after the event was set: reads what waits on the listen
-  // sockets, each datagram through the reassembly, each completed block to
-  // `sink` first; stops as soon as the sink is satisfied. False when this
-  // thread borrows nothing.
-  bool ReadLent(LentBlockSink* sink);
+  // sockets, at most `max_datagrams`, each datagram through the reassembly,
+  // each completed block to `sink` first; stops as soon as the sink is
+  // satisfied. Returns the datagrams read, -1 when this thread borrows
+  // nothing.
+  int ReadLent(LentBlockSink* sink, int max_datagrams);
   void Return();
 
  private:
   // Whoever reads, with reader_lock_ held: one datagram from each readable
-  // listen socket (all that wait, and only until the sink is satisfied, when
-  // `sink` is set); false when none was readable.
-  bool _ReadReadySockets(LentBlockSink* sink);
+  // listen socket, or, for a borrower (`sink` set), all that wait up to
+  // `max_datagrams` and only until the sink is satisfied. Returns the
+  // datagrams read (an empty one and one too long for the buffer count).
+  int _ReadReadySockets(LentBlockSink* sink, int max_datagrams);
 
   // Set by the system when a datagram reaches any listen socket, unless lent;
   // auto-reset, so that no request is spent resetting it.

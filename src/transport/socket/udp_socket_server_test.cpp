@@ -262,7 +262,7 @@ class TakingSink : public CSocketServerBase::LentBlockSink {
 bool ReadLentUntilSatisfied(CUDPSocketServer& server, HANDLE readable, TakingSink& sink) {
   const DWORD start = GetTickCount();
   while (!sink.Satisfied() && GetTickCount() - start < 5000) {
-    if (WaitForSingleObject(readable, 100) == WAIT_OBJECT_0 && !server.ReadLent(&sink)) {
+    if (WaitForSingleObject(readable, 100) == WAIT_OBJECT_0 && server.ReadLent(&sink, 100) < 0) {
       return false;
     }
   }
@@ -300,7 +300,25 @@ TEST_F(UdpSocketServerTest, LentReadingTakesWhatTheSinkWantsTheRestReachesTheSer
   EXPECT_EQ(sink.taken.size(), 1u);
   Sleep(100);
   EXPECT_EQ(server_.WaitFor(2).size(), 2u);  // nothing handled twice
-  EXPECT_FALSE(server_.ReadLent(&sink));     // returned: nothing to read here
+  EXPECT_EQ(server_.ReadLent(&sink, 100), -1);  // returned: nothing to read here
+}
+
+// A borrower reads no more than it asks for: the rest stays for its next
+// read (the event is set again) or, once returned, for the service thread.
+TEST_F(UdpSocketServerTest, LentReadingStopsAtItsLimit) {
+  const HANDLE readable = server_.Lend();
+  ASSERT_NE(readable, nullptr);
+  RawSender sender;
+  for (uint64_t id = 730; id < 735; ++id) sender.Send(port_, Piece(id, 1, 1, 0, 0, 1, 0x55));
+  Sleep(50);
+  TakingSink sink(0x66);  // wants none of them
+  ASSERT_EQ(WaitForSingleObject(readable, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(server_.ReadLent(&sink, 2), 2);
+  EXPECT_EQ(WaitForSingleObject(readable, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(server_.ReadLent(&sink, 1), 1);
+  server_.Return();
+  // The two it read went to the service thread as events, then the rest.
+  EXPECT_EQ(server_.WaitFor(5).size(), 5u);
 }
 
 // Lending nests on the borrowing thread; the reading comes back only with
@@ -338,7 +356,7 @@ TEST_F(UdpSocketServerTest, StopWhileTheReadingIsLent) {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 300) {
     sender.Send(port_, Piece(720 + (GetTickCount() - start), 1, 1, 0, 0, 1, 0xEE));
-    if (WaitForSingleObject(readable, 5) == WAIT_OBJECT_0) server_.ReadLent(&sink);
+    if (WaitForSingleObject(readable, 5) == WAIT_OBJECT_0) server_.ReadLent(&sink, 100);
   }
   stopper.join();
   server_.Return();
