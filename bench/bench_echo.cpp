@@ -21,11 +21,11 @@ namespace orv {
 namespace {
 
 HWND g_bench = nullptr;
-uint32_t g_pong_size = 0;
 std::vector<uint8_t> g_pong(kMaxEchoBytes, 0x5A);
 
-// Runs on the main thread. The pong goes out after the ping's SendMessage has
-// returned, as a service answers after taking a request in.
+// Runs on the main thread. The ping's sender is released first, as a service
+// releases a request it has taken in; the pong goes out from the handler
+// itself, with nothing queued in between.
 LRESULT CALLBACK EchoWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_COPYDATA) {
     const COPYDATASTRUCT* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
@@ -35,17 +35,12 @@ LRESULT CALLBACK EchoWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     }
     const uint32_t size = LoadU32(static_cast<const uint8_t*>(data->lpData));
     if (size < 4 || size > kMaxEchoBytes) return FALSE;
-    g_pong_size = size;
-    PostMessageW(window, WM_APP, 0, 0);
-    return TRUE;
-  }
-  if (message == WM_APP && g_pong_size != 0) {
-    COPYDATASTRUCT pong = {kPong, g_pong_size, g_pong.data()};
+    ReplyMessage(TRUE);
+    COPYDATASTRUCT pong = {kPong, size, g_pong.data()};
     DWORD_PTR result = 0;
     SendMessageTimeoutW(g_bench, WM_COPYDATA, reinterpret_cast<WPARAM>(window),
                         reinterpret_cast<LPARAM>(&pong), SMTO_NORMAL, 500, &result);
-    g_pong_size = 0;
-    return 0;
+    return TRUE;
   }
   if (message == WM_TIMER) {
     if (!IsWindow(g_bench)) PostQuitMessage(0);
@@ -69,11 +64,13 @@ void UdpEcho(SOCKET socket) {
       return;
     }
     // Only the loopback sender of a whole request piece is answered.
-    if (got < 12 || from.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) continue;
-    const uint32_t index = LoadU32(in.data());
-    const uint32_t count = LoadU32(in.data() + 4);
-    const uint32_t answer = LoadU32(in.data() + 8);
+    if (got < static_cast<int>(kEchoMinPiece) || from.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
+      continue;
+    const uint32_t index = LoadU32(in.data() + kEchoIndexOffset);
+    const uint32_t count = LoadU32(in.data() + kEchoCountOffset);
+    const uint32_t answer = LoadU32(in.data() + kEchoAnswerOffset);
     if (count == 0 || index + 1 != count || answer == 0 || answer > kMaxEchoBytes) continue;
+    StoreU32(out.data(), LoadU32(in.data() + kEchoTagOffset));
     for (uint32_t size : DatagramSizes(answer)) {
       sendto(socket, reinterpret_cast<const char*>(out.data()), static_cast<int>(size), 0,
              reinterpret_cast<const sockaddr*>(&from), from_length);

@@ -7,11 +7,34 @@
 
 namespace orv {
 
+namespace {
+
+SOCKET LoopbackSocket() {
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (s != INVALID_SOCKET &&
+      bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  DWORD timeout_ms = 1000;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout_ms),
+             sizeof(timeout_ms));
+  return s;
+}
+
+}  // namespace
+
 EchoPeer::~EchoPeer() {
   // The helper ends by itself once this window is gone.
   if (window_) DestroyWindow(window_);
   if (helper_.Started() && !helper_.WaitExit(3000)) helper_.Terminate(1, 0);
   if (socket_ != INVALID_SOCKET) closesocket(socket_);
+  // Closing the socket ends the receiving thread's read.
+  if (handoff_socket_ != INVALID_SOCKET) closesocket(handoff_socket_);
+  if (handoff_thread_.joinable()) handoff_thread_.join();
 }
 
 LRESULT CALLBACK EchoPeer::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -50,18 +73,14 @@ bool EchoPeer::Start(std::string* error) {
   }
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 
-  socket_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (socket_ == INVALID_SOCKET ||
-      bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    *error = "cannot open a loopback UDP socket";
+  socket_ = LoopbackSocket();
+  handoff_socket_ = LoopbackSocket();
+  handoff_done_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (socket_ == INVALID_SOCKET || handoff_socket_ == INVALID_SOCKET || !handoff_done_) {
+    *error = "cannot open two loopback UDP sockets";
     return false;
   }
-  DWORD timeout_ms = 1000;
-  setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout_ms),
-             sizeof(timeout_ms));
+  handoff_thread_ = std::thread(&EchoPeer::ReceiveForHandOff, this);
 
   wchar_t window_text[20];
   swprintf(window_text, 20, L"%lx", static_cast<unsigned long>(PortFromWindow(window_)));
@@ -78,20 +97,20 @@ bool EchoPeer::Start(std::string* error) {
 
 bool EchoPeer::PumpUntil(const bool& flag, DWORD timeout_ms) {
   const DWORD start = GetTickCount();
-  while (!flag) {
-    const DWORD spent = GetTickCount() - start;
-    if (spent >= timeout_ms) return false;
-    MsgWaitForMultipleObjectsEx(0, nullptr, timeout_ms - spent, QS_ALLINPUT,
-                                MWMO_INPUTAVAILABLE);
+  for (;;) {
     MSG message;
-    // Peeking also delivers the messages other processes send to the window.
+    // Peeking delivers the messages other processes send to the window; it
+    // comes first, so that what is there already is taken without a wait.
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (!IsTimerWithCallback(message.message, static_cast<uintptr_t>(message.lParam))) {
         DispatchMessageW(&message);
       }
     }
+    if (flag) return true;
+    const DWORD spent = GetTickCount() - start;
+    if (spent >= timeout_ms) return false;
+    MsgWaitForMultipleObjectsEx(0, nullptr, timeout_ms - spent, QS_ALLINPUT, 0);
   }
-  return true;
 }
 
 bool EchoPeer::CopyDataRoundTrip(uint32_t request, uint32_t response) {
@@ -110,30 +129,72 @@ bool EchoPeer::CopyDataRoundTrip(uint32_t request, uint32_t response) {
   return PumpUntil(pong_, 1000);
 }
 
-bool EchoPeer::UdpRoundTrip(const std::vector<uint32_t>& request, uint32_t response) {
+bool EchoPeer::SendRequest(SOCKET socket, const std::vector<uint32_t>& request,
+                           uint32_t response, uint32_t tag) {
   sockaddr_in echo = {};
   echo.sin_family = AF_INET;
   echo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   echo.sin_port = htons(echo_port_);
   const uint32_t count = static_cast<uint32_t>(request.size());
   for (uint32_t i = 0; i < count; ++i) {
-    if (request[i] < 12 || request[i] > kEchoMaxDatagram) return false;
-    StoreU32(buffer_.data(), i);
-    StoreU32(buffer_.data() + 4, count);
-    StoreU32(buffer_.data() + 8, response);
-    if (sendto(socket_, reinterpret_cast<const char*>(buffer_.data()),
+    if (request[i] < kEchoMinPiece || request[i] > kEchoMaxDatagram) return false;
+    StoreU32(buffer_.data() + kEchoIndexOffset, i);
+    StoreU32(buffer_.data() + kEchoCountOffset, count);
+    StoreU32(buffer_.data() + kEchoAnswerOffset, response);
+    StoreU32(buffer_.data() + kEchoTagOffset, tag);
+    if (sendto(socket, reinterpret_cast<const char*>(buffer_.data()),
                static_cast<int>(request[i]), 0, reinterpret_cast<const sockaddr*>(&echo),
                sizeof(echo)) != static_cast<int>(request[i])) {
       return false;
     }
   }
+  return true;
+}
+
+bool EchoPeer::UdpRoundTrip(const std::vector<uint32_t>& request, uint32_t response) {
+  const uint32_t tag = ++tag_;
+  if (!SendRequest(socket_, request, response, tag)) return false;
   const std::vector<uint32_t> answer = DatagramSizes(response);
   std::vector<uint8_t> in(2048);
-  for (size_t i = 0; i < answer.size(); ++i) {
+  for (size_t i = 0; i < answer.size();) {
     const int got = recv(socket_, reinterpret_cast<char*>(in.data()), static_cast<int>(in.size()), 0);
+    if (got == SOCKET_ERROR) return false;
+    // A late answer of an earlier round trip is skipped.
+    if (got < 4 || LoadU32(in.data()) != tag) continue;
     if (got != static_cast<int>(answer[i])) return false;
+    ++i;
   }
   return true;
+}
+
+bool EchoPeer::UdpHandOffRoundTrip(const std::vector<uint32_t>& request, uint32_t response) {
+  const uint32_t tag = ++tag_;
+  handoff_expected_ = static_cast<uint32_t>(DatagramSizes(response).size());
+  handoff_tag_ = tag;  // published last: the receiver counts from here on
+  if (!SendRequest(handoff_socket_, request, response, tag)) return false;
+  return WaitForSingleObject(handoff_done_.Get(), 1000) == WAIT_OBJECT_0;
+}
+
+void EchoPeer::ReceiveForHandOff() {
+  std::vector<uint8_t> in(2048);
+  uint32_t counted_tag = 0;
+  uint32_t counted = 0;
+  for (;;) {
+    const int got =
+        recv(handoff_socket_, reinterpret_cast<char*>(in.data()), static_cast<int>(in.size()), 0);
+    if (got == SOCKET_ERROR) {
+      const int error = WSAGetLastError();
+      if (error == WSAETIMEDOUT || error == WSAECONNRESET || error == WSAEMSGSIZE) continue;
+      return;  // closed
+    }
+    const uint32_t tag = handoff_tag_.load();
+    if (got < 4 || LoadU32(in.data()) != tag) continue;
+    if (counted_tag != tag) {
+      counted_tag = tag;
+      counted = 0;
+    }
+    if (++counted == handoff_expected_.load()) SetEvent(handoff_done_.Get());
+  }
 }
 
 }  // namespace orv

@@ -1,12 +1,16 @@
 // What orv_bench and its echo helper (bench_echo.exe) exchange for the raw
 // ping-pongs, the floor of each transport:
 //   - WM_COPYDATA: a ping (dwData kPing) of the request's frame size whose
-//     first four bytes give the pong's size; the helper answers with a pong
-//     (dwData kPong) of that size to the window that sent the ping.
+//     first four bytes give the pong's size; the helper releases the ping's
+//     sender at once (ReplyMessage) and sends, still in its handler, a pong
+//     (dwData kPong) of that size to the window that sent the ping: the hops
+//     of a service answering a request, done as fast as they can be.
 //   - UDP on 127.0.0.1: a request's datagrams, each beginning with its piece
-//     index, the piece count and the answer's frame size (u32 each, in the
-//     32 bytes a piece header takes); after the last piece the helper sends
-//     the answer's datagrams to the sender's address.
+//     index, the piece count, the answer's frame size and a tag (u32 each, in
+//     the 32 bytes a piece header takes); after the last piece the helper
+//     sends the answer's datagrams to the sender's address, each beginning
+//     with the request's tag, so that a late answer is told from the awaited
+//     one.
 // The helper tells the benchmark its window and its UDP port with kHello,
 // posted to the benchmark's window (wParam the port, lParam the window).
 #pragma once
@@ -26,5 +30,12 @@ constexpr UINT kHello = WM_APP + 1;
 constexpr uint32_t kMaxEchoBytes = 16384;
 constexpr uint32_t kEchoPieceHeader = 32;
 constexpr uint32_t kEchoMaxDatagram = 1232;
+// Where the words of a request piece sit; an answer datagram carries the tag
+// at 0.
+constexpr uint32_t kEchoIndexOffset = 0;
+constexpr uint32_t kEchoCountOffset = 4;
+constexpr uint32_t kEchoAnswerOffset = 8;
+constexpr uint32_t kEchoTagOffset = 12;
+constexpr uint32_t kEchoMinPiece = 16;
 
 }  // namespace orv

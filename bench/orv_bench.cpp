@@ -1,24 +1,34 @@
 // orv_bench: round trips of the two clients against the reference state
 // service, each beside the raw floor of its transport with frames of the same
 // sizes, and the CPU time of idle clients. Prints figures; judges nothing.
-//   usage: orv_bench [--iterations N]     (default 2000)
+//   usage: orv_bench [--iterations N] [--out FOLDER] [--seed S]
+//          orv_bench --requests N
 // Starts orv-state-service.exe from its own folder unless a service runs.
+// Writes every sample as CSV and a latency plot as SVG into FOLDER (by
+// default bench-results in the folder above the program's, the build folder).
+// --requests N runs each kind N times in a row between two marks that a
+// wineserver trace shows (bench/server_requests.sh counts the requests).
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/module_path.h"
 #include "client_session.h"
 #include "echo_peer.h"
 #include "frame_sizes.h"
 #include "idle_cpu.h"
+#include "latency_report.h"
 #include "latency_stats.h"
 #include "read_only_segment.h"
 #include "registry/client_server_data_layout.h"
@@ -33,6 +43,8 @@ const char kName1[] = "bench-player";
 const char kName2[] = "bench-game";
 const char kWebName[] = "bench-web";
 const char kText[] = "bench text";
+const char kStatePanel[] = "State client: WM_COPYDATA between two processes";
+const char kWebPanel[] = "Web state client: UDP on 127.0.0.1";
 constexpr int kWarmUp = 50;
 constexpr DWORD kIdleMs = 5000;
 
@@ -50,40 +62,77 @@ double MicrosecondsSince(const LARGE_INTEGER& start) {
 
 // One kind of round trip being measured.
 struct Timed {
-  Timed(std::string name_in, std::function<bool()> call_in)
-      : name(std::move(name_in)), call(std::move(call_in)) {}
-  std::string name;
+  Timed(std::string name, const char* panel, bool floor, std::function<bool()> call_in)
+      : series{std::move(name), panel, floor, {}}, call(std::move(call_in)) {}
+  LatencySeries series;
   std::function<bool()> call;
-  std::vector<double> samples;
   int failures = 0;
   LatencySummary summary;
 };
 
-// `iterations` timed calls of each after a warm-up, taken in turns so that
-// the load of the machine weighs on all of them alike; failed calls are
-// counted and left out of the figures.
-void MeasureInTurns(int iterations, std::vector<Timed*> kinds) {
-  for (Timed* kind : kinds) {
-    for (int i = 0; i < kWarmUp; ++i) kind->call();
-    kind->samples.reserve(iterations);
+// A warm-up, then `iterations` rounds in which every kind runs once, in an
+// order shuffled anew for each round: a call that follows one of its own kind
+// runs faster, and a fixed order would give that to some kinds only. Failed
+// calls are counted and left out of the figures.
+void MeasureShuffled(int iterations, std::mt19937& random, const std::vector<Timed*>& kinds) {
+  std::vector<size_t> order(kinds.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  for (int i = 0; i < kWarmUp; ++i) {
+    std::shuffle(order.begin(), order.end(), random);
+    for (size_t k : order) kinds[k]->call();
   }
-  for (int i = 0; i < iterations; ++i) {
-    for (Timed* kind : kinds) {
+  for (Timed* kind : kinds) kind->series.samples.reserve(iterations);
+  for (int round = 0; round < iterations; ++round) {
+    std::shuffle(order.begin(), order.end(), random);
+    for (size_t position = 0; position < order.size(); ++position) {
+      Timed* kind = kinds[order[position]];
       LARGE_INTEGER start;
       QueryPerformanceCounter(&start);
       const bool ok = kind->call();
       const double us = MicrosecondsSince(start);
-      if (ok) kind->samples.push_back(us); else ++kind->failures;
+      if (ok) {
+        kind->series.samples.push_back({round, static_cast<int>(position), us});
+      } else {
+        ++kind->failures;
+      }
     }
   }
-  for (Timed* kind : kinds) kind->summary = Summarize(std::move(kind->samples));
+  for (Timed* kind : kinds) {
+    std::vector<double> us;
+    for (const LatencySample& sample : kind->series.samples) us.push_back(sample.us);
+    kind->summary = Summarize(std::move(us));
+  }
+}
+
+// Each kind `calls` times in a row between two named events, which a
+// wineserver trace shows as create_event requests: everything between them
+// belongs to that kind.
+void MarkRequests(int calls, const std::vector<Timed*>& kinds) {
+  std::vector<HANDLE> marks;
+  for (size_t k = 0; k < kinds.size(); ++k) {
+    for (int i = 0; i < kWarmUp; ++i) kinds[k]->call();
+    std::printf("requests: kind %zu %s\n", k, kinds[k]->series.name.c_str());
+    const std::wstring index = std::to_wstring(k);
+    marks.push_back(CreateEventW(nullptr, FALSE, FALSE, (L"orv-bench-begin-" + index).c_str()));
+    for (int i = 0; i < calls; ++i) {
+      if (!kinds[k]->call()) ++kinds[k]->failures;
+    }
+    marks.push_back(CreateEventW(nullptr, FALSE, FALSE, (L"orv-bench-end-" + index).c_str()));
+    if (kinds[k]->failures) std::printf("requests: kind %zu failed %d\n", k, kinds[k]->failures);
+  }
+  for (HANDLE mark : marks) CloseHandle(mark);
 }
 
 void Print(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
 void PrintMeasured(const Timed& kind) {
-  Print("  " + SummaryLine(kind.name, kind.summary) +
+  Print("  " + SummaryLine(kind.series.name, kind.summary) +
         (kind.failures ? "   " + std::to_string(kind.failures) + " failed" : ""));
+}
+
+void PrintRatio(const std::string& name, const Timed& path, const Timed& floor) {
+  if (path.summary.count == 0 || floor.summary.count == 0) return;
+  Print("  " + RatioLine(name, path.summary, floor.summary));
 }
 
 std::u16string Utf16(const char* ascii) {
@@ -110,20 +159,53 @@ std::string Sizes(const std::vector<uint32_t>& datagrams) {
   return text;
 }
 
+std::wstring DefaultOutFolder() {
+  const std::wstring beside = PathBesideExe(std::wstring(L"..\\bench-results"));
+  wchar_t full[MAX_PATH];
+  const DWORD length = GetFullPathNameW(beside.c_str(), MAX_PATH, full, nullptr);
+  return length > 0 && length < MAX_PATH ? std::wstring(full) : beside;
+}
+
+bool WriteFile(const std::wstring& path, const std::string& text) {
+  FILE* file = _wfopen(path.c_str(), L"wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  std::string text;
+  for (wchar_t c : wide) text += c < 0x80 ? static_cast<char>(c) : '?';
+  return text;
+}
+
 }  // namespace
 
 int OrvBenchMain(int argc, char** argv) {
   int iterations = 2000;
+  int request_calls = 0;
+  std::wstring out_folder = DefaultOutFolder();
+  unsigned seed = static_cast<unsigned>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) {
       iterations = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--requests") == 0 && i + 1 < argc) {
+      request_calls = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+      seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+      const char* folder = argv[++i];
+      out_folder.assign(folder, folder + std::strlen(folder));
     } else {
-      std::fprintf(stderr, "usage: orv_bench [--iterations N]\n");
+      std::fprintf(stderr,
+                   "usage: orv_bench [--iterations N] [--out FOLDER] [--seed S]\n"
+                   "       orv_bench --requests N\n");
       return 2;
     }
   }
-  if (iterations < 10 || iterations > 1000000) {
-    std::fprintf(stderr, "orv_bench: --iterations takes 10 to 1000000\n");
+  if (iterations < 10 || iterations > 1000000 || request_calls < 0 || request_calls > 100000) {
+    std::fprintf(stderr, "orv_bench: --iterations takes 10 to 1000000, --requests 1 to 100000\n");
     return 2;
   }
   setvbuf(stdout, nullptr, _IONBF, 0);
@@ -131,8 +213,11 @@ int OrvBenchMain(int argc, char** argv) {
   WSAStartup(MAKEWORD(2, 2), &wsa);
 
   std::string error;
-  std::printf("orv_bench: %d timed round trips per figure after %d warm-up calls\n\n", iterations,
-              kWarmUp);
+  if (request_calls == 0) {
+    std::printf("orv_bench: %d rounds of every kind in a shuffled order (seed %u) after %d"
+                " warm-up rounds\n\n",
+                iterations, seed, kWarmUp);
+  }
 
   // A service that runs already is used; otherwise the benchmark starts one.
   std::unique_ptr<StateServiceProcess> service;
@@ -169,7 +254,6 @@ int OrvBenchMain(int argc, char** argv) {
 
   // State client over WM_COPYDATA. Without a working client the floor is
   // still measured, with the frames of an empty answer.
-  Print("State client, WM_COPYDATA between two processes:");
   StateAnswer answer;
   char data[1024] = {};
   char text[80] = {};
@@ -180,77 +264,112 @@ int OrvBenchMain(int argc, char** argv) {
   if (state_works) {
     answer.data.assign(data, strnlen(data, sizeof(data)));
     answer.text.assign(text, strnlen(text, sizeof(text)));
-  } else {
-    Print("  library skipped: the state client's calls fail (no service, or the client cannot"
-          " reach it; see the DLL's log)");
   }
   const ExchangeSizes get3 = GetLoginState3Frames(Utf16(kName1), Utf16(kName2), answer);
   const ExchangeSizes set2 = SetLoginState2Frames(Utf16(kName1), Utf16(kName2), 1, 2, 3, kText);
-  std::printf("  frames: GetLoginState3 %u B out, %u B back; SetLoginState2 %u B out, %u B back\n",
-              get3.request, get3.response, set2.request, set2.response);
-  Timed lib_get3{"GetLoginState3 through the library", [&] {
+  Timed lib_get3{"GetLoginState3 through the library", kStatePanel, false, [&] {
     unsigned int v = 0, s = sizeof(text);
     return state->GetLoginState3(kName1, kName2, &v, data, text, &s) != 0;
   }};
-  Timed lib_set2{"SetLoginState2 through the library", [&] {
+  Timed lib_set2{"SetLoginState2 through the library", kStatePanel, false, [&] {
     return state->SetLoginState2(kName1, kName2, 1, 2, 3, kText) != 0;
   }};
-  Timed raw_get3{"raw ping-pong, GetLoginState3's sizes",
+  Timed raw_get3{"raw ping-pong, GetLoginState3's sizes", kStatePanel, true,
                  [&] { return echo->CopyDataRoundTrip(get3.request, get3.response); }};
-  Timed raw_set2{"raw ping-pong, SetLoginState2's sizes",
+  Timed raw_set2{"raw ping-pong, SetLoginState2's sizes", kStatePanel, true,
                  [&] { return echo->CopyDataRoundTrip(set2.request, set2.response); }};
-  std::vector<Timed*> state_kinds;
-  if (state_works) state_kinds.insert(state_kinds.end(), {&lib_get3, &lib_set2});
-  if (have_echo) state_kinds.insert(state_kinds.end(), {&raw_get3, &raw_set2});
-  MeasureInTurns(iterations, state_kinds);
-  for (const Timed* kind : state_kinds) PrintMeasured(*kind);
-  if (state_works && have_echo) {
-    Print("  " + RatioLine("GetLoginState3 / raw (goal: median <= 1.5x)", lib_get3.summary,
-                           raw_get3.summary));
-    Print("  " + RatioLine("SetLoginState2 / raw (goal: median <= 1.5x)", lib_set2.summary,
-                           raw_set2.summary));
-  }
 
-  // Web client over loopback UDP; the floor likewise runs without it.
-  Print("\nWeb state client, UDP on 127.0.0.1:");
+  // Web client over loopback UDP; the floors likewise run without it.
   const uint32_t port = RecordedServicePort();
   StateAnswer web_answer;
   bool web_works = false;
-  if (port == 0) {
-    Print("  library skipped: the state service has no UDP port recorded in the client-server"
-          " registry of GROUPQUICK200");
-  } else {
+  if (port != 0) {
     size = sizeof(text);
     web_works = web_started && web->SetLoginState(kWebName, kWebName, 4, 5, 6, kText) &&
                 web->GetLoginState(kWebName, &web_answer.value, data, text, &size);
     if (web_works) {
       web_answer.data.assign(data, strnlen(data, sizeof(data)));
       web_answer.text.assign(text, strnlen(text, sizeof(text)));
-    } else {
-      std::printf("  library skipped: the web client's calls fail (service port %u; see the"
-                  " DLL's log)\n", port);
     }
   }
   const ExchangeSizes frames = WebGetLoginStateFrames(Utf16(kWebName), web_answer);
   const std::vector<uint32_t> out = DatagramSizes(frames.request);
-  std::printf("  frames: GetLoginState %u B out (datagrams %s), %u B back (datagrams %s)\n",
-              frames.request, Sizes(out).c_str(), frames.response,
-              Sizes(DatagramSizes(frames.response)).c_str());
-  Timed lib_web{"web GetLoginState through the library", [&] {
+  Timed lib_web{"web GetLoginState through the library", kWebPanel, false, [&] {
     unsigned int v = 0, s = sizeof(text);
     return web->GetLoginState(kWebName, &v, data, text, &s) != 0;
   }};
-  Timed raw_udp{"raw UDP ping-pong, the same datagrams",
+  Timed raw_udp{"raw UDP ping-pong, the same datagrams", kWebPanel, true,
                 [&] { return echo->UdpRoundTrip(out, frames.response); }};
-  std::vector<Timed*> web_kinds;
-  if (web_works) web_kinds.push_back(&lib_web);
-  if (have_echo) web_kinds.push_back(&raw_udp);
-  MeasureInTurns(iterations, web_kinds);
-  for (const Timed* kind : web_kinds) PrintMeasured(*kind);
-  if (web_works && have_echo) {
-    Print("  " + RatioLine("web GetLoginState / raw (goal: median <= 1.5x)", lib_web.summary,
-                           raw_udp.summary));
+  Timed raw_handoff{"raw UDP plus one thread hand-off", kWebPanel, true,
+                    [&] { return echo->UdpHandOffRoundTrip(out, frames.response); }};
+
+  std::vector<Timed*> kinds;
+  if (state_works) kinds.insert(kinds.end(), {&lib_get3, &lib_set2});
+  if (have_echo) kinds.insert(kinds.end(), {&raw_get3, &raw_set2});
+  if (web_works) kinds.push_back(&lib_web);
+  if (have_echo) kinds.insert(kinds.end(), {&raw_udp, &raw_handoff});
+
+  if (request_calls > 0) {
+    std::printf("requests: pids bench %lu service %lu echo %lu\n",
+                static_cast<unsigned long>(GetCurrentProcessId()),
+                static_cast<unsigned long>(service ? service->Pid() : 0),
+                static_cast<unsigned long>(have_echo ? echo->HelperPid() : 0));
+    std::printf("requests: calls %d\n", request_calls);
+    MarkRequests(request_calls, kinds);
+    return 0;
   }
+
+  std::mt19937 random(seed);
+  MeasureShuffled(iterations, random, kinds);
+
+  Print("State client, WM_COPYDATA between two processes:");
+  if (!state_works) {
+    Print("  library skipped: the state client's calls fail (no service, or the client cannot"
+          " reach it; see the DLL's log)");
+  }
+  std::printf("  frames: GetLoginState3 %u B out, %u B back; SetLoginState2 %u B out, %u B back\n",
+              get3.request, get3.response, set2.request, set2.response);
+  for (const Timed* kind : {&lib_get3, &lib_set2, &raw_get3, &raw_set2}) {
+    if (kind->summary.count || kind->failures) PrintMeasured(*kind);
+  }
+  PrintRatio("GetLoginState3 / raw (goal: p50 <= 1.1x)", lib_get3, raw_get3);
+  PrintRatio("SetLoginState2 / raw (goal: p50 <= 1.1x)", lib_set2, raw_set2);
+
+  Print("\nWeb state client, UDP on 127.0.0.1:");
+  if (port == 0) {
+    Print("  library skipped: the state service has no UDP port recorded in the client-server"
+          " registry of GROUPQUICK200");
+  } else if (!web_works) {
+    std::printf("  library skipped: the web client's calls fail (service port %u; see the"
+                " DLL's log)\n", port);
+  }
+  std::printf("  frames: GetLoginState %u B out (datagrams %s), %u B back (datagrams %s)\n",
+              frames.request, Sizes(out).c_str(), frames.response,
+              Sizes(DatagramSizes(frames.response)).c_str());
+  for (const Timed* kind : {&lib_web, &raw_udp, &raw_handoff}) {
+    if (kind->summary.count || kind->failures) PrintMeasured(*kind);
+  }
+  PrintRatio("web GetLoginState / raw (goal: p50 <= 1.3x)", lib_web, raw_udp);
+  PrintRatio("web GetLoginState / raw plus hand-off", lib_web, raw_handoff);
+  PrintRatio("raw plus hand-off / raw (one thread's cost)", raw_handoff, raw_udp);
+  Print("  (goal for every library path: p99 <= 1.5x its floor)");
+
+  std::vector<LatencySeries> series;
+  for (const Timed* kind : {&lib_get3, &raw_get3, &lib_set2, &raw_set2, &lib_web, &raw_udp,
+                            &raw_handoff}) {
+    series.push_back(kind->series);
+  }
+  CreateDirectoryW(out_folder.c_str(), nullptr);
+  const std::wstring csv = out_folder + L"\\orv_bench_samples.csv";
+  const std::wstring svg = out_folder + L"\\orv_bench_latency.svg";
+  const bool csv_written = WriteFile(csv, LatencyCsv(series));
+  const bool svg_written =
+      WriteFile(svg, LatencySvg("orv_bench: round trips against their floors (seed " +
+                                    std::to_string(seed) + ")",
+                                series));
+  std::printf("\nsamples: %s%s\nplot:    %s%s\n", Narrow(csv).c_str(),
+              csv_written ? "" : " (cannot be written)", Narrow(svg).c_str(),
+              svg_written ? "" : " (cannot be written)");
 
   // Idle: both clients stay created and do nothing; the raw peer is gone.
   echo.reset();

@@ -10,12 +10,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 win=${ORV_BUILD:-build-win}
-cmake -S . -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-mingw.cmake" >/dev/null
-if ! cmake --build "$win" -j "$(nproc)" >"$win/bench-build.log" 2>&1; then
-  tail -n 60 "$win/bench-build.log"
-  exit 1
-fi
+. "$top/bench/build.sh"
+build_bench
 
 prefix=$(cd "$win" && pwd)/wineprefix
 # A wineserver that already runs for this prefix is used and left running.

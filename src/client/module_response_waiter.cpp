@@ -2,12 +2,53 @@
 
 #include <algorithm>
 
+#include <memory>
+
 #include "base/timer_message.h"
+#include "client/direct_answer_source.h"
 #include "client/posted_answers.h"
+#include "csnet/direct_message_sink.h"
 #include "diag/tracer.h"
+#include "message/client_message_factory.h"
 #include "message/in_message.h"
+#include "message/message_header_peek.h"
 
 namespace orv {
+
+namespace {
+
+// The wait's own answer, read from its direct source: taken as the queue
+// would have given it (the factory's object, decoded into the answer);
+// anything else is left to its usual way.
+class OwnAnswer final : public DirectMessageSink {
+ public:
+  OwnAnswer(uint32_t command, uint32_t sequence, INMessage* answer)
+      : command_(command), sequence_(sequence), answer_(answer) {}
+
+  bool OfferMessage(const uint8_t* data, uint32_t length) override {
+    if (taken_ || data == nullptr || length == 0) return false;
+    const MessageHeaderPeek header = PeekMessageHeader(data, length);
+    if (!header.is_response || header.command != command_ || header.sequence != sequence_) {
+      return false;
+    }
+    std::unique_ptr<INMessage> received(ClientMessageFactory::CreateMessage(data, length));
+    if (!received || !received->IsResponse()) return false;
+    result_ = answer_->Decode(received->GetData(), received->GetSize());
+    taken_ = true;
+    return true;
+  }
+  bool Satisfied() const override { return taken_; }
+  bool Result() const { return result_; }
+
+ private:
+  const uint32_t command_;
+  const uint32_t sequence_;
+  INMessage* const answer_;
+  bool taken_ = false;
+  bool result_ = false;
+};
+
+}  // namespace
 
 std::atomic<int32_t> ModuleResponseWaiter::WaitCount{0};
 
@@ -63,24 +104,54 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
   const Awaiting awaiting(*this, *request);
 
   const int32_t count = ++WaitCount;
-  ++depth_;
   ORV_LOGW(kTraceDebug, L"WaitResponse %d %d count %d\n", static_cast<int>(command),
            static_cast<int>(sequence), static_cast<int>(count));
   const DWORD start = GetTickCount();
-  // Restarts the timer when an outer wait runs one already.
-  SetTimer(window_, kTimerId, kTimerPeriodMs, nullptr);
+  OwnAnswer own(command, sequence, answer);
+  // After the request was sent, while the answer is on its way.
+  HANDLE direct = direct_ != nullptr ? direct_->BeginDirect() : nullptr;
+  int direct_budget = kDirectDatagramBudget;
 
   bool result = false;
   bool quit = false;
   for (;;) {
     MSG message;
-    const BOOL got = GetMessageW(&message, window_, 0, 0);
-    if (got == 0) {
+    // What is queued for the window is taken first, without a wait.
+    SetLastError(ERROR_SUCCESS);
+    if (!PeekMessageW(&message, window_, 0, 0, PM_REMOVE)) {
+      // The window is gone (or was never there): nothing more can arrive. A
+      // sent message served inside the peek may have left that error too,
+      // so the window itself is asked before the wait gives up.
+      if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE && !IsWindow(window_)) break;
+      const DWORD spent = GetTickCount() - start;
+      if (spent >= timeout_ms) break;
+      // Sleeps until something new reaches the thread's queue (a message for
+      // another window as well: the peek then finds nothing, and the wait
+      // goes on), the direct source has something, or the time-out: no
+      // timer needed to notice it.
+      const DWORD woke = MsgWaitForMultipleObjectsEx(direct != nullptr ? 1 : 0, &direct,
+                                                     timeout_ms - spent, QS_ALLINPUT, 0);
+      if (direct != nullptr && woke == WAIT_OBJECT_0) {
+        direct_budget -= direct_->ReadDirect(&own, direct_budget);
+        if (own.Satisfied()) {
+          result = own.Result();
+          break;
+        }
+        // More datagrams than any answer takes, and not this wait's answer:
+        // a stream of others (a flood from another process, say), which the
+        // service thread reads faster and drops. The reading goes back to
+        // it; the wait goes on through its queue, and its time-out holds.
+        if (direct_budget <= 0) {
+          direct_->EndDirect();
+          direct = nullptr;
+        }
+      }
+      continue;
+    }
+    if (message.message == WM_QUIT) {
       quit = true;
       break;
     }
-    // The window is gone (or was never there): nothing more can arrive.
-    if (got == -1) break;
     if (message.message == message_) {
       INMessage* received = PostedAnswers::Take(message.wParam);
       if (received != nullptr && received->IsResponse()) {
@@ -106,7 +177,7 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
       continue;
     }
     // Any process can post a timer message whose lParam DispatchMessage
-    // would call; the waiter's own timer has none.
+    // would call; no timer of this window has one.
     if (!IsTimerWithCallback(message.message, static_cast<uintptr_t>(message.lParam))) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
@@ -114,12 +185,12 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
     if (GetTickCount() - start >= timeout_ms) break;
   }
 
+  if (direct != nullptr) direct_->EndDirect();
   _RepostPending();
   if (quit) PostQuitMessage(0);
 
   const int32_t left = --WaitCount;
   ORV_LOGW(kTraceDebug, L"WaitResponse count %d\n", static_cast<int>(left));
-  if (--depth_ < 1) KillTimer(window_, kTimerId);
   return result;
 }
 

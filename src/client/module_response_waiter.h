@@ -2,7 +2,11 @@
 // the client's hidden window as posted messages (wParam the answer object);
 // WaitResponse pulls only that window's messages on the calling thread until
 // the answer with the request's command and sequence number arrives, the
-// time-out passes, or the thread is asked to quit.
+// time-out passes, or the thread is asked to quit. Between looks at the queue
+// it sleeps in MsgWaitForMultipleObjectsEx for the time that is left, so no
+// timer is needed to notice the time-out (and none is set). A client may give
+// it a DirectAnswerSource: the wait then also reads that source itself and
+// takes its own answer where it arrives (client/direct_answer_source.h).
 //
 // Waits may nest on one thread (a window procedure run during a wait may
 // start another operation): answers for other requests are parked and posted
@@ -24,13 +28,14 @@
 
 namespace orv {
 
+class DirectAnswerSource;
 class INMessage;
 
 class ModuleResponseWaiter {
  public:
-  // The timer that wakes a wait so that its time-out is noticed.
-  static constexpr UINT_PTR kTimerId = 287601;
-  static constexpr UINT kTimerPeriodMs = 1;
+  // How many datagrams a wait reads from its direct source before it gives
+  // the reading back: twice the twelve that the largest answer takes.
+  static constexpr int kDirectDatagramBudget = 24;
 
   // Waits in progress in the process, over all waiters; updated atomically.
   static std::atomic<int32_t> WaitCount;
@@ -79,6 +84,9 @@ class ModuleResponseWaiter {
   // is posted again (exit code 0) for the thread's own loop.
   bool WaitResponse(INMessage* request, INMessage* answer, uint32_t timeout_ms);
 
+  // Owner thread, before any wait: where waits also read their answers.
+  void SetDirectSource(DirectAnswerSource* source) { direct_ = source; }
+
   HWND Window() const { return window_; }
   UINT Message() const { return message_; }
 
@@ -88,11 +96,10 @@ class ModuleResponseWaiter {
 
   HWND window_ = nullptr;
   UINT message_ = 0;
+  DirectAnswerSource* direct_ = nullptr;
   DWORD owner_thread_ = 0;
   // Answers that arrived during a wait for another request; owned here.
   std::vector<INMessage*> pending_;
-  // This waiter's own nesting depth: its timer stops with its last wait.
-  int depth_ = 0;
   // The (command, sequence) of every exchange in progress, one entry per
   // Awaiting: as many as there are nested waits. Read by the receiving thread.
   mutable std::mutex awaited_lock_;

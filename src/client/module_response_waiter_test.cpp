@@ -1,14 +1,17 @@
 // The wait for one answer on the calling thread: matching, parking answers of
-// other requests, nesting, the quit request and the timer.
+// other requests, nesting, the quit request and the time-out.
 #include "client/module_response_waiter.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "client/answer_window.h"
+#include "client/direct_answer_source.h"
+#include "csnet/direct_message_sink.h"
 #include "client/posted_answers.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
@@ -298,6 +301,80 @@ TEST_F(WaiterTest, AWaitOnAnotherThreadThanTheWindowsEndsAtOnce) {
   EXPECT_LT(call.elapsed_ms, 1000u);
   EXPECT_TRUE(waiter_.OnOwnerThread());
   EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
+}
+
+// Nothing at all arrives, nor does any timer tick: the wait still ends at its
+// time-out, and messages for another window of the thread do not end it.
+TEST_F(WaiterTest, ATimeOutIsNoticedWithNothingInTheQueue) {
+  HWND other = CreateWindowExW(0, L"Message", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  PostMessageW(other, WM_APP, 0, 0);
+  Request request;
+  Answer answer;
+  const DWORD start = GetTickCount();
+  EXPECT_FALSE(waiter_.WaitResponse(&request, &answer, 150));
+  const DWORD spent = GetTickCount() - start;
+  EXPECT_GE(spent, 150u);
+  EXPECT_LT(spent, 2000u);
+  MSG message;
+  EXPECT_FALSE(PeekMessageW(&message, window_.Get(), WM_TIMER, WM_TIMER, PM_REMOVE));
+  // The other window's message is still queued for the thread's own loop.
+  EXPECT_TRUE(PeekMessageW(&message, other, WM_APP, WM_APP, PM_REMOVE));
+  DestroyWindow(other);
+}
+
+// A direct source whose event is always set: it offers `offered` (when set)
+// on its first read, and otherwise reads as many foreign datagrams as it may.
+class FakeDirectSource : public DirectAnswerSource {
+ public:
+  FakeDirectSource() : event_(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
+  ~FakeDirectSource() { CloseHandle(event_); }
+  HANDLE BeginDirect() override {
+    ++begun;
+    return event_;
+  }
+  int ReadDirect(DirectMessageSink* sink, int max_datagrams) override {
+    if (offered != nullptr) {
+      sink->OfferMessage(offered->GetData(), offered->GetSize());
+      return 1;
+    }
+    read += max_datagrams;
+    return max_datagrams;
+  }
+  void EndDirect() override { ++ended; }
+
+  INMessage* offered = nullptr;
+  int begun = 0, ended = 0, read = 0;
+
+ private:
+  HANDLE event_;
+};
+
+// The wait takes its own answer from the direct source, and gives the reading
+// back after more foreign datagrams than any answer takes, then ends at its
+// time-out through its queue alone.
+TEST_F(WaiterTest, ADirectSourceGivesTheAnswerOrIsGivenUpAfterItsBudget) {
+  FakeDirectSource source;
+  waiter_.SetDirectSource(&source);
+  Request request;
+  std::unique_ptr<Answer> own(AnswerTo(request, "direct"));
+  source.offered = own.get();
+  Answer answer;
+  EXPECT_TRUE(waiter_.WaitResponse(&request, &answer, 1000));
+  EXPECT_EQ(GetByteText(answer.GetPayload().Text), "direct");
+  EXPECT_EQ(source.begun, 1);
+  EXPECT_EQ(source.ended, 1);
+
+  source.offered = nullptr;
+  Request unanswered;
+  const DWORD start = GetTickCount();
+  EXPECT_FALSE(waiter_.WaitResponse(&unanswered, &answer, 150));
+  EXPECT_GE(GetTickCount() - start, 150u);
+  EXPECT_EQ(source.read, ModuleResponseWaiter::kDirectDatagramBudget);
+  EXPECT_EQ(source.begun, 2);
+  EXPECT_EQ(source.ended, 2);
+  waiter_.SetDirectSource(nullptr);
 }
 
 TEST(Waiter, AWindowThatIsGoneEndsTheWaitInsteadOfBlocking) {

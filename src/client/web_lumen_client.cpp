@@ -9,6 +9,7 @@
 #include "client/answer_copy.h"
 #include "client/query_sizes.h"
 #include "client/service_mutex.h"
+#include "csnet/client_proc_node_proxy_impl.h"
 #include "diag/string_convert.h"
 #include "diag/tracer.h"
 #include "message/client_message_factory.h"
@@ -66,7 +67,21 @@ bool CWebLumenClient::InitialMsgWnd() {
     return false;
   }
   waiter_.InitialMsgWnd(window, AnswerWindow::kAnswerMessage);
+  waiter_.SetDirectSource(this);
   return true;
+}
+
+HANDLE CWebLumenClient::BeginDirect() {
+  if (Tracer::Level() >= kTraceDebug || Proxy() == nullptr) return nullptr;
+  return Proxy()->BeginDirectReceive();
+}
+
+int CWebLumenClient::ReadDirect(DirectMessageSink* sink, int max_datagrams) {
+  return Proxy() != nullptr ? Proxy()->ReceiveDirect(sink, max_datagrams) : 0;
+}
+
+void CWebLumenClient::EndDirect() {
+  if (Proxy() != nullptr) Proxy()->EndDirectReceive();
 }
 
 int CWebLumenClient::ShutDown() {

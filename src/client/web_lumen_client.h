@@ -5,7 +5,10 @@
 //
 // Threads: the creating thread makes the window and runs every operation and
 // every wait; the node's service thread runs OnReceiveMessage, which only
-// posts answers to the window.
+// posts answers to the window. While a wait is in progress the creating
+// thread reads the listen port itself and takes its answer there (the
+// DirectAnswerSource below); what it does not take still goes through the
+// service thread.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +16,7 @@
 #include <cstdint>
 
 #include "client/answer_window.h"
+#include "client/direct_answer_source.h"
 #include "client/module_response_waiter.h"
 #include "csnet/client_proc_node.h"
 
@@ -20,7 +24,7 @@ namespace orv {
 
 class INMessage;
 
-class CWebLumenClient : public CClientProcNode {
+class CWebLumenClient : public CClientProcNode, private DirectAnswerSource {
  public:
   CWebLumenClient();
   // Stops the node first: its service thread calls OnReceiveMessage.
@@ -64,6 +68,13 @@ class CWebLumenClient : public CClientProcNode {
   ModuleResponseWaiter& Waiter() { return waiter_; }
 
  private:
+  // DirectAnswerSource: the node's listen port, read on the waiting thread.
+  // With Debug or Trace lines on there is none, so that the log shows every
+  // step of an answer's way through the service thread.
+  HANDLE BeginDirect() override;
+  int ReadDirect(DirectMessageSink* sink, int max_datagrams) override;
+  void EndDirect() override;
+
   // Sends `request` and waits for the answer with its command and sequence
   // number; false when not sent (send_failed set) or no answer came in time.
   bool _Exchange(INMessage* request, INMessage* answer, uint32_t timeout_ms, bool* send_failed);

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +40,12 @@ class TestWebClient : public CWebLumenClient {
  public:
   uint32_t ListenPort() const { return Proxy()->ListenPort(); }
   uint32_t ServicePort() const { return Proxy()->ServicePort(); }
+  // Counts the messages that took the way through the service thread.
+  void OnReceiveMessage(const uint8_t* data, uint32_t length) override {
+    ++via_service_thread;
+    CWebLumenClient::OnReceiveMessage(data, length);
+  }
+  std::atomic<int> via_service_thread{0};
 };
 
 class WebLumenClientTest : public ::testing::Test {
@@ -539,6 +547,83 @@ TEST_F(WebLumenClientTest, AnswersWithAnotherSequenceNumberSatisfyNoWait) {
     EXPECT_EQ(value, 0u);
   }
   EXPECT_EQ(journal.Lines().size(), 4u);
+}
+
+// Below Debug the waiting thread takes its answer from the listen port itself,
+// a list of eleven datagrams too; with Debug or Trace lines on, answers take
+// the way through the service thread, whose every step the log shows. The
+// results are the same.
+TEST_F(WebLumenClientTest, AnswersAreTakenOnTheWaitingThreadBelowDebug) {
+  ServiceJournal journal;
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option(), "accounts=100"}));
+  const struct {
+    int level;
+    int via_service_thread;  // of the four answers
+  } cases[] = {{kTraceError, 0}, {kTraceWarning, 0}, {kTraceInfo, 0}, {kTraceDebug, 4},
+               {kTraceTrace, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    TraceCapture cap(c.level);
+    client_.via_service_thread = 0;
+    ASSERT_EQ(client_.SetLoginState("direct", "b", 1, 2, 3, "text"), 1);
+    unsigned int value = 0, size = 80;
+    ASSERT_EQ(client_.GetLoginState("direct", &value, data_, text_, &size), 1);
+    EXPECT_STREQ(text_, "text");
+    EntryBuffers buffers(100);
+    unsigned int count = 100;
+    size = 260;
+    ASSERT_EQ(client_.GetAccountEntries(buffers.pt_pointers.data(), buffers.id_pointers.data(),
+                                        &count, &size),
+              1);
+    EXPECT_EQ(count, 100u);
+    EXPECT_EQ(buffers.Pt(99), "pt:" + IdOf(99));
+    EXPECT_EQ(client_.via_service_thread.load(), c.via_service_thread);
+  }
+}
+
+// Off the direct way's happy path, below Debug: an answer no wait claims (an
+// earlier request's, arriving while the next one waits) goes through the
+// service thread and is dropped there; a wait without an answer ends at its
+// time-out; the node stopped on another thread during a wait leaves the wait
+// to end at its time-out, and nothing is read twice or after the stop.
+TEST_F(WebLumenClientTest, TheDirectWayLeavesOtherAnswersToTheServiceThread) {
+  {
+    WebServiceHelperProcess service;
+    ASSERT_TRUE(service.Start(kGroup, {"mode=previous"}));
+    TraceCapture cap(kTraceWarning);
+    EXPECT_EQ(client_.SetLoginState("a", "b", 1, 2, 3, "t"), 0);
+    client_.via_service_thread = 0;
+    unsigned int value = 7, size = 80;
+    EXPECT_EQ(client_.GetLoginState("a", &value, data_, text_, &size), 0);
+    EXPECT_EQ(client_.via_service_thread.load(), 1);  // the SetLoginState answer, late
+    EXPECT_TRUE(HasLine(cap, "Warning", "CWebLumenClient::GetLoginState",
+                        "[!LU-LWC-GLS!] Wait timeout,a,a\n"));
+  }
+  StateServiceProcess service({L"--no-answer", L"0x20002009", L"--no-answer", L"0x20011"});
+  ASSERT_TRUE(service.WaitReady());
+  TraceCapture cap(kTraceWarning);
+  unsigned int value = 7, size = 80;
+  DWORD start = GetTickCount();
+  EXPECT_EQ(client_.GetLoginState("who", &value, data_, text_, &size), 0);
+  DWORD elapsed = GetTickCount() - start;
+  EXPECT_GE(elapsed, 200u);
+  EXPECT_LT(elapsed, 450u);
+
+  std::thread stopper([&] {
+    Sleep(50);
+    client_.Stop();
+  });
+  start = GetTickCount();
+  EXPECT_EQ(client_.GetClientVKey("who", &value, data_, text_, &size, 600), 0);
+  elapsed = GetTickCount() - start;
+  stopper.join();
+  EXPECT_GE(elapsed, 600u);
+  EXPECT_LT(elapsed, 850u);
+  EXPECT_TRUE(HasLine(cap, "Warning", "CWebLumenClient::GetClientVKey",
+                      "[!LU-LWC-GCVK!] Wait timeout,who,who\n"));
+  // Stopped: the next call is not even sent.
+  EXPECT_EQ(client_.GetLoginState("who", &value, data_, text_, &size), 0);
 }
 
 // This thread runs no message loop of its own: only the waits read its queue.

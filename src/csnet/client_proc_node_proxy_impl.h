@@ -30,6 +30,14 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   int Stop() override;
   int SendMessageTo(INMessage* message) override;
 
+  // Owner's thread: the responder's direct receiving (see
+  // CClientServerResponser::BeginDirectReceive).
+  HANDLE BeginDirectReceive() { return responser_.BeginDirectReceive(); }
+  int ReceiveDirect(DirectMessageSink* sink, int max_datagrams) {
+    return responser_.ReceiveDirect(sink, max_datagrams);
+  }
+  void EndDirectReceive() { responser_.EndDirectReceive(); }
+
   // 0 while none is known / nothing listens.
   uint32_t ServicePort() const { return service_port_; }
   uint32_t ListenPort() const { return listen_port_; }

@@ -1,6 +1,11 @@
 #include "csnet/client_server_responser.h"
 
 #include "base/address_bits.h"
+#include "channel/channel_frame.h"
+#include "channel/data_transmition_event.h"
+#include "channel/message_receive_data.h"
+#include "channel/pp_net_event.h"
+#include "csnet/direct_message_sink.h"
 #include "csnet/receiver_proc_node.h"
 #include "diag/tracer.h"
 #include "ppnet/record_route.h"
@@ -8,7 +13,51 @@
 
 namespace orv {
 
+namespace {
+
+// The owner's thread, inside ReceiveDirect: a block read there becomes the
+// message it carries, checked as the service thread's steps check it.
+class MessageOffer final : public CSocketServerBase::LentBlockSink {
+ public:
+  explicit MessageOffer(DirectMessageSink* sink) : sink_(sink) {}
+
+  bool OnLentBlock(const MessageReceiveData& event) override {
+    ChannelBuffer payload;
+    // A frame that does not decode is logged here, with the lines the
+    // service thread would log, and goes no further there either.
+    if (!ChannelFrame::Decode(event.Data(), event.Length(), event.Port(), &payload)) return true;
+    uint32_t id = 0;
+    const uint8_t* message = nullptr;
+    uint32_t length = 0;
+    // Anything else than a whole user message takes the usual way, which
+    // logs why it goes no further.
+    if (!PPNetEvent::ReadRecordId(payload.Data(), payload.Size(), &id) ||
+        id != DataTransmitionEvent::kRecordId ||
+        !UserDataRecord::Parse(payload.Data(), payload.Size(), &message, &length)) {
+      return false;
+    }
+    return sink_->OfferMessage(message, length);
+  }
+  bool Satisfied() const override { return sink_->Satisfied(); }
+
+ private:
+  DirectMessageSink* sink_;
+};
+
+}  // namespace
+
 CClientServerResponser::~CClientServerResponser() { Stop(); }
+
+HANDLE CClientServerResponser::BeginDirectReceive() { return Lend(); }
+
+int CClientServerResponser::ReceiveDirect(DirectMessageSink* sink, int max_datagrams) {
+  if (sink == nullptr) return 0;
+  MessageOffer offer(sink);
+  const int read = ReadLent(&offer, max_datagrams);
+  return read > 0 ? read : 0;
+}
+
+void CClientServerResponser::EndDirectReceive() { Return(); }
 
 bool CClientServerResponser::Init(IReceiverProcNode* node) {
   ORV_TRACE_SCOPE("CClientServerResponser::Init");

@@ -4,8 +4,12 @@
 //
 // Threads: Init, Start and Stop run on the node owner's thread; OnReciveData
 // and _OnUserReceive on the service thread. The node pointer is set before
-// the service thread starts and not changed while it runs.
+// the service thread starts and not changed while it runs. While the owner's
+// thread receives directly (BeginDirectReceive to EndDirectReceive), it reads
+// the listen port itself, and the messages it reads go to its sink first.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdint>
 
@@ -13,6 +17,7 @@
 
 namespace orv {
 
+class DirectMessageSink;
 class IReceiverProcNode;
 
 class CClientServerResponser : public CWebReceiverDefaultImp {
@@ -34,6 +39,17 @@ class CClientServerResponser : public CWebReceiverDefaultImp {
   int OnReciveData(const uint8_t* data, uint32_t length, uint32_t port) override;
 
   uint32_t ListenPort() const { return listen_port_; }
+
+  // Owner's thread: from here to EndDirectReceive the listen port is read on
+  // this thread (CUDPSocketServer::Lend). Returns the event to wait for, set
+  // when a datagram may be there, or null when nothing listens. Nests.
+  HANDLE BeginDirectReceive();
+  // Owner's thread, after the event was set: reads what arrived, at most
+  // `max_datagrams`; each whole user message goes to `sink`, and what the
+  // sink does not take takes the usual way (OnReciveData on the service
+  // thread). Stops once the sink is satisfied. Returns the datagrams read.
+  int ReceiveDirect(DirectMessageSink* sink, int max_datagrams);
+  void EndDirectReceive();
 
  protected:
   // Service thread: a user-message event; its data goes to the node.

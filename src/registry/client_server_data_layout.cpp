@@ -20,6 +20,19 @@ bool CheckHeader(const SegmentReader& segment) {
 
 uint32_t ReadPort(const SegmentReader& segment) { return segment.U32Or0(kPortOffset); }
 
+bool LoadPortWord(const SegmentReader& segment, uint32_t* port) {
+  if (!segment.Has(kPortOffset, sizeof(uint32_t))) return false;
+  const uint8_t* word = segment.Data() + kPortOffset;
+  if (reinterpret_cast<uintptr_t>(word) % alignof(uint32_t) != 0) return false;
+  const uint32_t value = __atomic_load_n(reinterpret_cast<const uint32_t*>(word), __ATOMIC_ACQUIRE);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  *port = __builtin_bswap32(value);
+#else
+  *port = value;
+#endif
+  return true;
+}
+
 bool WritePort(SegmentWriter segment, uint32_t port) {
   return segment.SetU32(kPortOffset, port);
 }

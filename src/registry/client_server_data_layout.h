@@ -26,6 +26,11 @@ void InitSegment(SegmentWriter segment);
 bool CheckHeader(const SegmentReader& segment);
 // The recorded port, 0 when none is recorded or the view is too small.
 uint32_t ReadPort(const SegmentReader& segment);
+// The port word read with one aligned 32-bit load, as it stands at that
+// instant even while another process writes it: a value that is being
+// written shows as old bytes mixed with new ones, never as a value made of
+// two reads. False when the view is too small or the word is not aligned.
+bool LoadPortWord(const SegmentReader& segment, uint32_t* port);
 // Records the port (the state service's side); false when the view is too small.
 bool WritePort(SegmentWriter segment, uint32_t port);
 

@@ -67,6 +67,18 @@ TEST(ClientServerDataLayout, ShortViewsAreNeverReadBeyond) {
   EXPECT_EQ(small[11], 0);
 }
 
+TEST(ClientServerDataLayout, PortWordIsOneAlignedLoadWithinTheView) {
+  alignas(4) uint8_t segment[kSegmentSize + 4] = {};
+  WritePort(SegmentWriter(segment, kSegmentSize), 0x0102C3CB);
+  uint32_t port = 0;
+  ASSERT_TRUE(LoadPortWord(SegmentReader(segment, kSegmentSize), &port));
+  EXPECT_EQ(port, 0x0102C3CBu);  // little-endian like every word of the segment
+  EXPECT_FALSE(LoadPortWord(SegmentReader(segment, 19), &port));
+  EXPECT_FALSE(LoadPortWord(SegmentReader(nullptr, kSegmentSize), &port));
+  // A view that does not start on a word boundary has no aligned port word.
+  EXPECT_FALSE(LoadPortWord(SegmentReader(segment + 1, kSegmentSize), &port));
+}
+
 }  // namespace
 
 }  // namespace orv

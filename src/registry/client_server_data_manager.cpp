@@ -20,18 +20,27 @@ bool CheckSegment(const uint8_t* view, uint32_t size) {
 
 bool CClientServerDataManager::Init(const char* group_name, uint32_t lock_timeout) {
   ORV_TRACE_SCOPE("CClientServerDataManager::Init");
+  has_locked_port_ = false;
   return _Init(group_name, lock_timeout, kLockSuffix, kDataSuffix,
                client_server_data::kSegmentSize, InitSegment, CheckSegment);
 }
 
 uint32_t CClientServerDataManager::Find() {
   ORV_TRACE_SCOPE("CClientServerDataManager::Find");
+  const SegmentReader segment(_View(), _ViewSize());
+  uint32_t word = 0;
+  if (has_locked_port_ && client_server_data::CheckHeader(segment) &&
+      client_server_data::LoadPortWord(segment, &word) && word == locked_port_) {
+    return word;
+  }
   SharedLock lock(*this);
   if (lock.IsTimeout()) {
     ORV_LOG(kTraceError, "[!P-NDM-RD!] time out");
     return 0;
   }
-  return client_server_data::ReadPort(SegmentReader(_View(), _ViewSize()));
+  locked_port_ = client_server_data::ReadPort(segment);
+  has_locked_port_ = true;
+  return locked_port_;
 }
 
 bool CClientServerDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {

@@ -46,6 +46,15 @@ class HelperSignals {
 };
 int HelperSignals::serial_ = 0;
 
+// port_registry_helper <mode> <group> <ready> <quit>, up and ready.
+bool StartHelper(ChildProcess& helper, HelperSignals& signals, const wchar_t* mode,
+                 const std::string& group, const std::vector<std::wstring>& more = {}) {
+  std::vector<std::wstring> arguments = {mode, Wide(group)};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  for (const std::wstring& signal : signals.Arguments()) arguments.push_back(signal);
+  return helper.Start(L"port_registry_helper.exe", arguments) && signals.WaitReady();
+}
+
 TEST(ClientServerDataManager, LockSuffixHoldsTenDoubleQuotes) {
   const std::string lock = CClientServerDataManager::kLockSuffix;
   EXPECT_EQ(lock.size(), 173u);
@@ -74,10 +83,7 @@ TEST(ClientServerDataManager, ServiceBeforeClientIsAttachedAndChecked) {
   const std::string group = UniqueGroup();
   HelperSignals signals;
   ChildProcess service;
-  std::vector<std::wstring> arguments = {L"service", Wide(group), L"40404"};
-  for (const std::wstring& signal : signals.Arguments()) arguments.push_back(signal);
-  ASSERT_TRUE(service.Start(L"port_registry_helper.exe", arguments));
-  ASSERT_TRUE(signals.WaitReady());
+  ASSERT_TRUE(StartHelper(service, signals, L"service", group, {L"40404"}));
   CClientServerDataManager registry;
   ASSERT_TRUE(registry.Init(group.c_str(), 200));
   EXPECT_TRUE(registry.IsOpen());
@@ -92,10 +98,7 @@ TEST(ClientServerDataManager, LockHeldByTheServiceTimesOutAfter200Ms) {
   ASSERT_TRUE(registry.Init(group.c_str(), 200));
   HelperSignals signals;
   ChildProcess holder;
-  std::vector<std::wstring> arguments = {L"hold", Wide(group)};
-  for (const std::wstring& signal : signals.Arguments()) arguments.push_back(signal);
-  ASSERT_TRUE(holder.Start(L"port_registry_helper.exe", arguments));
-  ASSERT_TRUE(signals.WaitReady());
+  ASSERT_TRUE(StartHelper(holder, signals, L"hold", group));
   {
     TraceCapture cap(kTraceTrace);
     const DWORD start = GetTickCount();
@@ -107,6 +110,53 @@ TEST(ClientServerDataManager, LockHeldByTheServiceTimesOutAfter200Ms) {
   EXPECT_EQ(holder.ExitCodeAfter(20000), 0);
   ASSERT_EQ(ChildProcess::Run(L"port_registry_helper.exe", {L"record", Wide(group), L"1234"}), 0);
   EXPECT_EQ(registry.Find(), 1234u);
+}
+
+// The port word of the group's segment, written by hand as a process that is
+// halfway through writing it would leave it.
+void WritePortBytes(const std::string& group, const uint8_t* bytes, size_t count) {
+  const std::string name = group + "@" + CClientServerDataManager::kDataSuffix;
+  ScopedHandle mapping(OpenFileMappingA(FILE_MAP_WRITE, FALSE, name.c_str()));
+  ASSERT_TRUE(mapping);
+  uint8_t* view = static_cast<uint8_t*>(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 4096));
+  ASSERT_NE(view, nullptr);
+  std::memcpy(view + 16, bytes, count);
+  UnmapViewOfFile(view);
+}
+
+TEST(ClientServerDataManager, KnownPortIsReadWithoutTheLockUntilTheWordChanges) {
+  const std::string group = UniqueGroup();
+  CClientServerDataManager registry;
+  ASSERT_TRUE(registry.Init(group.c_str(), 200));
+  ASSERT_EQ(ChildProcess::Run(L"port_registry_helper.exe", {L"record", Wide(group), L"50123"}), 0);
+  EXPECT_EQ(registry.Find(), 50123u);  // locked
+
+  HelperSignals signals;
+  ChildProcess holder;
+  ASSERT_TRUE(StartHelper(holder, signals, L"hold", group));
+  {
+    TraceCapture cap(kTraceTrace);
+    // The word holds what the locked read returned: no wait for the holder.
+    EXPECT_EQ(registry.Find(), 50123u);
+    EXPECT_FALSE(cap.Has("[!P-NDM-RD!] time out\n"));
+    // 50123 (0xC3CB) on its way to 50999 (0xC737), one byte written: the
+    // mixed value is no port anyone recorded, so the locked read is taken.
+    const uint8_t half[1] = {0x37};
+    WritePortBytes(group, half, sizeof half);
+    EXPECT_EQ(registry.Find(), 0u);
+    EXPECT_TRUE(cap.Has("[!P-NDM-RD!] time out\n"));
+  }
+  signals.Quit();
+  EXPECT_EQ(holder.ExitCodeAfter(20000), 0);
+
+  // A restart on another port, and a withdrawal, change the word.
+  ASSERT_EQ(ChildProcess::Run(L"port_registry_helper.exe", {L"record", Wide(group), L"50999"}), 0);
+  EXPECT_EQ(registry.Find(), 50999u);
+  EXPECT_EQ(registry.Find(), 50999u);
+  ASSERT_EQ(ChildProcess::Run(L"port_registry_helper.exe", {L"record", Wide(group), L"0"}), 0);
+  EXPECT_EQ(registry.Find(), 0u);
+  ASSERT_EQ(ChildProcess::Run(L"port_registry_helper.exe", {L"record", Wide(group), L"50123"}), 0);
+  EXPECT_EQ(registry.Find(), 50123u);
 }
 
 TEST(ClientServerDataManager, ForeignSegmentUnderTheNameFailsInit) {

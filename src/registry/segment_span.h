@@ -14,6 +14,8 @@ class SegmentReader {
       : data_(data), size_(data ? size : 0) {}
 
   size_t Size() const { return size_; }
+  // The first byte of the view, null when there is none.
+  const uint8_t* Data() const { return data_; }
 
   // True when [offset, offset + length) lies inside the view.
   bool Has(size_t offset, size_t length) const {

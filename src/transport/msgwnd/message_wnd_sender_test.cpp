@@ -129,8 +129,10 @@ TEST_F(SenderTest, DataBeforeAddListenPortIsDroppedWithAnswer0) {
   EXPECT_EQ(RawSend(PeerWindow(), late, 2), 0);
 }
 
-// Nothing is sent to a port that names no window: 0, a window destroyed in this
-// process, the window of a process that has ended.
+// Nothing is sent to a port that names no window (0, a window destroyed in
+// this process, the window of a process that has ended: the send reports
+// those), nor to a port that would broadcast the frame to every top-level
+// window (a send to those succeeds, whoever gets it).
 TEST_F(SenderTest, PortWithoutWindowIsRefusedBeforeSending) {
   StartPeer(0, true);
   uint32_t ended_port = peer_port_;
@@ -141,7 +143,7 @@ TEST_F(SenderTest, PortWithoutWindowIsRefusedBeforeSending) {
   gone.Stop();
 
   const uint8_t frame[5] = {1, 2, 3, 4, 5};
-  for (uint32_t port : {0u, destroyed_port, ended_port}) {
+  for (uint32_t port : {0u, destroyed_port, ended_port, 0xFFFFu, 0xFFFFFFFFu}) {
     SCOPED_TRACE(port);
     TraceCapture cap(kTraceDebug);
     EXPECT_FALSE(CMessageWndSender::SendDataByPort(frame, 5, port));

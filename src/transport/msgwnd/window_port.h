@@ -21,4 +21,11 @@ inline HWND WindowFromPort(uint32_t port) {
 
 inline uint32_t PortFromWindow(HWND window) { return AddressBits(window); }
 
+// False for the ports that name no receiver but would make a send reach
+// other windows, or none: 0 (no window), 0xFFFF (HWND_BROADCAST) and
+// 0xFFFFFFFF (HWND_TOPMOST, which the system also takes for a broadcast).
+inline bool IsWindowPortSendable(uint32_t port) {
+  return port != 0 && port != 0xFFFFu && port != 0xFFFFFFFFu;
+}
+
 }  // namespace orv

@@ -49,6 +49,8 @@ bool CSocketServerBase::Start() {
 void CSocketServerBase::Stop() {
   ORV_TRACE_SCOPE("CSocketServerBase::Stop");
   thread_.Stop();
+  // A thread that borrowed the reading may still be at it.
+  std::lock_guard<std::mutex> guard(reader_lock_);
   clear();
 }
 
@@ -108,6 +110,15 @@ bool CSocketServerBase::on_block_received(uint32_t port, const uint8_t* buffer,
   MessageReceiveData* event =
       new (std::nothrow) MessageReceiveData(port, buffer, buffer_length);
   if (event == nullptr) return true;
+  // A borrowing thread reads (it holds reader_lock_): its sink looks first.
+  if (lent_sink_ != nullptr && !thread_.OnThread()) {
+    if (lent_sink_->OnLentBlock(*event)) {
+      delete event;
+      return true;
+    }
+    PostMessageW(event);
+    return true;
+  }
   // On the service thread the event waits beside the loop instead of in the
   // window queue: it is handled at the same point, after CheckSocket returns,
   // without a post and a queue look (two system round trips per datagram

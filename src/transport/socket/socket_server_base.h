@@ -3,18 +3,21 @@
 // become MessageReceiveData events that reach OnReceiveMessage on the service
 // thread; CIPCChannelReceiverT<CUDPSocketServer> overrides that hook.
 //
-// Threads: the service thread owns the window, the listen list and the
-// tables; everything that touches them runs there, one at a time. Other
-// threads reach it only through window messages (AddListenPort,
-// RemoveListenPort and SendMessageW wait for it; PostMessageW and Stop post).
-// The thread and its window are a ReceiverWindowThread
-// (transport/receiver_window_thread.h), whose idle hook reads the sockets.
+// Threads: the service thread owns the window and the listen list; the
+// events and every callback run there, one at a time. Other threads reach it
+// only through window messages (AddListenPort, RemoveListenPort and
+// SendMessageW wait for it; PostMessageW and Stop post). The thread and its
+// window are a ReceiverWindowThread (transport/receiver_window_thread.h),
+// whose idle hook reads the sockets. Reading the sockets and the reassembly
+// tables may be lent to one other thread for a while (CUDPSocketServer::Lend):
+// whoever reads holds reader_lock_, so there is one reader at a time.
 #pragma once
 
 #include <winsock2.h>
 #include <windows.h>
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "channel/message_base.h"
@@ -23,8 +26,26 @@
 
 namespace orv {
 
+class MessageReceiveData;
+
 class CSocketServerBase : public socket_receiver_t, private ReceiverWindowThread::Delegate {
  public:
+  // Where the blocks go that a thread which borrowed the reading completes
+  // (CUDPSocketServer::ReadLent).
+  class LentBlockSink {
+   public:
+    // The borrowing thread, with reader_lock_ held: one completed block, as
+    // the event the service thread would get. True when the sink has done
+    // with it; false hands the event to the service thread, the way of
+    // every block read there.
+    virtual bool OnLentBlock(const MessageReceiveData& event) = 0;
+    // True once the sink has what it reads for: the reading stops there.
+    virtual bool Satisfied() const = 0;
+
+   protected:
+    ~LentBlockSink() = default;
+  };
+
   // Private window messages of the service window.
   static constexpr UINT kDispatchMessage = ReceiverWindowThread::kDispatchMessage;
   static constexpr UINT kAddListenPortMessage = ReceiverWindowThread::kAddListenPortMessage;
@@ -89,8 +110,15 @@ class CSocketServerBase : public socket_receiver_t, private ReceiverWindowThread
   bool on_block_received(uint32_t port, const uint8_t* buffer,
                          uint32_t buffer_length, uint32_t block_length) override;
 
-  // In the order they were added; service thread only (and the destructor).
+  // In the order they were added; changed on the service thread only, read
+  // by whoever reads the sockets; under reader_lock_ (but in the destructor).
   std::vector<ListenEntry> listen_entries_;
+  // Held by whoever reads a listen socket or touches the reassembly tables or
+  // the listen list; only for a read or an update, never across a wait.
+  std::mutex reader_lock_;
+  // Under reader_lock_, while a borrowing thread reads: the sink for the
+  // blocks it completes.
+  LentBlockSink* lent_sink_ = nullptr;
 
  private:
   // ReceiverWindowThread::Delegate; all run on the service thread.

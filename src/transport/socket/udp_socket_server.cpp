@@ -8,7 +8,9 @@ namespace {
 constexpr int kReceiveBufferBytes = 524288;
 }  // namespace
 
-CUDPSocketServer::CUDPSocketServer() : readable_(WSACreateEvent()) {}
+CUDPSocketServer::CUDPSocketServer()
+    : readable_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      lent_readable_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
 CUDPSocketServer::~CUDPSocketServer() { Stop(); }
 
@@ -39,14 +41,18 @@ int CUDPSocketServer::OnAddListenPort(uint32_t port, LPARAM extra) {
   // readiness test and must not hang in a read of an empty one.
   u_long non_blocking = 1;
   ioctlsocket(s, FIONBIO, &non_blocking);
-  // Readiness is signalled on readable_ (this keeps the socket non-blocking).
-  WSAEventSelect(s, readable_.Get(), FD_READ);
+  // Readiness is signalled on readable_, or the borrower's event while the
+  // reading is lent (this keeps the socket non-blocking).
+  std::lock_guard<std::mutex> guard(reader_lock_);
+  WSAEventSelect(s, lent_depth_ > 0 ? lent_readable_.Get() : readable_.Get(), FD_READ);
   listen_entries_.push_back({s, port});
   return 0;
 }
 
 int CUDPSocketServer::OnRemoveListenPort(uint32_t port, LPARAM extra) {
   ORV_TRACE_SCOPE("CUDPSocketServer::OnRemoveListenPort");
+  // Not while a borrower reads it.
+  std::lock_guard<std::mutex> guard(reader_lock_);
   for (auto it = listen_entries_.begin(); it != listen_entries_.end(); ++it) {
     if (it->port == port) {
       closesocket(it->socket);
@@ -60,46 +66,99 @@ int CUDPSocketServer::OnRemoveListenPort(uint32_t port, LPARAM extra) {
 // No scope trace here: it holds the idle wait, and a scope around that would
 // log a slow call on every wake-up. The reading step is traced.
 void CUDPSocketServer::CheckSocket() {
-  if (listen_entries_.empty()) {
+  bool listening = false;
+  {
+    std::lock_guard<std::mutex> guard(reader_lock_);
+    listening = !listen_entries_.empty();
+    // The event resets itself when a wait takes it, and a read re-arms it: a
+    // datagram that arrives after the read sets it again. While the reading
+    // is lent, the borrower reads, and Return sets the event again for
+    // whatever came meanwhile.
+    if (listening && lent_depth_ == 0 && _ReadReadySockets(nullptr, 0) > 0) {
+      return;  // the loop looks at the window queue, then again here
+    }
+  }
+  if (!listening) {
     MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     ++idle_wakeups_;
     return;
   }
-  // Reset before reading: a datagram that arrives after the read sets it again.
-  WSAResetEvent(readable_.Get());
-  if (_ReadReadySockets()) return;  // the loop looks at the window queue, then again here
   const HANDLE readable = readable_.Get();
   const DWORD woke =
       MsgWaitForMultipleObjectsEx(1, &readable, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   ++idle_wakeups_;
   // A socket became readable: serve it now, as the readiness test does before
   // it returns. A window message woke us: the loop takes it first.
-  if (woke == WAIT_OBJECT_0) _ReadReadySockets();
+  if (woke == WAIT_OBJECT_0) {
+    std::lock_guard<std::mutex> guard(reader_lock_);
+    if (lent_depth_ == 0) _ReadReadySockets(nullptr, 0);
+  }
 }
 
-bool CUDPSocketServer::_ReadReadySockets() {
+HANDLE CUDPSocketServer::Lend() {
+  const DWORD self = GetCurrentThreadId();
+  std::lock_guard<std::mutex> guard(reader_lock_);
+  if (listen_entries_.empty() || (lent_depth_ > 0 && borrower_ != self)) return nullptr;
+  if (lent_depth_++ == 0) {
+    borrower_ = self;
+    // A datagram that waits already sets the borrower's event at once.
+    for (const ListenEntry& entry : listen_entries_) {
+      WSAEventSelect(entry.socket, lent_readable_.Get(), FD_READ);
+    }
+  }
+  return lent_readable_.Get();
+}
+
+int CUDPSocketServer::ReadLent(LentBlockSink* sink, int max_datagrams) {
+  std::lock_guard<std::mutex> guard(reader_lock_);
+  if (lent_depth_ == 0 || borrower_ != GetCurrentThreadId() || sink == nullptr) return -1;
+  lent_sink_ = sink;
+  const int read = _ReadReadySockets(sink, max_datagrams);
+  lent_sink_ = nullptr;
+  return read;
+}
+
+void CUDPSocketServer::Return() {
+  std::lock_guard<std::mutex> guard(reader_lock_);
+  if (lent_depth_ == 0 || borrower_ != GetCurrentThreadId()) return;
+  if (--lent_depth_ > 0) return;
+  borrower_ = 0;
+  // Whatever waits unread sets the service thread's event at once.
+  for (const ListenEntry& entry : listen_entries_) {
+    WSAEventSelect(entry.socket, readable_.Get(), FD_READ);
+  }
+}
+
+int CUDPSocketServer::_ReadReadySockets(LentBlockSink* sink, int max_datagrams) {
   ORV_TRACE_SCOPE("CUDPSocketServer::CheckSocket");
   // The listen sockets are non-blocking, so each read either takes the
   // datagram that waits or says there is none: no readiness test first.
   char buffer[kReadBufferBytes];
-  bool served = false;
+  int read = 0;
   // The receive step may post events but never changes the listen list.
   for (size_t i = 0; i < listen_entries_.size(); ++i) {
     const ListenEntry entry = listen_entries_[i];
-    const int received = recv(entry.socket, buffer, sizeof buffer, 0);
-    if (received > 0) {
-      receive(entry.port, reinterpret_cast<const uint8_t*>(buffer),
-              static_cast<uint32_t>(received));
-      served = true;
-    } else if (received == SOCKET_ERROR) {
-      // Errors are ignored. A datagram longer than the buffer is taken and
-      // lost; nothing waiting, or any other error, leaves the socket to the wait.
-      if (WSAGetLastError() == WSAEMSGSIZE) served = true;
-    } else {
-      served = true;  // an empty datagram: read, nothing to receive
+    // The service thread takes one datagram per socket and looks at its
+    // window queue again; a borrower reads what waits, within its limit,
+    // until satisfied.
+    for (;;) {
+      if (sink != nullptr && (sink->Satisfied() || read >= max_datagrams)) return read;
+      const int received = recv(entry.socket, buffer, sizeof buffer, 0);
+      if (received > 0) {
+        receive(entry.port, reinterpret_cast<const uint8_t*>(buffer),
+                static_cast<uint32_t>(received));
+      } else if (received == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE) {
+        // Errors are ignored; nothing waiting, or any other error, leaves
+        // the socket to the wait.
+        break;
+      }
+      // A datagram longer than the buffer is taken and lost; an empty one is
+      // read with nothing to receive.
+      ++read;
+      if (sink == nullptr) break;
     }
   }
-  return served;
+  return read;
 }
 
 }  // namespace orv

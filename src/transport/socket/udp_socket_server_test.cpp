@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channel/message_receive_data.h"
@@ -238,6 +239,135 @@ TEST_F(UdpSocketServerTest, OtherProcessesNeitherCloseTheListenPortNorEndTheLoop
   const std::vector<Received> got = server_.WaitFor(2);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].bytes, std::vector<uint8_t>(10, 0x11));
+}
+
+// A borrower's sink: takes the blocks whose first byte is `wanted`.
+class TakingSink : public CSocketServerBase::LentBlockSink {
+ public:
+  explicit TakingSink(uint8_t wanted, size_t enough = 1) : wanted_(wanted), enough_(enough) {}
+  bool OnLentBlock(const MessageReceiveData& event) override {
+    if (event.Length() == 0 || event.Data()[0] != wanted_) return false;
+    taken.emplace_back(event.Data(), event.Data() + event.Length());
+    return true;
+  }
+  bool Satisfied() const override { return taken.size() >= enough_; }
+  std::vector<std::vector<uint8_t>> taken;
+
+ private:
+  uint8_t wanted_;
+  size_t enough_;
+};
+
+// The borrower's loop: waits for the event and reads until satisfied.
+bool ReadLentUntilSatisfied(CUDPSocketServer& server, HANDLE readable, TakingSink& sink) {
+  const DWORD start = GetTickCount();
+  while (!sink.Satisfied() && GetTickCount() - start < 5000) {
+    if (WaitForSingleObject(readable, 100) == WAIT_OBJECT_0 && server.ReadLent(&sink, 100) < 0) {
+      return false;
+    }
+  }
+  return sink.Satisfied();
+}
+
+// While lent, this thread reads: a block of two datagrams that it wants is
+// taken here, whole; the one-piece block it does not want, and one that came
+// while nobody read, reach the service thread, each once.
+TEST_F(UdpSocketServerTest, LentReadingTakesWhatTheSinkWantsTheRestReachesTheServiceThread) {
+  const HANDLE readable = server_.Lend();
+  ASSERT_NE(readable, nullptr);
+  // One borrower at a time.
+  HANDLE elsewhere = reinterpret_cast<HANDLE>(1);
+  std::thread([&] { elsewhere = server_.Lend(); }).join();
+  EXPECT_EQ(elsewhere, nullptr);
+
+  RawSender sender;
+  sender.Send(port_, Piece(700, 1500, 2, 0, 0, 1200, 0xAA));
+  sender.Send(port_, Piece(701, 5, 1, 0, 0, 5, 0xBB));
+  sender.Send(port_, Piece(700, 1500, 2, 1, 1200, 300, 0xAA));
+  TakingSink sink(0xAA);
+  ASSERT_TRUE(ReadLentUntilSatisfied(server_, readable, sink));
+  EXPECT_EQ(sink.taken[0], std::vector<uint8_t>(1500, 0xAA));
+  // Sent while lent, never read by the borrower: the service thread reads it
+  // once the reading is returned.
+  sender.Send(port_, Piece(702, 3, 1, 0, 0, 3, 0xCC));
+  Sleep(50);
+  server_.Return();
+
+  const std::vector<Received> got = server_.WaitFor(2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].bytes, std::vector<uint8_t>(5, 0xBB));
+  EXPECT_EQ(got[1].bytes, std::vector<uint8_t>(3, 0xCC));
+  EXPECT_EQ(sink.taken.size(), 1u);
+  Sleep(100);
+  EXPECT_EQ(server_.WaitFor(2).size(), 2u);  // nothing handled twice
+  EXPECT_EQ(server_.ReadLent(&sink, 100), -1);  // returned: nothing to read here
+}
+
+// A borrower reads no more than it asks for: the rest stays for its next
+// read (the event is set again) or, once returned, for the service thread.
+TEST_F(UdpSocketServerTest, LentReadingStopsAtItsLimit) {
+  const HANDLE readable = server_.Lend();
+  ASSERT_NE(readable, nullptr);
+  RawSender sender;
+  for (uint64_t id = 730; id < 735; ++id) sender.Send(port_, Piece(id, 1, 1, 0, 0, 1, 0x55));
+  Sleep(50);
+  TakingSink sink(0x66);  // wants none of them
+  ASSERT_EQ(WaitForSingleObject(readable, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(server_.ReadLent(&sink, 2), 2);
+  EXPECT_EQ(WaitForSingleObject(readable, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(server_.ReadLent(&sink, 1), 1);
+  server_.Return();
+  // The two it read went to the service thread as events, then the rest.
+  EXPECT_EQ(server_.WaitFor(5).size(), 5u);
+}
+
+// Lending nests on the borrowing thread; the reading comes back only with
+// the last Return, and a Return without a Lend changes nothing.
+TEST_F(UdpSocketServerTest, LendingNestsAndReturnsWithTheLastReturn) {
+  server_.Return();
+  const HANDLE outer = server_.Lend();
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(server_.Lend(), outer);
+  server_.Return();
+  RawSender sender;
+  sender.Send(port_, Piece(710, 2, 1, 0, 0, 2, 0xDD));
+  TakingSink sink(0xDD);
+  ASSERT_TRUE(ReadLentUntilSatisfied(server_, outer, sink));
+  server_.Return();
+  sender.Send(port_, Piece(711, 2, 1, 0, 0, 2, 0xDD));
+  const std::vector<Received> got = server_.WaitFor(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].bytes, std::vector<uint8_t>(2, 0xDD));
+}
+
+// The owner stops the server on another thread while the reading is lent and
+// the borrower keeps reading: no crash, nothing read after the socket went,
+// and the server starts and serves again.
+TEST_F(UdpSocketServerTest, StopWhileTheReadingIsLent) {
+  const HANDLE readable = server_.Lend();
+  ASSERT_NE(readable, nullptr);
+  RawSender sender;
+  std::thread stopper([&] {
+    Sleep(30);
+    server_.RemoveListenPort(port_);
+    server_.Stop();
+  });
+  TakingSink sink(0xEE, 1000);  // never satisfied
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 300) {
+    sender.Send(port_, Piece(720 + (GetTickCount() - start), 1, 1, 0, 0, 1, 0xEE));
+    if (WaitForSingleObject(readable, 5) == WAIT_OBJECT_0) server_.ReadLent(&sink, 100);
+  }
+  stopper.join();
+  server_.Return();
+  EXPECT_EQ(server_.Window(), nullptr);
+  EXPECT_GT(sink.taken.size(), 0u);
+  ASSERT_TRUE(server_.Start());
+  ASSERT_TRUE(server_.AddListenPort(port_));
+  sender.Send(port_, Piece(800, 2, 1, 0, 0, 2, 0x99));
+  std::vector<Received> got = server_.WaitFor(1);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().bytes, std::vector<uint8_t>(2, 0x99));
 }
 
 TEST(UdpSocketServer, IdleServerSleepsWithAndWithoutListenPorts) {
