@@ -1,80 +1,106 @@
 // The cross-process lock of one registry segment: the named auto-reset event
-// every participant waits on, plus two companion named mutexes that only our
-// own participants use, so that a holder that dies inside the lock does not
-// block the registry for ever.
+// every participant waits on (the lock itself, shared with participants that
+// know nothing else), plus an owner word of our own that lets a waiter take
+// over the lock of a holder of ours that died inside it.
 //
-// Why two mutexes. The event is the lock; it cannot tell a dead holder from a
-// slow one. A mutex can: when its owner dies, the next wait on it returns
-// WAIT_ABANDONED.
-//  - "holder" mutex: owned by our participant exactly while it holds the event
-//    (taken after the event is won, released before the event is set again).
-//    So an abandoned holder mutex means one of ours died inside the lock, with
-//    the event still consumed: nobody else, ours or event-only, can win it.
-//  - "entry" mutex: owned by our participant for the whole of one attempt to
-//    take the lock. Only the entry owner ever looks at the holder mutex
-//    without holding the event. Looking means owning it for a moment; if that
-//    looker died right then, the holder mutex would be abandoned with the event
-//    perhaps won by an event-only participant. The looker dies holding the
-//    entry mutex too, so whoever next wins the entry mutex sees WAIT_ABANDONED
-//    there, distrusts an abandoned holder mutex for this attempt and clears it.
+// The owner word. A 64-bit word in a small named segment beside the event
+// (registry/lock_owner.h: its name derives from the event's name, its stamp
+// is process id + low half of the process creation time). Only our own
+// participants use it; no registry layout contains it.
+//  - Entering: wait for the event; once won, stamp the word with our stamp
+//    (one interlocked store).
+//  - Leaving: clear the word if it holds our stamp (one compare-exchange),
+//    then set the event.
+//  - Take-over: a wait that timed out reads the word. Zero: the holder is
+//    event-only, or one of ours in one of the windows below; a time-out. A
+//    stamp whose process has ended, or whose process id now belongs to a
+//    process created at another time: the holder died inside, with the event
+//    still consumed; one compare-exchange from that stamp to ours makes us
+//    the holder. Any other stamp (a live holder, or this process): a time-out.
+// So the fast path is the event wait and the set, plus two interlocked
+// instructions on a view mapped once per lock object.
 //
-// Taking the lock (time-out T for the whole attempt):
-//  1. wait for the entry mutex (T); a time-out is a time-out.
-//  2. wait for the event (what is left of T).
-//     - won: take the holder mutex (it is free or abandoned; either way it is
-//       ours now). Entered.
-//     - timed out, entry won cleanly: look at the holder mutex without waiting.
-//       Abandoned: the holder died inside; keep the holder mutex and count the
-//       still-consumed event as ours (take-over). Entered. Free: the holder is
-//       event-only or just leaving; give it back. Owned: a live holder of ours.
-//       Both are a time-out.
-//     - timed out after an abandoned entry: take and give back the holder
-//       mutex to clear any false abandonment. A time-out.
-//  3. give back the entry mutex.
-// Leaving: give back the holder mutex, then set the event.
+// Why never two holders. The word holds a stamp only between a holder's
+// winning the event and its setting it again, and a dead process never writes
+// again; so a stamp of a dead process means the event is still consumed by
+// it, and the compare-exchange lets exactly one waiter replace that stamp.
+// Event-only participants never touch the word, and a stamp is never taken
+// over while its process lives ("alive" whenever the check is in doubt:
+// access denied and the like).
 //
-// Two holders never happen: a take-over happens only while the event is
-// consumed by the dead holder, and leaving sets it exactly once. A holder of
-// ours that is alive, or one that uses only the event, still makes every
-// waiter time out. What this cannot recover (the event stays consumed, as
-// without companions): a holder that dies between winning the event and taking
-// the holder mutex, or between giving it back and setting the event, and a
-// holder that dies while a looker dies as well.
+// Why no waiter delays anyone. Waiting is the event wait alone: a waiter that
+// is suspended or dies while waiting holds nothing (the system does not hand
+// the event to a suspended waiter).
 //
-// Mutex ownership belongs to a thread: take and leave on the same thread.
+// The windows that remain (the event stays consumed with the word clear, so
+// every later wait times out, as with a bare event):
+//  - a holder of ours that dies after the system gave it the event and before
+//    its stamp: the return from the wait plus one store; under Wine also the
+//    wineserver's reply travelling to the waiting thread. A waiter killed at
+//    that instant has become such a holder.
+//  - a holder of ours that dies after clearing the word and before the set
+//    has reached the system: one call's way to the kernel (the wineserver).
+//  - a holder that uses only the event: nobody can tell it died.
+//  - a participant of ours whose owner segment could not be set up (logged
+//    once by Create): it runs as an event-only participant.
+// And for as long as they last:
+//  - a holder thread that died while its process lives: the process is
+//    alive, so nobody takes over until it ends.
+//  - a dead holder whose process cannot be checked (access denied while
+//    some other process still holds a handle to it): "alive".
+// Suspending a thread right after the system gave it the event makes it a
+// suspended holder: the others time out until it runs again.
+// A local process that writes the word or sets the event can let two holders
+// in; it could always do so by setting the event.
+//
+// Any thread may acquire and any thread of the same process release. One
+// object is used by the threads of its owner (see CSharedManagerBase).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "process/scoped_handle.h"
+#include "registry/mapped_view.h"
 
 class RegistryLock {
  public:
-  // Outcome of Acquire.
-  enum Entry { kEntered, kTimedOut, kFailed };
+  // Outcome of Acquire. kTakenOver: entered by taking over the lock of a
+  // holder that died inside it.
+  enum Entry { kEntered, kTakenOver, kTimedOut, kFailed };
 
   RegistryLock() = default;
   RegistryLock(const RegistryLock&) = delete;
   RegistryLock& operator=(const RegistryLock&) = delete;
 
-  // Creates or opens the named event (auto-reset, initially signalled) and its
-  // companions. False when the event cannot be had; without companions the
-  // lock still works, only without take-over.
+  // Creates or opens the named event (auto-reset, initially signalled) and
+  // maps the owner word. False when the event cannot be had. Without the
+  // owner word (one "[!P-RL-C!]" Warning line) the lock still works, only
+  // without take-over.
   bool Create(const std::string& event_name);
   void Close();
   bool Valid() const { return event_.Valid(); }
+  // True when the owner word is mapped, i.e. a dead holder can be taken over.
+  bool CanTakeOver() const { return owner_ != nullptr; }
 
-  // `holds_holder` tells Release whether the holder mutex was taken.
-  Entry Acquire(uint32_t timeout_ms, bool* holds_holder);
-  void Release(bool holds_holder);
+  // Waits at most `timeout_ms` for the event; on a time-out takes over from
+  // a dead holder of ours, if there is one.
+  Entry Acquire(uint32_t timeout_ms);
+  // Leaves a lock entered or taken over.
+  void Release();
 
-  // The companions' names for an event name (for tests and tools).
-  static std::string HolderName(const std::string& event_name);
-  static std::string EntryName(const std::string& event_name);
+  // This process's stamp (registry/lock_owner.h), computed once.
+  static uint64_t OwnStamp();
+  // False only when the process of `stamp` has certainly ended or its id
+  // belongs to a process created at another time.
+  static bool StampAlive(uint64_t stamp);
 
  private:
+  bool TakeOverFromDeadOwner();
+
   ScopedHandle event_;
-  ScopedHandle holder_;
-  ScopedHandle entry_;
+  ScopedHandle owner_mapping_;
+  MappedView owner_view_;
+  // The owner word in owner_view_ (8-byte aligned: the view's first bytes).
+  volatile int64_t* owner_ = nullptr;
 };

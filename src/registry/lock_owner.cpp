@@ -1,0 +1,17 @@
+#include "registry/lock_owner.h"
+
+namespace lock_owner {
+
+std::string SegmentName(const std::string& event_name) {
+  uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a, 64 bits
+  for (unsigned char c : event_name) {
+    hash ^= c;
+    hash *= 0x100000001B3ull;
+  }
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string name = "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-LOCKOWNER-";
+  for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(hash >> shift) & 0xF];
+  return name;
+}
+
+}  // namespace lock_owner
