@@ -6,7 +6,13 @@
 //   insert <group> <ready> <module> <port> <node id> [expected node id]
 //   lock <group> <ready>        holds the node registry's lock until quit
 //   eventonly <group> <ready>   holds only the lock event, as a participant
-//                               without the companion mutexes would
+//                               that knows nothing of the owner word would
+//   cslock <group> <ready>      holds the client-server registry's lock
+//   holdlock <event> <ready>    holds a RegistryLock on the event named so
+//   waitlock <event> <ready> <time-out>
+//                               sets the ready event, then waits for the
+//                               lock; exits at once, 0 when it got in (and
+//                               left again), 1 when its wait timed out
 //   foreign <mapping> <ready> <size> <offset> <value>
 //                               a segment with a node header, one word changed
 #include <windows.h>
@@ -16,8 +22,10 @@
 #include <string>
 
 #include "process/scoped_handle.h"
+#include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
 #include "registry/node_table.h"
+#include "registry/registry_lock.h"
 #include "registry/shared_lock.h"
 
 namespace {
@@ -53,6 +61,31 @@ int main(int argc, char** argv) {
     if (!nodes.Init(group, 1000) || !nodes.IsOpen()) return Finish(ready, 1);
     SharedLock lock(nodes);
     return Finish(ready, lock.IsTimeout() ? 1 : 0);
+  }
+  if (command == "cslock") {
+    CClientServerDataManager registry;
+    if (!registry.Init(group, 200) || !registry.IsOpen()) return Finish(ready, 1);
+    SharedLock lock(registry);
+    return Finish(ready, lock.IsTimeout() ? 1 : 0);
+  }
+  if (command == "holdlock") {
+    RegistryLock lock;
+    if (!lock.Create(group)) return Finish(ready, 1);
+    const RegistryLock::Entry entry = lock.Acquire(1000);
+    const bool entered = entry == RegistryLock::kEntered || entry == RegistryLock::kTakenOver;
+    const int code = Finish(ready, entered ? 0 : 1);
+    if (entered) lock.Release();
+    return code;
+  }
+  if (command == "waitlock" && argc >= 5) {
+    RegistryLock lock;
+    if (!lock.Create(group)) return 2;
+    ScopedHandle ready_event(CreateEventA(nullptr, TRUE, FALSE, ready));
+    SetEvent(ready_event.Get());
+    const RegistryLock::Entry entry = lock.Acquire(Number(argv[4]));
+    if (entry != RegistryLock::kEntered && entry != RegistryLock::kTakenOver) return 1;
+    lock.Release();
+    return 0;
   }
   if (command == "eventonly") {
     const std::string name = std::string(group) + "@" + CNodeDataManager::kLockSuffix;

@@ -43,6 +43,8 @@ class RegistryTestProcess {
   }
 
   DWORD Pid() const { return pid_; }
+  // Stops and restarts its main thread (the one that runs the command).
+  void Suspend() { SuspendThread(thread_.Get()); }
   void Resume() { ResumeThread(thread_.Get()); }
   // True when the helper did its work and is waiting to quit.
   bool WaitReady() {
