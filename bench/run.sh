@@ -5,6 +5,8 @@
 # benchmark's idle phase (Wine does its message and socket work there).
 #   usage: bench/run.sh [--iterations N]     (builds into ./build-win;
 #          ORV_BUILD=<folder> picks another build folder)
+#          bench/run.sh --torture [options]  runs the registry lock torture
+#          (lock_torture.exe, options in bench/lock_torture.cpp) instead
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -21,6 +23,13 @@ prefix=$(cd "$win" && pwd)/wineprefix
 # A wineserver that runs already for this prefix is used and left running.
 if "$top/scripts/wine-prefix.sh" start "$prefix"; then
   trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT
+fi
+
+if [ "${1:-}" = --torture ]; then
+  shift
+  WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32 DISPLAY= \
+    wine "$win/bin/lock_torture.exe" "$@" </dev/null
+  exit
 fi
 
 # The prefix's wineserver works in a folder .../server-<device>-<inode> of it.
