@@ -245,31 +245,43 @@ DeathStats::Outcome Torture::AwaitRecovery(LONG entries_before, LONG takeovers_b
 }
 
 void Torture::ResetStuckLock() {
-  ++resets_;
   InterlockedExchange(&board_->pause, 1);
+  // One that has not reached its loop yet will find the pause there.
   const DWORD start = GetTickCount();
+  bool all_paused = true;
   for (auto& p : participants_) {
-    while (p->alive && !SlotOf(p.get()).idle && GetTickCount() - start < 10 * options_.timeout_ms)
+    while (p->alive && SlotOf(p.get()).thread_id && !SlotOf(p.get()).idle) {
+      if (GetTickCount() - start > 10 * options_.timeout_ms) {
+        all_paused = false;
+        break;
+      }
       Sleep(1);
+    }
   }
-  // Nobody is inside or waiting now: the event is consumed by the dead one.
-  const std::string event_name = EventName(group_);
-  ScopedHandle event(OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, event_name.c_str()));
-  ScopedHandle owner(OpenFileMappingA(FILE_MAP_WRITE, FALSE,
-                                      lock_owner::SegmentName(event_name).c_str()));
-  MappedView view(owner ? MapViewOfFile(owner.Get(), FILE_MAP_WRITE, 0, 0, lock_owner::kSegmentSize)
-                        : nullptr,
-                  lock_owner::kSegmentSize, true);
-  if (view) InterlockedExchange64(static_cast<volatile LONG64*>(view.Get()), 0);
-  WaitForSingleObject(event.Get(), 0);
-  SetEvent(event.Get());
-  InterlockedExchange(&board_->holder, 0);
+  if (all_paused) {
+    // Nobody is inside or waiting: the event is consumed by the dead one.
+    ++resets_;
+    const std::string event_name = EventName(group_);
+    ScopedHandle event(OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, event_name.c_str()));
+    ScopedHandle owner(OpenFileMappingA(FILE_MAP_WRITE, FALSE,
+                                        lock_owner::SegmentName(event_name).c_str()));
+    MappedView view(
+        owner ? MapViewOfFile(owner.Get(), FILE_MAP_WRITE, 0, 0, lock_owner::kSegmentSize)
+              : nullptr,
+        lock_owner::kSegmentSize, true);
+    if (view) InterlockedExchange64(static_cast<volatile LONG64*>(view.Get()), 0);
+    WaitForSingleObject(event.Get(), 0);
+    SetEvent(event.Get());
+    InterlockedExchange(&board_->holder, 0);
+  } else {
+    std::fprintf(stderr, "lock_torture: a participant did not pause; the lock is left as it is\n");
+  }
   InterlockedExchange(&board_->pause, 0);
 }
 
 void Torture::FileDeath(Participant* p, DeathStats* stats) {
   Slot& slot = SlotOf(p);
-  p->process.WaitExit(20000);
+  if (!p->process.WaitExit(20000)) p->process.Terminate(9, 20000);  // never marked dead alive
   slot.dead = 1;
   p->alive = false;
   p->thread.Reset();

@@ -42,14 +42,20 @@ class ParticipantLock {
   ScopedHandle event_;
 };
 
-// Marks `id` as the one inside. A mark left by a participant the parent has
-// killed is taken over; one left by a live participant is a second holder.
+// Marks `id` as the one inside. A mark left by a participant that died inside
+// is taken over; one left by a live participant is a second holder. The
+// parent marks a victim dead a moment after its end (once its wait on the
+// process returns), and a take-over may come sooner (a waiter whose time-out
+// had passed while it was suspended), so the mark gets that moment.
 void MarkInside(Board* board, LONG id) {
   const LONG previous = InterlockedCompareExchange(&board->holder, id, 0);
   if (previous == 0) return;
-  if (previous > 0 && previous <= kMaxSlots && board->slots[previous - 1].dead &&
-      InterlockedCompareExchange(&board->holder, id, previous) == previous) {
-    return;
+  if (previous > 0 && previous <= kMaxSlots) {
+    const Slot& other = board->slots[previous - 1];
+    const LONG64 deadline = Now() + TicksPerSecond() / 10;
+    while (!other.dead && Now() < deadline) Sleep(0);
+    if (other.dead && InterlockedCompareExchange(&board->holder, id, previous) == previous)
+      return;
   }
   InterlockedIncrement(&board->violations);
   std::fprintf(stderr, "lock_torture: slot %ld entered while slot %ld was inside\n",

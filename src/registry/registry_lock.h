@@ -39,7 +39,14 @@
 //    wineserver's reply travelling to the waiting thread. A waiter killed at
 //    that instant has become such a holder.
 //  - a holder of ours that dies after clearing the word and before the set
-//    has reached the system: one call's way to the kernel (the wineserver).
+//    has reached the system: one call's way into the kernel. Under Wine that
+//    is the SetEvent request's trip to the wineserver (tens of microseconds),
+//    and a TerminateProcess sent by another process shortly before overtakes
+//    it there while the victim still runs on (bench/lock_torture.cpp counts
+//    these deaths as "leaving").
+//    The word cannot be cleared after the set instead: a holder dying between
+//    the two would leave its stamp while an event-only participant holds the
+//    lock, and a waiter would take that over.
 //  - a holder that uses only the event: nobody can tell it died.
 //  - a participant of ours whose owner segment could not be set up (logged
 //    once by Create): it runs as an event-only participant.
