@@ -70,16 +70,6 @@ struct Options {
   int holders = 3;
 };
 
-double Milliseconds(LONG64 ticks) {
-  return static_cast<double>(ticks) * 1000.0 / static_cast<double>(TicksPerSecond());
-}
-LONG64 Ticks(double microseconds) {
-  return static_cast<LONG64>(microseconds * static_cast<double>(TicksPerSecond()) / 1e6);
-}
-void SpinUntil(LONG64 deadline) {
-  while (Now() < deadline) YieldProcessor();
-}
-
 // --- cost: lock+unlock against the bare event, uncontended, shuffled ------
 
 struct Cost {

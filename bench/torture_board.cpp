@@ -59,4 +59,14 @@ LONG64 TicksPerSecond() {
   return frequency;
 }
 
+LONG64 Ticks(LONG64 microseconds) { return microseconds * TicksPerSecond() / 1000000; }
+
+double Milliseconds(LONG64 ticks) {
+  return static_cast<double>(ticks) * 1000.0 / static_cast<double>(TicksPerSecond());
+}
+
+void SpinUntil(LONG64 deadline) {
+  while (Now() < deadline) YieldProcessor();
+}
+
 }  // namespace torture

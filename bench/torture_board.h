@@ -90,5 +90,9 @@ std::string BoardName(const std::string& group);
 // QueryPerformanceCounter ticks.
 LONG64 Now();
 LONG64 TicksPerSecond();
+LONG64 Ticks(LONG64 microseconds);
+double Milliseconds(LONG64 ticks);
+// Busy-waits (as a hold does its work) until Now() reaches `deadline`.
+void SpinUntil(LONG64 deadline);
 
 }  // namespace torture

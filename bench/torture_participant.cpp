@@ -10,12 +10,6 @@
 namespace torture {
 namespace {
 
-void SpinUntil(LONG64 deadline) {
-  while (Now() < deadline) YieldProcessor();
-}
-
-LONG64 Microseconds(LONG us) { return us * TicksPerSecond() / 1000000; }
-
 // The lock as this kind of participant takes it.
 class ParticipantLock {
  public:
@@ -107,10 +101,10 @@ int RunParticipant(const ParticipantOptions& options) {
 
     if (slot.end_inside) {
       // A crash inside the lock: this process ends at a random instant of the hold.
-      SpinUntil(start + Microseconds(std::uniform_int_distribution<LONG>(0, hold_us - 1)(random)));
+      SpinUntil(start + Ticks(std::uniform_int_distribution<LONG>(0, hold_us - 1)(random)));
       TerminateProcess(GetCurrentProcess(), 9);
     }
-    SpinUntil(start + Microseconds(hold_us));
+    SpinUntil(start + Ticks(hold_us));
 
     if (board->holder != id) {
       InterlockedIncrement(&board->violations);
@@ -121,7 +115,7 @@ int RunParticipant(const ParticipantOptions& options) {
     InterlockedCompareExchange(&board->holder, 0, id);
     lock.Leave();
     slot.phase = kOutside;
-    SpinUntil(Now() + Microseconds(gap(random)));
+    SpinUntil(Now() + Ticks(gap(random)));
   }
   return 0;
 }

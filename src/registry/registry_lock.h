@@ -43,7 +43,9 @@
 //    is the SetEvent request's trip to the wineserver (tens of microseconds),
 //    and a TerminateProcess sent by another process shortly before overtakes
 //    it there while the victim still runs on (bench/lock_torture.cpp counts
-//    these deaths as "leaving").
+//    these deaths as "leaving"). A wineserver call of its own before the
+//    clear would let such a kill arrive first, at one more round trip for
+//    every lock.
 //    The word cannot be cleared after the set instead: a holder dying between
 //    the two would leave its stamp while an event-only participant holds the
 //    lock, and a waiter would take that over.
