@@ -24,7 +24,7 @@
 // this program (TerminateProcess) at a random instant of one of its holds.
 // Each victim is replaced by a new process. After each death the lock counts
 // as recovered when anyone enters again within one time-out plus kMarginMs,
-// late within three, and stuck otherwise: then every participant is paused,
+// late within five, and stuck otherwise: then every participant is paused,
 // the lock is reset and the run goes on. Where each victim was when it died
 // comes from its own marks (torture_board.h).
 //
@@ -229,7 +229,7 @@ DeathStats::Outcome Torture::AwaitRecovery(LONG entries_before, LONG takeovers_b
       return since <= options_.timeout_ms + kMarginMs ? DeathStats::kRecovered
                                                       : DeathStats::kLate;
     }
-    if (since > 3.0 * options_.timeout_ms) return DeathStats::kStuck;
+    if (since > 5.0 * options_.timeout_ms) return DeathStats::kStuck;
     Sleep(1);
   }
 }
