@@ -11,8 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/timer_message.h"
 #include "echo_protocol.h"
 #include "frame_sizes.h"
+#include "transport/msgwnd/window_port.h"
+
+namespace orv {
 
 namespace {
 
@@ -89,12 +93,12 @@ struct UdpSocket {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int BenchEchoMain(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: bench_echo <window of orv_bench, hexadecimal>\n");
     return 2;
   }
-  g_bench = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoul(argv[1], nullptr, 16)));
+  g_bench = WindowFromPort(static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 16)));
   if (!IsWindow(g_bench)) return 2;
 
   WSADATA wsa;
@@ -125,11 +129,22 @@ int main(int argc, char** argv) {
   std::thread udp_thread(UdpEcho, udp);
   PostMessageW(g_bench, kHello, ntohs(address.sin_port), reinterpret_cast<LPARAM>(window));
   MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // No timer of ours has a callback: one with an address is forged.
+    if (!IsTimerWithCallback(message.message, static_cast<uintptr_t>(message.lParam))) {
+      DispatchMessageW(&message);
+    }
+  }
   // Closing the socket ends the echo thread's recvfrom.
   closesocket(owner.socket);
   owner.socket = INVALID_SOCKET;
   udp_thread.join();
   DestroyWindow(window);
   return 0;
+}
+
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  return orv::BenchEchoMain(argc, argv);
 }

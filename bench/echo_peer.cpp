@@ -1,14 +1,16 @@
 #include "echo_peer.h"
 
+#include "base/timer_message.h"
 #include "echo_protocol.h"
-#include "exe_folder.h"
 #include "frame_sizes.h"
+#include "transport/msgwnd/window_port.h"
+
+namespace orv {
 
 EchoPeer::~EchoPeer() {
   // The helper ends by itself once this window is gone.
   if (window_) DestroyWindow(window_);
-  if (helper_ && WaitForSingleObject(helper_.Get(), 3000) == WAIT_TIMEOUT)
-    TerminateProcess(helper_.Get(), 1);
+  if (helper_.Started() && !helper_.WaitExit(3000)) helper_.Terminate(1, 0);
   if (socket_ != INVALID_SOCKET) closesocket(socket_);
 }
 
@@ -61,20 +63,12 @@ bool EchoPeer::Start(std::string* error) {
   setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout_ms),
              sizeof(timeout_ms));
 
-  const std::wstring path = ExeFolder() + L"bench_echo.exe";
   wchar_t window_text[20];
-  swprintf(window_text, 20, L"%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window_)));
-  std::wstring command = L"\"" + path + L"\" " + window_text;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(path.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &info)) {
+  swprintf(window_text, 20, L"%lx", static_cast<unsigned long>(PortFromWindow(window_)));
+  if (!helper_.Start(L"bench_echo.exe", {window_text})) {
     *error = "cannot start bench_echo.exe beside the benchmark";
     return false;
   }
-  helper_.Reset(info.hProcess);
-  CloseHandle(info.hThread);
   if (!PumpUntil(hello_, 10000)) {
     *error = "bench_echo.exe did not say hello";
     return false;
@@ -91,7 +85,11 @@ bool EchoPeer::PumpUntil(const bool& flag, DWORD timeout_ms) {
                                 MWMO_INPUTAVAILABLE);
     MSG message;
     // Peeking also delivers the messages other processes send to the window.
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (!IsTimerWithCallback(message.message, static_cast<uintptr_t>(message.lParam))) {
+        DispatchMessageW(&message);
+      }
+    }
   }
   return true;
 }
@@ -137,3 +135,5 @@ bool EchoPeer::UdpRoundTrip(const std::vector<uint32_t>& request, uint32_t respo
   }
   return true;
 }
+
+}  // namespace orv

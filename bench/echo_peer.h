@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "process/scoped_handle.h"
+#include "support/child_process.h"
+
+namespace orv {
 
 class EchoPeer {
  public:
@@ -38,9 +40,11 @@ class EchoPeer {
   HWND echo_window_ = nullptr;
   uint16_t echo_port_ = 0;
   SOCKET socket_ = INVALID_SOCKET;
-  ScopedHandle helper_;
+  ChildProcess helper_;
   bool hello_ = false;
   bool pong_ = false;
   uint32_t expected_pong_ = 0;
   std::vector<uint8_t> buffer_;
 };
+
+}  // namespace orv

@@ -15,6 +15,10 @@
 
 #include <cstdint>
 
+#include "base/little_endian.h"
+
+namespace orv {
+
 constexpr ULONG_PTR kPing = 0x4F525650;  // "PVRO"
 constexpr ULONG_PTR kPong = 0x4F52564F;
 constexpr UINT kHello = WM_APP + 1;
@@ -23,13 +27,4 @@ constexpr uint32_t kMaxEchoBytes = 16384;
 constexpr uint32_t kEchoPieceHeader = 32;
 constexpr uint32_t kEchoMaxDatagram = 1232;
 
-inline uint32_t LoadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-inline void StoreU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
+}  // namespace orv

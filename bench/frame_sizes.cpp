@@ -7,6 +7,8 @@
 #include "message/record_text.h"
 #include "transport/socket/subblock_header.h"
 
+namespace orv {
+
 namespace {
 
 // Header fields as a live exchange has them: a node id, a module, a sequence.
@@ -94,3 +96,5 @@ ExchangeSizes WebGetLoginStateFrames(const std::u16string& name, const StateAnsw
   sizes.response = StateAnswerFrame<kCmdWebGetLoginState>(request, answer);
   return sizes;
 }
+
+}  // namespace orv

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace orv {
+
 class INMessage;
 
 // The channel frame of `message` (its current image). The scrambler's lead-in
@@ -39,3 +41,5 @@ ExchangeSizes SetLoginState2Frames(const std::u16string& name1, const std::u16st
                                    const std::string& text);
 // The web GetLoginState: both name fields hold the one name.
 ExchangeSizes WebGetLoginStateFrames(const std::u16string& name, const StateAnswer& answer);
+
+}  // namespace orv

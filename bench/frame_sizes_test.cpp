@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace orv {
+
 TEST(FrameSizes, DatagramsOfAtMost1200FrameBytes) {
   struct Case {
     uint32_t frame;
@@ -53,3 +55,5 @@ TEST(FrameSizes, SetLoginState2EndsAtItsText) {
   EXPECT_GE(sizes.response, 8 + 6 + 12 + 28 + 1);
   EXPECT_LE(sizes.response, 8 + 9 + 12 + 28 + 1);
 }
+
+}  // namespace orv

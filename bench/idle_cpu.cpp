@@ -1,5 +1,9 @@
 #include "idle_cpu.h"
 
+#include "base/timer_message.h"
+
+namespace orv {
+
 namespace {
 
 double Ms(const FILETIME& time) {
@@ -32,7 +36,11 @@ IdleCpu MeasureIdleCpu(DWORD ms) {
     if (spent >= ms) break;
     MsgWaitForMultipleObjectsEx(0, nullptr, ms - spent, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (!IsTimerWithCallback(message.message, static_cast<uintptr_t>(message.lParam))) {
+        DispatchMessageW(&message);
+      }
+    }
   }
   QueryPerformanceCounter(&now);
   Times(&user1, &kernel1);
@@ -44,3 +52,5 @@ IdleCpu MeasureIdleCpu(DWORD ms) {
     result.percent_of_core = (result.user_ms + result.kernel_ms) / (result.seconds * 10.0);
   return result;
 }
+
+}  // namespace orv

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace orv {
+
 struct IdleCpu {
   double seconds = 0;      // wall time measured
   double user_ms = 0;      // CPU time of every thread of the process
@@ -13,3 +15,5 @@ struct IdleCpu {
 
 // Pumps this thread's messages for `ms` and reads GetProcessTimes around it.
 IdleCpu MeasureIdleCpu(DWORD ms);
+
+}  // namespace orv

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace orv {
+
 namespace {
 
 double NearestRank(const std::vector<double>& sorted, double p) {
@@ -47,3 +49,5 @@ std::string RatioLine(const std::string& name, const LatencySummary& library,
                 Ratio(library.p99_us, floor.p99_us).c_str());
   return text;
 }
+
+}  // namespace orv

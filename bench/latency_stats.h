@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace orv {
+
 struct LatencySummary {
   size_t count = 0;
   double median_us = 0;
@@ -21,3 +23,5 @@ LatencySummary Summarize(std::vector<double> samples_us);
 std::string SummaryLine(const std::string& name, const LatencySummary& summary);
 std::string RatioLine(const std::string& name, const LatencySummary& library,
                       const LatencySummary& floor);
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace orv {
+
 TEST(LatencyStats, NearestRankMedianAndP99) {
   struct Case {
     std::vector<double> samples;
@@ -34,3 +36,5 @@ TEST(LatencyStats, RatioOfLibraryToFloor) {
   EXPECT_NE(line.find("1.50x"), std::string::npos) << line;
   EXPECT_NE(line.find(" -"), std::string::npos) << line;  // no floor p99
 }
+
+}  // namespace orv

@@ -44,15 +44,17 @@
 #include <vector>
 
 #include "latency_stats.h"
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "registry/lock_owner.h"
 #include "registry/mapped_view.h"
 #include "registry/registry_lock.h"
-#include "testsupport/child_process.h"
+#include "support/child_process.h"
 #include "torture_board.h"
 #include "torture_participant.h"
 
-using namespace torture;
+namespace orv {
+
+namespace torture {
 
 namespace {
 
@@ -181,12 +183,10 @@ bool Torture::Spawn(LONG kind) {
   auto p = std::make_unique<Participant>();
   p->slot = next_slot_++;
   p->kind = kind;
-  const std::wstring arguments = L"--child " + std::to_wstring(kind) + L" " +
-                                 std::wstring(group_.begin(), group_.end()) + L" " +
-                                 std::to_wstring(p->slot) + L" " +
-                                 std::to_wstring(options_.timeout_ms) + L" " +
-                                 std::to_wstring(random_());
-  if (!p->process.Start(L"lock_torture.exe", arguments, ChildProcess::kInheritInput)) return false;
+  const std::vector<std::wstring> arguments = {
+      L"--child", std::to_wstring(kind), WideFromAnsi(group_), std::to_wstring(p->slot),
+      std::to_wstring(options_.timeout_ms), std::to_wstring(random_())};
+  if (!p->process.Start(L"lock_torture.exe", arguments)) return false;
   participants_.push_back(std::move(p));
   return true;
 }
@@ -507,7 +507,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int LockTortureMain(int argc, char** argv) {
   if (argc == 7 && std::strcmp(argv[1], "--child") == 0) {
     ParticipantOptions child;
     child.kind = std::atol(argv[2]);
@@ -552,4 +552,12 @@ int main(int argc, char** argv) {
   torture.Report(cost);
   if (!options.check) return 0;
   return torture.Judge() ? 0 : 1;
+}
+
+}  // namespace torture
+
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  return orv::torture::LockTortureMain(argc, argv);
 }

@@ -23,7 +23,9 @@
 #include "read_only_segment.h"
 #include "registry/client_server_data_layout.h"
 #include "registry/client_server_data_manager.h"
-#include "service_process.h"
+#include "support/state_service_process.h"
+
+namespace orv {
 
 namespace {
 
@@ -110,7 +112,7 @@ std::string Sizes(const std::vector<uint32_t>& datagrams) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int OrvBenchMain(int argc, char** argv) {
   int iterations = 2000;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) {
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
               kWarmUp);
 
   // A service that runs already is used; otherwise the benchmark starts one.
-  ServiceProcess service;
+  std::unique_ptr<StateServiceProcess> service;
   {
     StateSession probe;
     if (!probe.Open(&error)) {
@@ -141,10 +143,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!probe->IsServerAlive()) {
-      if (!service.Start(20000, &error)) {
-        std::printf("no state service: %s; the library figures are skipped\n\n", error.c_str());
-      } else {
+      service = std::make_unique<StateServiceProcess>();
+      if (service->WaitReady(20000)) {
         std::printf("started orv-state-service.exe\n\n");
+      } else {
+        error = !service->Started()      ? "cannot start orv-state-service.exe beside the benchmark"
+                : service->StillRunning() ? "orv-state-service.exe printed no ready line in time"
+                                          : "orv-state-service.exe ended before it was ready";
+        service.reset();
+        std::printf("no state service: %s; the library figures are skipped\n\n", error.c_str());
       }
     }
   }
@@ -258,4 +265,10 @@ int main(int argc, char** argv) {
   Print("  (the process clock counts in steps of about 10 ms; bench/run.sh also shows the"
         " wineserver's CPU time)");
   return 0;
+}
+
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  return orv::OrvBenchMain(argc, argv);
 }

@@ -20,14 +20,13 @@ if ! cmake --build "$win" -j "$(nproc)" >"$win/bench-build.log" 2>&1; then
 fi
 
 prefix=$(cd "$win" && pwd)/wineprefix
-# A wineserver that runs already for this prefix is used and left running.
-if "$top/scripts/wine-prefix.sh" start "$prefix"; then
-  trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT
-fi
+# A wineserver that already runs for this prefix is used and left running.
+. "$top/scripts/use-wineserver.sh"
+use_wineserver "$prefix"
 
 if [ "${1:-}" = --torture ]; then
   shift
-  WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32 DISPLAY= \
+  WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 DISPLAY= \
     wine "$win/bin/lock_torture.exe" "$@" </dev/null
   exit
 fi
@@ -60,5 +59,5 @@ while IFS= read -r line; do
         ;;
     esac
   fi
-done < <(WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32 DISPLAY= \
+done < <(WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 DISPLAY= \
            wine "$win/bin/orv_bench.exe" "$@" </dev/null 2>&1 || echo "orv_bench failed: $?")

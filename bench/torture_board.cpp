@@ -2,6 +2,8 @@
 
 #include "registry/client_server_data_manager.h"
 
+namespace orv {
+
 namespace torture {
 
 const char* KindName(LONG kind) {
@@ -70,3 +72,5 @@ void SpinUntil(LONG64 deadline) {
 }
 
 }  // namespace torture
+
+}  // namespace orv

@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <string>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "registry/mapped_view.h"
+
+namespace orv {
 
 namespace torture {
 
@@ -96,3 +98,5 @@ double Milliseconds(LONG64 ticks);
 void SpinUntil(LONG64 deadline);
 
 }  // namespace torture
+
+}  // namespace orv

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <random>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "registry/registry_lock.h"
 #include "torture_board.h"
+
+namespace orv {
 
 namespace torture {
 namespace {
@@ -121,3 +123,5 @@ int RunParticipant(const ParticipantOptions& options) {
 }
 
 }  // namespace torture
+
+}  // namespace orv

@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace orv {
+
 namespace torture {
 
 struct ParticipantOptions {
@@ -31,3 +33,5 @@ constexpr LONG kGapMaxUs = 300;
 int RunParticipant(const ParticipantOptions& options);
 
 }  // namespace torture
+
+}  // namespace orv

@@ -3,22 +3,48 @@
 #   orv_library(name CORE|WIN SOURCES ... [DEPS ...])
 #       CORE: platform-free, built in both the Windows and the native build.
 #       WIN:  needs <windows.h>, built only in the Windows build.
-#   orv_test(name [CORE] SOURCES ... [DEPS ...] [LOCKS ...] [TIMEOUT s])
-#       A GoogleTest program. CORE tests run in both builds, the others under
-#       Wine only. LOCKS names CTest resource locks for tests that use fixed
-#       kernel object names (they then run one at a time).
-#   orv_executable(name SOURCES ... [DEPS ...] [CONSOLE])
+#       Its users include its headers as "<folder under src>/<file>.h".
+#   orv_test(name [CORE] SOURCES ... [DEPS ...] [RUNS ...] [LOCKS ...] [TIMEOUT s])
+#       A GoogleTest program, built only with BUILD_TESTING. CORE tests run
+#       in both builds, the others under Wine only. RUNS names the programs
+#       and modules it starts or loads (helpers of tests/helpers, the
+#       service, the DLL): they are built before it. LOCKS names CTest
+#       resource locks for tests that use fixed kernel object names (they
+#       then run one at a time).
+#   orv_executable(name SOURCES ... [DEPS ...])
 #       A Windows program (test helper, tool, service, benchmark).
 #   orv_fuzz(name SOURCES ... [DEPS ...] [SECONDS n])
-#       A libFuzzer target in the native build; its seed corpus is the folder
-#       fuzz/corpus/<name>; the test command runs it for n seconds (default 10).
+#       A libFuzzer target in the native build, only with BUILD_TESTING; its
+#       seed corpus is the folder fuzz/corpus/<name>; the test command runs
+#       it for n seconds (default 10).
 
-set(ORV_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+# The Wine prefix of the test programs. It is a 64-bit one, which runs 32-bit
+# and 64-bit programs alike: the 64-bit build's tests start programs of both
+# builds in it, which then share one wineserver. The test command points the
+# 64-bit build at the 32-bit build's prefix.
+set(ORV_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH
+    "Wine prefix in which the test programs run")
+set(ORV_WINEARCH win64)
 set(ORV_WINE_ENV
   "WINEPREFIX=${ORV_WINEPREFIX}"
   "WINEDEBUG=-all"
   "WINEDLLOVERRIDES=mscoree,mshtml="
-  "WINEARCH=win32")
+  "WINEARCH=${ORV_WINEARCH}")
+
+# ORV_X64: the 64-bit Windows build. ORV_MINGW_PREFIX names its binutils,
+# ORV_MSVC_TARGET the clang target of MSVC-mode test callers and
+# ORV_DLLTOOL_MACHINE the machine of llvm-dlltool's import libraries.
+if(ORV_WIN AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(ORV_X64 ON)
+  set(ORV_MINGW_PREFIX x86_64-w64-mingw32)
+  set(ORV_MSVC_TARGET x86_64-pc-windows-msvc)
+  set(ORV_DLLTOOL_MACHINE i386:x86-64)
+else()
+  set(ORV_X64 OFF)
+  set(ORV_MINGW_PREFIX i686-w64-mingw32)
+  set(ORV_MSVC_TARGET i686-pc-windows-msvc)
+  set(ORV_DLLTOOL_MACHINE i386)
+endif()
 
 if(ORV_WIN)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
@@ -38,6 +64,7 @@ function(orv_library name kind)
     return()
   endif()
   add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   endif()
@@ -50,8 +77,8 @@ function(orv_wine_test_properties test)
 endfunction()
 
 function(orv_test name)
-  cmake_parse_arguments(A "CORE" "TIMEOUT" "SOURCES;DEPS;LOCKS" ${ARGN})
-  if(NOT A_CORE AND NOT ORV_WIN)
+  cmake_parse_arguments(A "CORE" "TIMEOUT" "SOURCES;DEPS;RUNS;LOCKS" ${ARGN})
+  if(NOT BUILD_TESTING OR (NOT A_CORE AND NOT ORV_WIN))
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
@@ -59,6 +86,9 @@ function(orv_test name)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   if(ORV_WIN)
     orv_wine_test_properties(${name})
+  endif()
+  if(A_RUNS)
+    add_dependencies(${name} ${A_RUNS})
   endif()
   if(A_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
@@ -83,7 +113,7 @@ endfunction()
 
 function(orv_fuzz name)
   cmake_parse_arguments(A "" "SECONDS" "SOURCES;DEPS" ${ARGN})
-  if(ORV_WIN)
+  if(ORV_WIN OR NOT BUILD_TESTING)
     return()
   endif()
   if(NOT A_SECONDS)

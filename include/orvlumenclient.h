@@ -1,7 +1,9 @@
 /*
- * orvlumenclient.h: the public header of orvlumenclient.dll, for 32-bit
- * Windows programs (games and web-facing components) that talk to the local
- * state service.
+ * orvlumenclient.h: the public header of orvlumenclient.dll, for 32-bit and
+ * 64-bit Windows programs (games and web-facing components) that talk to the
+ * local state service. Each bitness loads the DLL of its own bitness; both
+ * DLLs have the same exports, interfaces and slots, and their clients talk to
+ * a state service of either bitness.
  *
  * The DLL exports four functions: two factories that hand out a client
  * interface and two release functions that take it back. Each interface is a
@@ -19,14 +21,17 @@
  *   - C: a struct whose first member points to a table of function pointers
  *     (define ORV_CINTERFACE to get this view in C++ too). Call through the
  *     IOrvStateClient_... / IOrvWebStateClient_... macros, which also hide the
- *     extra register argument that MSVC's C compiler needs (see below).
+ *     extra register argument that MSVC's C compiler needs for 32-bit code
+ *     (see below).
  *
  * Types: every value is a 32-bit unsigned integer, every result a 32-bit int
  * (1 success, 0 failure), texts are zero-terminated 8-bit strings (names are
  * UTF-8), sizes are in bytes. Text queries need an 80-byte `text` buffer and a
  * 1024-byte `data` buffer; account lists need `count` buffers of `size` bytes
  * each (100 and 260 at most). Passing a null `text` (or null lists) asks for
- * those sizes without contacting the service.
+ * those sizes without contacting the service. The same holds for 64-bit
+ * programs: values stay 32 bits wide; a window handle passed as a value is its
+ * low 32 bits, which Windows defines as the whole handle (HandleToULong).
  *
  * A client belongs to the thread that created it: call every operation and
  * the release on that thread.
@@ -34,8 +39,8 @@
 #ifndef ORVLUMENCLIENT_H_
 #define ORVLUMENCLIENT_H_
 
-#if !defined(_WIN32) || defined(_WIN64)
-#error "orvlumenclient.h is for 32-bit Windows programs"
+#if !defined(_WIN32)
+#error "orvlumenclient.h is for Windows programs"
 #endif
 
 #if defined(__cplusplus) && !defined(ORV_CINTERFACE)
@@ -58,20 +63,28 @@
  * MSVC's C compiler has no __thiscall outside member functions; __fastcall
  * puts its first two arguments in ECX and EDX and the rest on the stack,
  * removed by the callee, so a __fastcall pointer whose second parameter is an
- * unused dummy (EDX) calls a __thiscall function exactly. */
-#if defined(__GNUC__) || defined(__clang__)
+ * unused dummy (EDX) calls a __thiscall function exactly.
+ *
+ * 64-bit Windows has one calling convention for everything, `this` being the
+ * first argument (RCX): the member call needs no keyword, and the fastcall
+ * form is never used there, since its dummy would take RDX and shift every
+ * argument by one. */
+#if defined(_WIN64)
+#define ORV_THISCALL
+#elif defined(__GNUC__) || defined(__clang__)
 #define ORV_THISCALL __attribute__((thiscall))
 #elif defined(_MSC_VER)
 #define ORV_THISCALL __thiscall
 #endif
 
-/* Defining ORV_C_THISCALL_AS_FASTCALL selects that form with any compiler. */
+/* On 32-bit Windows, defining ORV_C_THISCALL_AS_FASTCALL selects that form
+ * with any compiler; on 64-bit Windows it is ignored. */
 #if defined(_MSC_VER) && !defined(__clang__) && !defined(__cplusplus) && \
-    !defined(ORV_C_THISCALL_AS_FASTCALL)
+    !defined(ORV_C_THISCALL_AS_FASTCALL) && !defined(_WIN64)
 #define ORV_C_THISCALL_AS_FASTCALL 1
 #endif
 
-#if defined(ORV_C_THISCALL_AS_FASTCALL)
+#if defined(ORV_C_THISCALL_AS_FASTCALL) && !defined(_WIN64)
 #define ORV_C_METHOD __fastcall
 #define ORV_C_THIS(type) type* This, void* unusedEdx
 #define ORV_C_SELF(p) (p), 0

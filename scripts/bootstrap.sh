@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build
   g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686
-  wine wine32:i386
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+  wine wine32:i386 wine64
   googletest
   clang lld llvm libclang-rt-14-dev
 )

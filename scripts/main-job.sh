@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The main job: builds the Windows build, starts the reference state service,
-# and runs a short session against it with orvctl, which loads
-# orvlumenclient.dll as a game does: the state client (set, get, list, client
-# key, game info, delete, get again), then the web client (set, get, list,
-# client key, delete). Shows the node registry, stops the service and prints
-# what happened: each step, the service's journal of the requests it received
-# and its closing report. Exits non-zero when a step that should succeed fails.
-#   usage: scripts/main-job.sh          (from anywhere; builds into ./build-win;
-#          ORV_BUILD=<folder> picks another build folder)
+# The main job: builds the 32-bit and the 64-bit Windows build, starts the
+# 32-bit reference state service, and runs a short session against it with
+# orvctl, which loads orvlumenclient.dll as a game does: the state client (set,
+# get, list, client key, game info, delete, get again), then the web client
+# (set, get, list, client key, delete). Then a short session of the 64-bit
+# orvctl with the 64-bit DLL against the same service. Shows the node
+# registry, stops the service and prints what happened: each step, the
+# service's journal of the requests it received and its closing report. Exits
+# non-zero when a step that should succeed fails.
+#   usage: scripts/main-job.sh          (from anywhere; builds into ./build-win
+#          and ./build-win64; ORV_BUILD=<folder> picks another 32-bit build
+#          folder, the 64-bit one is <folder>64)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -21,15 +24,25 @@ if ! cmake --build "$win" -j "$(nproc)" >"$win/main-job-build.log" 2>&1; then
   tail -n 60 "$win/main-job-build.log"
   exit 1
 fi
-
 prefix=$(cd "$win" && pwd)/wineprefix
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32 DISPLAY=
-# A wineserver that already runs for this prefix is used and left running.
-if "$top/scripts/wine-prefix.sh" start "$prefix"; then
-  trap '"$top/scripts/wine-prefix.sh" stop "$prefix"' EXIT
+
+# The 64-bit build, in the same (64-bit) Wine prefix.
+win64=${win}64
+cmake -S . -B "$win64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-x86_64-mingw.cmake" \
+  -DORV_WINEPREFIX="$prefix" >/dev/null
+if ! cmake --build "$win64" -j "$(nproc)" >"$win64/main-job-build.log" 2>&1; then
+  tail -n 60 "$win64/main-job-build.log"
+  exit 1
 fi
 
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 DISPLAY=
+# A wineserver that already runs for this prefix is used and left running.
+. "$top/scripts/use-wineserver.sh"
+use_wineserver "$prefix"
+
 bin=$(cd "$win" && pwd)/bin
+bin64=$(cd "$win64" && pwd)/bin
 # Relative to the service's working folder ($top), so Wine needs no mapping.
 journal="$win/main-job-journal.txt"
 service_out="$win/main-job-service.txt"
@@ -37,14 +50,16 @@ rm -f "$journal" "$service_out"
 
 steps=()
 failed=0
-# step EXPECT TITLE PROGRAM ARGS...: runs one program, shows its output, and
-# records the outcome; EXPECT "ok" counts a failure, "any" only reports it.
+# step EXPECT TITLE PROGRAM ARGS...: runs one program (a name in the 32-bit
+# build's bin, or a path), shows its output, and records the outcome; EXPECT
+# "ok" counts a failure, "any" only reports it.
 step() {
-  local expect=$1 title=$2
-  shift 2
+  local expect=$1 title=$2 program=$3
+  shift 3
+  [[ $program == */* ]] || program=$bin/$program
   echo "== $title"
   local code=0
-  wine "$bin/$1" "${@:2}" </dev/null 2>&1 | tr -d '\r' || code=$?
+  wine "$program" "$@" </dev/null 2>&1 | tr -d '\r' || code=$?
   if [ "$code" -eq 0 ]; then
     steps+=("ok      $title")
   elif [ "$expect" = ok ]; then
@@ -95,6 +110,18 @@ step ok "web-get: GetLoginState" orvctl.exe web-get "$web_account"
 step ok "web-list: GetAccountList" orvctl.exe web-list
 step ok "web-clientkey: GetClientVKey, 2000 ms" orvctl.exe web-clientkey "$web_account" 2000
 step ok "web-delete: DelLoginState" orvctl.exe web-delete "$web_account" "$web_account"
+
+# The 64-bit DLL's clients against the same (32-bit) service.
+orvctl64=$bin64/orvctl.exe
+account64=(player-64 "Spiel 64")
+step ok "64-bit alive: IsServerAlive" "$orvctl64" alive
+step ok "64-bit set: SetLoginState2" "$orvctl64" set "${account64[@]}" 4 5 6 "hello from 64 bits"
+step ok "64-bit get --long: GetLoginState3" "$orvctl64" get --long "${account64[@]}"
+step ok "64-bit list: GetAccountList2" "$orvctl64" list
+step ok "64-bit delete: DelLoginState2" "$orvctl64" delete "${account64[@]}"
+step ok "64-bit web-set: SetLoginState" "$orvctl64" web-set "$web_account" "$web_account" 1 2 3 "web 64"
+step ok "64-bit web-get: GetLoginState" "$orvctl64" web-get "$web_account"
+step ok "64-bit web-delete: DelLoginState" "$orvctl64" web-delete "$web_account" "$web_account"
 
 step ok "nodes: the node registry of GROUPQUICK200 while the service runs" orvctl.exe nodes
 

@@ -7,10 +7,12 @@
 
 #include "message/in_message.h"
 
-class CAnswerMessage : public INMessage {
+namespace orv {
+
+class AnswerMessage : public INMessage {
  public:
   // `image` is a complete response image of at least the response header.
-  explicit CAnswerMessage(const std::vector<uint8_t>& image);
+  explicit AnswerMessage(const std::vector<uint8_t>& image);
 
   // Takes exactly GetSize() bytes; anything else is refused.
   bool Decode(const void* bytes, uint32_t size) override;
@@ -20,3 +22,5 @@ class CAnswerMessage : public INMessage {
  private:
   uint32_t size_;
 };
+
+}  // namespace orv

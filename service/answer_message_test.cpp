@@ -6,6 +6,8 @@
 
 #include "message/command_table.h"
 
+namespace orv {
+
 namespace {
 
 TEST(AnswerMessageTest, CarriesTheImage) {
@@ -15,7 +17,7 @@ TEST(AnswerMessageTest, CarriesTheImage) {
   const uint8_t* data = response.GetData();
   const std::vector<uint8_t> image(data, data + response.GetSize());
 
-  CAnswerMessage message(image);
+  AnswerMessage message(image);
   EXPECT_TRUE(message.IsResponse());
   EXPECT_EQ(kCmdGetLoginState2, message.GetCommand());
   EXPECT_EQ(request.GetSequence(), message.GetSequence());
@@ -35,3 +37,5 @@ TEST(AnswerMessageTest, CarriesTheImage) {
 }
 
 }  // namespace
+
+}  // namespace orv

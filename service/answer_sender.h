@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <vector>
 
+namespace orv {
+
 class IAnswerSender {
  public:
   virtual ~IAnswerSender() = default;
   // Runs on the transport's receiving thread, or on the delay thread of
-  // CDelayedAnswerSender. Sends one response image to whoever the request's
+  // DelayedAnswerSender. Sends one response image to whoever the request's
   // source fields name: a node id and module on the window-message network,
   // a port (in `target_id`) on the datagram network.
   virtual void SendAnswer(const std::vector<uint8_t>& image, uint32_t target_id,
                           uint32_t target_module) = 0;
 };
+
+}  // namespace orv

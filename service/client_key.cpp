@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace orv {
+
 namespace {
 
 // The finaliser of splitmix64: every input bit reaches every output bit.
@@ -33,3 +35,5 @@ std::string ClientKeyText(const ClientKeySecret& secret, const std::u16string& n
                 static_cast<unsigned long long>(Lane(secret.second, name1, name2)));
   return text;
 }
+
+}  // namespace orv

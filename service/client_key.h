@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace orv {
+
 struct ClientKeySecret {
   uint64_t first = 0;
   uint64_t second = 0;
@@ -16,3 +18,5 @@ struct ClientKeySecret {
 // Upper-case hexadecimal, always 32 digits.
 std::string ClientKeyText(const ClientKeySecret& secret, const std::u16string& name1,
                           const std::u16string& name2);
+
+}  // namespace orv

@@ -2,10 +2,12 @@
 
 #include "channel/data_transmition_event.h"
 
-bool CDatagramAnswerSender::Init() { return sender_.Init(); }
+namespace orv {
 
-void CDatagramAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_t target_id,
-                                       uint32_t /*target_module*/) {
+bool DatagramAnswerSender::Init() { return sender_.Init(); }
+
+void DatagramAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_t target_id,
+                                      uint32_t /*target_module*/) {
   if (target_id == 0 || target_id > 0xFFFF || image.empty() ||
       image.size() > DataTransmitionEvent::kMaxDataLength) {
     return;
@@ -14,3 +16,5 @@ void CDatagramAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32
   // A client that went away loses its answer; the sender logs the failure.
   sender_.SendDataByPortSync(event.GetData(), event.GetSize(), target_id);
 }
+
+}  // namespace orv

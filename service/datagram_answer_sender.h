@@ -11,7 +11,9 @@
 #include "channel/ipc_sender.h"
 #include "transport/socket/socket_client.h"
 
-class CDatagramAnswerSender : public IAnswerSender {
+namespace orv {
+
+class DatagramAnswerSender : public IAnswerSender {
  public:
   // Opens the sending socket on 127.0.0.1; false when it cannot be bound.
   bool Init();
@@ -24,3 +26,5 @@ class CDatagramAnswerSender : public IAnswerSender {
  private:
   CIPCChannelSenderT<CSocketClient> sender_;
 };
+
+}  // namespace orv

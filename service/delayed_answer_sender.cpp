@@ -2,16 +2,19 @@
 
 #include "diag/tracer.h"
 
-CDelayedAnswerSender::CDelayedAnswerSender(IAnswerSender* next, uint32_t delay_ms)
+namespace orv {
+
+DelayedAnswerSender::DelayedAnswerSender(IAnswerSender* next, uint32_t delay_ms)
     : next_(next), delay_(delay_ms), thread_([this] { Run(); }) {}
 
-CDelayedAnswerSender::~CDelayedAnswerSender() { Stop(); }
+DelayedAnswerSender::~DelayedAnswerSender() { Stop(); }
 
-void CDelayedAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_t target_id,
-                                      uint32_t target_module) {
+void DelayedAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_t target_id,
+                                     uint32_t target_module) {
   std::lock_guard<std::mutex> guard(lock_);
   if (stopping_) return;
   if (pending_.size() >= kMaxPending) {
+    // The log keeps the name it has always had.
     ORV_LOG_AS("CDelayedAnswerSender::SendAnswer", kTraceWarning,
                "[!SVC-DAS-SA!] queue full, answer to %u dropped\n", (unsigned)target_id);
     return;
@@ -21,7 +24,7 @@ void CDelayedAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_
   changed_.notify_one();
 }
 
-void CDelayedAnswerSender::Stop() {
+void DelayedAnswerSender::Stop() {
   {
     std::lock_guard<std::mutex> guard(lock_);
     stopping_ = true;
@@ -31,12 +34,12 @@ void CDelayedAnswerSender::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-size_t CDelayedAnswerSender::PendingCount() {
+size_t DelayedAnswerSender::PendingCount() {
   std::lock_guard<std::mutex> guard(lock_);
   return pending_.size();
 }
 
-void CDelayedAnswerSender::Run() {
+void DelayedAnswerSender::Run() {
   std::unique_lock<std::mutex> guard(lock_);
   while (!stopping_) {
     if (pending_.empty()) {
@@ -57,3 +60,5 @@ void CDelayedAnswerSender::Run() {
     guard.lock();
   }
 }
+
+}  // namespace orv

@@ -15,18 +15,20 @@
 
 #include "answer_sender.h"
 
-class CDelayedAnswerSender : public IAnswerSender {
+namespace orv {
+
+class DelayedAnswerSender : public IAnswerSender {
  public:
   // Requests come from anyone on the machine: a flood during a long delay
   // must not grow the queue without bound. Beyond this, answers are dropped.
   static constexpr size_t kMaxPending = 1024;
 
   // `next` must outlive this sender.
-  CDelayedAnswerSender(IAnswerSender* next, uint32_t delay_ms);
+  DelayedAnswerSender(IAnswerSender* next, uint32_t delay_ms);
   // Stop(), if not done.
-  ~CDelayedAnswerSender() override;
-  CDelayedAnswerSender(const CDelayedAnswerSender&) = delete;
-  CDelayedAnswerSender& operator=(const CDelayedAnswerSender&) = delete;
+  ~DelayedAnswerSender() override;
+  DelayedAnswerSender(const DelayedAnswerSender&) = delete;
+  DelayedAnswerSender& operator=(const DelayedAnswerSender&) = delete;
 
   // Any thread: queues the answer for `next` after the delay; drops it when
   // kMaxPending wait already.
@@ -56,3 +58,5 @@ class CDelayedAnswerSender : public IAnswerSender {
   bool stopping_ = false;
   std::thread thread_;
 };
+
+}  // namespace orv

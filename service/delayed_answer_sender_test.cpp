@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+namespace orv {
+
 namespace {
 
 class RecordingSender : public IAnswerSender {
@@ -39,7 +41,7 @@ class RecordingSender : public IAnswerSender {
 
 TEST(DelayedAnswerSenderTest, SendsInOrderAfterTheDelay) {
   RecordingSender next;
-  CDelayedAnswerSender delayed(&next, 150);
+  DelayedAnswerSender delayed(&next, 150);
   const auto start = std::chrono::steady_clock::now();
   delayed.SendAnswer(std::vector<uint8_t>(32), 1, 0x20001);
   delayed.SendAnswer(std::vector<uint8_t>(108), 2, 0x20002);
@@ -54,10 +56,10 @@ TEST(DelayedAnswerSenderTest, SendsInOrderAfterTheDelay) {
 TEST(DelayedAnswerSenderTest, QueueIsBoundedAndStopDropsWaitingAnswers) {
   RecordingSender next;
   {
-    CDelayedAnswerSender delayed(&next, 60000);
-    for (size_t i = 0; i < CDelayedAnswerSender::kMaxPending + 5; ++i)
+    DelayedAnswerSender delayed(&next, 60000);
+    for (size_t i = 0; i < DelayedAnswerSender::kMaxPending + 5; ++i)
       delayed.SendAnswer(std::vector<uint8_t>(32), 1, 0x20001);
-    EXPECT_EQ(CDelayedAnswerSender::kMaxPending, delayed.PendingCount());
+    EXPECT_EQ(DelayedAnswerSender::kMaxPending, delayed.PendingCount());
     delayed.Stop();
     EXPECT_EQ(0u, delayed.PendingCount());
     delayed.SendAnswer(std::vector<uint8_t>(32), 2, 0x20001);
@@ -67,3 +69,5 @@ TEST(DelayedAnswerSenderTest, QueueIsBoundedAndStopDropsWaitingAnswers) {
 }
 
 }  // namespace
+
+}  // namespace orv

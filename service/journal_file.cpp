@@ -2,19 +2,23 @@
 
 #include <cstdio>
 
-CJournalFile::~CJournalFile() {
+namespace orv {
+
+JournalFile::~JournalFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool CJournalFile::Open(const std::wstring& path) {
+bool JournalFile::Open(const std::wstring& path) {
   if (file_ != nullptr) std::fclose(file_);
   file_ = _wfopen(path.c_str(), L"wb");
   return file_ != nullptr;
 }
 
-void CJournalFile::Write(const std::string& line) {
+void JournalFile::Write(const std::string& line) {
   if (file_ == nullptr) return;
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fputc('\n', file_);
   std::fflush(file_);
 }
+
+}  // namespace orv

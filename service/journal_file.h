@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <string>
 
-class CJournalFile {
+namespace orv {
+
+class JournalFile {
  public:
-  CJournalFile() = default;
-  ~CJournalFile();
-  CJournalFile(const CJournalFile&) = delete;
-  CJournalFile& operator=(const CJournalFile&) = delete;
+  JournalFile() = default;
+  ~JournalFile();
+  JournalFile(const JournalFile&) = delete;
+  JournalFile& operator=(const JournalFile&) = delete;
 
   // Creates or empties the file; false when it cannot be opened.
   bool Open(const std::wstring& path);
@@ -21,3 +23,5 @@ class CJournalFile {
  private:
   std::FILE* file_ = nullptr;
 };
+
+}  // namespace orv

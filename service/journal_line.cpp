@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace orv {
+
 namespace {
 
 void AppendEscapedByte(std::string& out, unsigned char c) {
@@ -37,25 +39,25 @@ void AppendUtf8(std::string& out, char32_t code) {
 
 }  // namespace
 
-void CJournalLine::Start(const char* name) {
+void JournalLine::Start(const char* name) {
   if (!text_.empty()) text_ += ' ';
   text_ += name;
   text_ += '=';
 }
 
-CJournalLine& CJournalLine::Word(const char* word) {
+JournalLine& JournalLine::Word(const char* word) {
   if (!text_.empty()) text_ += ' ';
   text_ += word;
   return *this;
 }
 
-CJournalLine& CJournalLine::Dec(const char* name, uint32_t value) {
+JournalLine& JournalLine::Dec(const char* name, uint32_t value) {
   Start(name);
   text_ += std::to_string(value);
   return *this;
 }
 
-CJournalLine& CJournalLine::Hex(const char* name, uint32_t value) {
+JournalLine& JournalLine::Hex(const char* name, uint32_t value) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "0x%X", static_cast<unsigned>(value));
   Start(name);
@@ -63,7 +65,7 @@ CJournalLine& CJournalLine::Hex(const char* name, uint32_t value) {
   return *this;
 }
 
-CJournalLine& CJournalLine::Bytes(const char* name, const char* field, size_t size) {
+JournalLine& JournalLine::Bytes(const char* name, const char* field, size_t size) {
   Start(name);
   text_ += '"';
   for (size_t i = 0; i < size && field[i] != '\0'; ++i) {
@@ -73,7 +75,7 @@ CJournalLine& CJournalLine::Bytes(const char* name, const char* field, size_t si
   return *this;
 }
 
-void CJournalLine::QuotedUtf16(const char16_t* field, size_t units) {
+void JournalLine::QuotedUtf16(const char16_t* field, size_t units) {
   text_ += '"';
   for (size_t i = 0; i < units && field[i] != u'\0'; ++i) {
     const char16_t unit = field[i];
@@ -94,14 +96,13 @@ void CJournalLine::QuotedUtf16(const char16_t* field, size_t units) {
   text_ += '"';
 }
 
-CJournalLine& CJournalLine::Utf16(const char* name, const char16_t* field, size_t units) {
+JournalLine& JournalLine::Utf16(const char* name, const char16_t* field, size_t units) {
   Start(name);
   QuotedUtf16(field, units);
   return *this;
 }
 
-CJournalLine& CJournalLine::Utf16List(const char* name, const char16_t (*entries)[65],
-                                      size_t count) {
+JournalLine& JournalLine::Utf16List(const char* name, const char16_t (*entries)[65], size_t count) {
   Start(name);
   text_ += '[';
   for (size_t i = 0; i < count; ++i) {
@@ -111,3 +112,5 @@ CJournalLine& CJournalLine::Utf16List(const char* name, const char16_t (*entries
   text_ += ']';
   return *this;
 }
+
+}  // namespace orv

@@ -9,25 +9,27 @@
 #include <cstdint>
 #include <string>
 
-class CJournalLine {
+namespace orv {
+
+class JournalLine {
  public:
-  CJournalLine& Word(const char* word);
-  CJournalLine& Dec(const char* name, uint32_t value);
-  CJournalLine& Hex(const char* name, uint32_t value);
+  JournalLine& Word(const char* word);
+  JournalLine& Dec(const char* name, uint32_t value);
+  JournalLine& Hex(const char* name, uint32_t value);
   // A byte-text field of `size` bytes: its text up to the terminator, or all
   // `size` bytes when it has none.
-  CJournalLine& Bytes(const char* name, const char* field, size_t size);
+  JournalLine& Bytes(const char* name, const char* field, size_t size);
   // A UTF-16 field of `units` units, up to its terminator likewise.
-  CJournalLine& Utf16(const char* name, const char16_t* field, size_t units);
+  JournalLine& Utf16(const char* name, const char16_t* field, size_t units);
   // name=["a","b"]: the first `count` entries of a list of UTF-16 fields.
-  CJournalLine& Utf16List(const char* name, const char16_t (*entries)[65], size_t count);
+  JournalLine& Utf16List(const char* name, const char16_t (*entries)[65], size_t count);
 
   template <size_t N>
-  CJournalLine& Bytes(const char* name, const char (&field)[N]) {
+  JournalLine& Bytes(const char* name, const char (&field)[N]) {
     return Bytes(name, field, N);
   }
   template <size_t N>
-  CJournalLine& Utf16(const char* name, const char16_t (&field)[N]) {
+  JournalLine& Utf16(const char* name, const char16_t (&field)[N]) {
     return Utf16(name, field, N);
   }
 
@@ -39,3 +41,5 @@ class CJournalLine {
 
   std::string text_;
 };
+
+}  // namespace orv

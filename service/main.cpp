@@ -11,11 +11,11 @@
 #include "state_service_app.h"
 
 int main() {
-  RunLoadTimeSetup(GetModuleHandleW(nullptr));
+  orv::RunLoadTimeSetup(GetModuleHandleW(nullptr));
   int count = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> args;
-  for (int i = 1; argv != nullptr && i < count; ++i) args.push_back(WideToUtf8(argv[i]));
+  for (int i = 1; argv != nullptr && i < count; ++i) args.push_back(orv::WideToUtf8(argv[i]));
   if (argv != nullptr) LocalFree(argv);
-  return RunStateService(args);
+  return orv::RunStateService(args);
 }

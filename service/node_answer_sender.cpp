@@ -6,6 +6,8 @@
 #include "diag/tracer.h"
 #include "ppnet/proc_node.h"
 
+namespace orv {
+
 namespace {
 
 struct NodeLookup {
@@ -25,17 +27,18 @@ bool MatchNode(const NodeRecord* record, void* user_data) {
 
 }  // namespace
 
-CNodeAnswerSender::CNodeAnswerSender(CProcNode* node, const char* group_name)
+NodeAnswerSender::NodeAnswerSender(CProcNode* node, const char* group_name)
     : node_(node), group_name_(group_name) {}
 
-bool CNodeAnswerSender::IsRegistered(uint32_t node_id, uint32_t module) {
+bool NodeAnswerSender::IsRegistered(uint32_t node_id, uint32_t module) {
   if (!registry_open_) registry_open_ = registry_.Open(group_name_.c_str());
   NodeLookup lookup = {node_id, module, false};
   return registry_open_ && registry_.EnumData(&MatchNode, &lookup) && lookup.found;
 }
 
-void CNodeAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_t target_id,
-                                   uint32_t target_module) {
+void NodeAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_t target_id,
+                                  uint32_t target_module) {
+  // The log keeps the name it has always had.
   ORV_TRACE_SCOPE("CNodeAnswerSender::SendAnswer");
   if (target_id == 0 || !IsRegistered(target_id, target_module)) {
     ORV_LOG(kTraceWarning, "[!SVC-NAS-SA!] no node %u of module %08x\n", (unsigned)target_id,
@@ -47,7 +50,7 @@ void CNodeAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_t t
   // client waits for this answer in its own queue rather than in its send.
   // No effect on the delay thread, which serves no sent message.
   ReplyMessage(0);
-  CAnswerMessage answer(image);
+  AnswerMessage answer(image);
   // Addressed by id within the node's own group: the node looks the port up
   // in the registry it holds open, instead of opening the group's registry
   // anew for every answer (a fifth of a millisecond under Wine).
@@ -56,3 +59,5 @@ void CNodeAnswerSender::SendAnswer(const std::vector<uint8_t>& image, uint32_t t
             (unsigned)target_module);
   }
 }
+
+}  // namespace orv

@@ -12,12 +12,14 @@
 #include "answer_sender.h"
 #include "registry/node_data_manager.h"
 
+namespace orv {
+
 class CProcNode;
 
-class CNodeAnswerSender : public IAnswerSender {
+class NodeAnswerSender : public IAnswerSender {
  public:
   // `node` must outlive this sender and be in the group `group_name`.
-  CNodeAnswerSender(CProcNode* node, const char* group_name);
+  NodeAnswerSender(CProcNode* node, const char* group_name);
 
   // The node's receiving thread, or the delay thread: one of them only.
   void SendAnswer(const std::vector<uint8_t>& image, uint32_t target_id,
@@ -31,3 +33,5 @@ class CNodeAnswerSender : public IAnswerSender {
   CNodeDataManager registry_;  // read-only, opened at the first answer
   bool registry_open_ = false;
 };
+
+}  // namespace orv

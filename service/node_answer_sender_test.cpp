@@ -11,7 +11,9 @@
 #include "ppnet/node_start_options.h"
 
 #include "message/command_table.h"
-#include "test_client_node.h"
+#include "support/test_client_node.h"
+
+namespace orv {
 
 namespace {
 
@@ -22,7 +24,7 @@ TEST(NodeAnswerSenderTest, SendsOnlyToTheNamedNode) {
   TestClientNode client;
   ASSERT_TRUE(service.Join(kGroup, 0x7E51));
   ASSERT_TRUE(client.Join(kGroup, 0x20001));
-  CNodeAnswerSender sender(&service, kGroup);
+  NodeAnswerSender sender(&service, kGroup);
 
   CommandTraits<kCmdGetLoginState2>::Request request;
   CommandTraits<kCmdGetLoginState2>::Response response(request, 0);
@@ -38,10 +40,10 @@ TEST(NodeAnswerSenderTest, SendsOnlyToTheNamedNode) {
   const auto received = client.Take();
   ASSERT_EQ(1u, received.size());
   EXPECT_EQ(image.size(), received[0].size());
-  EXPECT_EQ(request.GetSequence(), wire::GetU32(received[0].data() + INMessage::kSequenceOffset));
+  EXPECT_EQ(request.GetSequence(), LoadU32(received[0].data() + INMessage::kSequenceOffset));
   // Stamped with the sending node's identity.
-  EXPECT_EQ(service.GetID(), wire::GetU32(received[0].data() + INMessage::kSourceIdOffset));
-  EXPECT_EQ(0x7E51u, wire::GetU32(received[0].data() + INMessage::kSourceModuleOffset));
+  EXPECT_EQ(service.GetID(), LoadU32(received[0].data() + INMessage::kSourceIdOffset));
+  EXPECT_EQ(0x7E51u, LoadU32(received[0].data() + INMessage::kSourceModuleOffset));
   EXPECT_TRUE(service.Take().empty());
 }
 
@@ -51,7 +53,7 @@ class AnsweringServiceNode : public CProcNode {
  public:
   explicit AnsweringServiceNode(const std::vector<uint8_t>& answer) : answer_(answer) {}
   ~AnsweringServiceNode() override { Stop(); }
-  void SetSender(CNodeAnswerSender* sender, uint32_t client_id) {
+  void SetSender(NodeAnswerSender* sender, uint32_t client_id) {
     sender_ = sender;
     client_id_ = client_id;
   }
@@ -65,7 +67,7 @@ class AnsweringServiceNode : public CProcNode {
 
  private:
   std::vector<uint8_t> answer_;
-  CNodeAnswerSender* sender_ = nullptr;
+  NodeAnswerSender* sender_ = nullptr;
   uint32_t client_id_ = 0;
 };
 
@@ -82,7 +84,7 @@ TEST(NodeAnswerSenderTest, AnsweringReleasesTheRequestsSender) {
   const NodeStartOptions options = {2, 5, 100, 500, 1000};
   ASSERT_TRUE(service.Start(kGroup, 0x10001, &options));
   ASSERT_TRUE(client.Join(kGroup, 0x20001));
-  CNodeAnswerSender sender(&service, kGroup);
+  NodeAnswerSender sender(&service, kGroup);
   service.SetSender(&sender, client.GetID());
 
   ASSERT_TRUE(client.SendMessageTo(&request, 0, 0x10001, kGroup));
@@ -96,3 +98,5 @@ TEST(NodeAnswerSenderTest, AnsweringReleasesTheRequestsSender) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -2,10 +2,14 @@
 
 #include <utility>
 
-CPresenceMutex::Outcome CPresenceMutex::Create() {
-  ScopedHandle handle(CreateMutexW(nullptr, FALSE, kPresenceMutexName));
+namespace orv {
+
+PresenceMutex::Outcome PresenceMutex::Create() {
+  ScopedHandle handle(CreateMutexW(nullptr, FALSE, kServiceMutexName));
   if (!handle.Valid()) return Outcome::kFailed;
   if (GetLastError() == ERROR_ALREADY_EXISTS) return Outcome::kAlreadyExists;
   handle_ = std::move(handle);
   return Outcome::kHeld;
 }
+
+}  // namespace orv

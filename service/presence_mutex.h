@@ -2,12 +2,12 @@
 // it and close it again; the service holds it from start to stop.
 #pragma once
 
-#include "process/scoped_handle.h"
+#include "base/kernel_object_names.h"
+#include "base/scoped_handle.h"
 
-constexpr const wchar_t* kPresenceMutexName =
-    L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
+namespace orv {
 
-class CPresenceMutex {
+class PresenceMutex {
  public:
   enum class Outcome { kHeld, kAlreadyExists, kFailed };
 
@@ -19,3 +19,5 @@ class CPresenceMutex {
  private:
   ScopedHandle handle_;
 };
+
+}  // namespace orv

@@ -1,7 +1,8 @@
 #include "request_desk.h"
 
-HandledRequest CRequestDesk::Handle(const uint8_t* data, uint32_t size,
-                                    const char* journal_suffix) {
+namespace orv {
+
+HandledRequest RequestDesk::Handle(const uint8_t* data, uint32_t size, const char* journal_suffix) {
   std::lock_guard<std::mutex> guard(lock_);
   ++received_;
   HandledRequest handled = handler_->Handle(data, size);
@@ -9,7 +10,9 @@ HandledRequest CRequestDesk::Handle(const uint8_t* data, uint32_t size,
   return handled;
 }
 
-uint32_t CRequestDesk::ReceivedCount() {
+uint32_t RequestDesk::ReceivedCount() {
   std::lock_guard<std::mutex> guard(lock_);
   return received_;
 }
+
+}  // namespace orv

@@ -12,10 +12,12 @@
 #include "journal_file.h"
 #include "state_request_handler.h"
 
-class CRequestDesk {
+namespace orv {
+
+class RequestDesk {
  public:
   // `journal` may be null. Both must outlive the desk.
-  CRequestDesk(CStateRequestHandler* handler, CJournalFile* journal)
+  RequestDesk(StateRequestHandler* handler, JournalFile* journal)
       : handler_(handler), journal_(journal) {}
 
   // Any transport's receiving thread: handles one message and journals it,
@@ -25,8 +27,10 @@ class CRequestDesk {
   uint32_t ReceivedCount();
 
  private:
-  CStateRequestHandler* handler_;
-  CJournalFile* journal_;
+  StateRequestHandler* handler_;
+  JournalFile* journal_;
   std::mutex lock_;
   uint32_t received_ = 0;
 };
+
+}  // namespace orv

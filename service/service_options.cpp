@@ -5,6 +5,8 @@
 
 #include "message/command_table.h"
 
+namespace orv {
+
 namespace {
 
 // Digits only, in the given base, within 32 bits.
@@ -98,3 +100,5 @@ const char* ServiceUsage() {
          "It stops on Ctrl-C, on --stop PID, or when the event\n"
          "\"orv-state-service-stop-<pid>\" is set.\n";
 }
+
+}  // namespace orv

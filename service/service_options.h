@@ -12,6 +12,8 @@
 
 #include "state_request_handler.h"
 
+namespace orv {
+
 struct ServiceOptions {
   std::string journal_path;  // UTF-8; empty: no journal
   AnswerOptions answers;
@@ -30,3 +32,5 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions* o
 
 // The usage text, several lines ending with a line break.
 const char* ServiceUsage();
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 
 #include "message/command_table.h"
 
+namespace orv {
+
 namespace {
 
 TEST(ServiceOptionsTest, EveryOption) {
@@ -62,3 +64,5 @@ TEST(ServiceOptionsTest, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -23,6 +23,8 @@
 
 #include "client_key.h"
 
+namespace orv {
+
 struct LoginState {
   uint32_t value1 = 0;
   uint32_t value2 = 0;
@@ -56,11 +58,11 @@ struct WindowInfo {
   uint32_t handle = 0;
 };
 
-class CStateModel {
+class StateModel {
  public:
   static constexpr size_t kMaxAccounts = 100;
 
-  explicit CStateModel(const ClientKeySecret& secret) : secret_(secret) {}
+  explicit StateModel(const ClientKeySecret& secret) : secret_(secret) {}
 
   // False (nothing changed) for a new account when kMaxAccounts are known.
   bool SetLoginState(const std::u16string& name1, const std::u16string& name2,
@@ -100,3 +102,5 @@ class CStateModel {
   GameInfo game_;
   WindowInfo window_;
 };
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace orv {
+
 namespace {
 
 const ClientKeySecret kSecret = {0x0123456789ABCDEFull, 0xFEDCBA9876543210ull};
@@ -17,7 +19,7 @@ std::u16string Numbered(const char16_t* prefix, int i) {
 }
 
 TEST(StateModelTest, LoginStatesAreKeyedByBothNames) {
-  CStateModel model(kSecret);
+  StateModel model(kSecret);
   EXPECT_TRUE(model.SetLoginState(u"alice", u"north", {1, 2, 3, "online"}));
   EXPECT_TRUE(model.SetLoginState(u"alice", u"south", {4, 5, 6, "away"}));
   EXPECT_EQ(nullptr, model.FindLoginState(u"north", u"alice"));
@@ -39,7 +41,7 @@ TEST(StateModelTest, LoginStatesAreKeyedByBothNames) {
 }
 
 TEST(StateModelTest, AtMostAHundredAccounts) {
-  CStateModel model(kSecret);
+  StateModel model(kSecret);
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(model.SetLoginState(Numbered(u"id", i), u"pt", {}));
   EXPECT_FALSE(model.SetLoginState(u"one-more", u"pt", {}));
   EXPECT_EQ(nullptr, model.FindLoginState(u"one-more", u"pt"));
@@ -52,7 +54,7 @@ TEST(StateModelTest, AtMostAHundredAccounts) {
 }
 
 TEST(StateModelTest, PtEntryFollowsPositionThenFirstMatch) {
-  CStateModel model(kSecret);
+  StateModel model(kSecret);
   model.SetLoginState(u"same", u"first", {});
   model.SetLoginState(u"other", u"second", {});
   model.SetLoginState(u"same", u"third", {});
@@ -65,19 +67,19 @@ TEST(StateModelTest, PtEntryFollowsPositionThenFirstMatch) {
 }
 
 TEST(StateModelTest, ClientKeyIsStablePerAccountAndDependsOnTheSecret) {
-  CStateModel model(kSecret);
+  StateModel model(kSecret);
   const std::string key = model.ClientKey(u"alice", u"north");
   ASSERT_EQ(32u, key.size());
   EXPECT_EQ(std::string::npos, key.find_first_not_of("0123456789ABCDEF"));
   EXPECT_EQ(key, model.ClientKey(u"alice", u"north"));
-  EXPECT_EQ(key, CStateModel(kSecret).ClientKey(u"alice", u"north"));
+  EXPECT_EQ(key, StateModel(kSecret).ClientKey(u"alice", u"north"));
   EXPECT_NE(key, model.ClientKey(u"north", u"alice"));
   EXPECT_NE(model.ClientKey(u"ab", u"c"), model.ClientKey(u"a", u"bc"));
-  EXPECT_NE(key, CStateModel({1, 2}).ClientKey(u"alice", u"north"));
+  EXPECT_NE(key, StateModel({1, 2}).ClientKey(u"alice", u"north"));
 }
 
 TEST(StateModelTest, GameAndWindowReportsAreKept) {
-  CStateModel model(kSecret);
+  StateModel model(kSecret);
   EXPECT_FALSE(model.Game().reported);
   EXPECT_FALSE(model.Window().reported);
   model.SetGameInfo(1, 2, 3, 4, u"game", u"zone");
@@ -100,3 +102,5 @@ TEST(StateModelTest, GameAndWindowReportsAreKept) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -8,48 +8,50 @@
 #include "message/record_text.h"
 #include "message/wire_fields.h"
 
+namespace orv {
+
 namespace {
 
 // --- journal: the payload fields in wire order ---
 
-void AppendFields(CJournalLine& line, const ValueRecord& r) { line.Dec("Value", r.Value); }
+void AppendFields(JournalLine& line, const ValueRecord& r) { line.Dec("Value", r.Value); }
 
-void AppendFields(CJournalLine& line, const AccountNamesRecord& r) {
+void AppendFields(JournalLine& line, const AccountNamesRecord& r) {
   line.Utf16("Name2", r.Name2).Utf16("Name1", r.Name1);
 }
 
-void AppendFields(CJournalLine& line, const AccountEntriesRecord& r) {
+void AppendFields(JournalLine& line, const AccountEntriesRecord& r) {
   line.Dec("Count", r.Count)
       .Utf16List("Entries", r.Entries, std::min<size_t>(r.Count, kAccountEntryCount));
 }
 
-void AppendFields(CJournalLine& line, const ReqSetAccountState2& r) {
+void AppendFields(JournalLine& line, const ReqSetAccountState2& r) {
   line.Dec("Value1", r.Value1).Dec("Value2", r.Value2).Dec("Value3", r.Value3);
   line.Utf16("Name1", r.Name1).Utf16("Name2", r.Name2).Bytes("Text", r.Text);
 }
 
-void AppendFields(CJournalLine& line, const ReqDelAccountState2& r) {
+void AppendFields(JournalLine& line, const ReqDelAccountState2& r) {
   line.Dec("Value", r.Value).Utf16("Name2", r.Name2).Utf16("Name1", r.Name1);
 }
 
-void AppendFields(CJournalLine& line, const ReqSetGameInfo2& r) {
+void AppendFields(JournalLine& line, const ReqSetGameInfo2& r) {
   line.Dec("Value1", r.Value1).Dec("Value2", r.Value2).Dec("Value4", r.Value4);
   line.Dec("Value3", r.Value3).Utf16("Name2", r.Name2).Utf16("Name1", r.Name1);
 }
 
-void AppendFields(CJournalLine& line, const ReqSetGameWindowInfo& r) {
+void AppendFields(JournalLine& line, const ReqSetGameWindowInfo& r) {
   line.Dec("Value1", r.Value1).Dec("Value2", r.Value2).Dec("Value3", r.Value3);
   line.Dec("Flag", r.Flag);
 }
 
-void AppendFields(CJournalLine& line, const ReqUpdateGameInfo& r) {
+void AppendFields(JournalLine& line, const ReqUpdateGameInfo& r) {
   line.Dec("Value1", r.Value1).Dec("Value2", r.Value2);
 }
 
 // --- the model's side of each request ---
 
-constexpr uint32_t kDone = CStateRequestHandler::kResultDone;
-constexpr uint32_t kRefused = CStateRequestHandler::kResultRefused;
+constexpr uint32_t kDone = StateRequestHandler::kResultDone;
+constexpr uint32_t kRefused = StateRequestHandler::kResultRefused;
 
 std::string ValuesText(const LoginState& state) {
   char text[64];
@@ -60,7 +62,7 @@ std::string ValuesText(const LoginState& state) {
 
 class Applier {
  public:
-  explicit Applier(CStateModel& model) : model_(model) {}
+  explicit Applier(StateModel& model) : model_(model) {}
 
   uint32_t Apply(const ReqSetAccountState2& r, RspSetAccountState2& a) {
     const LoginState state{r.Value1, r.Value2, r.Value3, GetByteText(r.Text)};
@@ -133,17 +135,17 @@ class Applier {
   void Apply(const ReqUpdateGameInfo& r) { model_.UpdateGameInfo(r.Value1, r.Value2); }
 
  private:
-  CStateModel& model_;
+  StateModel& model_;
 };
 
 }  // namespace
 
-HandledRequest CStateRequestHandler::Handle(const uint8_t* data, uint32_t size) {
+HandledRequest StateRequestHandler::Handle(const uint8_t* data, uint32_t size) {
   HandledRequest out;
   if (data == nullptr) size = 0;
   out.header = PeekMessageHeader(data, size);
   out.size = size;
-  CJournalLine line;
+  JournalLine line;
   line.Hex("cmd", out.header.command).Dec("seq", out.header.sequence);
   line.Dec("id", out.header.source_id).Hex("module", out.header.source_module);
   line.Dec("size", size);
@@ -172,7 +174,7 @@ HandledRequest CStateRequestHandler::Handle(const uint8_t* data, uint32_t size) 
         const std::vector<uint8_t> bytes(image, image + answer.GetSize());
         if (options_.wrong_sequence_first) {
           std::vector<uint8_t> wrong = bytes;
-          wire::PutU32(wrong.data() + INMessage::kSequenceOffset,
+          StoreU32(wrong.data() + INMessage::kSequenceOffset,
                        answer.GetSequence() + kWrongSequenceOffset);
           out.answers.push_back(std::move(wrong));
         }
@@ -189,3 +191,5 @@ HandledRequest CStateRequestHandler::Handle(const uint8_t* data, uint32_t size) 
   out.journal = line.Text();
   return out;
 }
+
+}  // namespace orv

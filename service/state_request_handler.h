@@ -16,7 +16,7 @@
 // `wrong_sequence_first` puts a copy under the sequence number plus
 // 0x80000000 before the answer, `answer_twice` sends the answer twice.
 //
-// Threads: one thread at a time; CRequestDesk (request_desk.h) takes the
+// Threads: one thread at a time; RequestDesk (request_desk.h) takes the
 // transports' receiving threads in turn.
 #pragma once
 
@@ -27,6 +27,8 @@
 
 #include "message/message_header_peek.h"
 #include "state_model.h"
+
+namespace orv {
 
 struct AnswerOptions {
   std::set<uint32_t> withheld_commands;
@@ -43,19 +45,21 @@ struct HandledRequest {
   std::vector<std::vector<uint8_t>> answers;
 };
 
-class CStateRequestHandler {
+class StateRequestHandler {
  public:
   static constexpr uint32_t kResultDone = 0;
   static constexpr uint32_t kResultRefused = 1;
   static constexpr uint32_t kWrongSequenceOffset = 0x80000000u;
 
-  CStateRequestHandler(CStateModel* model, const AnswerOptions& options)
+  StateRequestHandler(StateModel* model, const AnswerOptions& options)
       : model_(model), options_(options) {}
 
   // Reads only the `size` bytes at `data` (null with size 0 is allowed).
   HandledRequest Handle(const uint8_t* data, uint32_t size);
 
  private:
-  CStateModel* model_;
+  StateModel* model_;
   AnswerOptions options_;
 };
+
+}  // namespace orv

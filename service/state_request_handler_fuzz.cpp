@@ -7,15 +7,23 @@
 #include "message/in_message.h"
 #include "state_request_handler.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static CStateModel model({1, 2});
+namespace orv {
+
+int FuzzOneInput(const uint8_t* data, size_t size) {
+  static StateModel model({1, 2});
   AnswerOptions options;
   options.wrong_sequence_first = size % 2 == 1;
-  CStateRequestHandler handler(&model, options);
+  StateRequestHandler handler(&model, options);
   const HandledRequest handled = handler.Handle(data, static_cast<uint32_t>(size));
   for (const auto& answer : handled.answers) {
     if (answer.size() < 28 || answer[INMessage::kIsResponseOffset] != 1) std::abort();
   }
   if (handled.journal.empty()) std::abort();
   return 0;
+}
+
+}  // namespace orv
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return orv::FuzzOneInput(data, size);
 }

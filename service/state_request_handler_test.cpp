@@ -11,6 +11,8 @@
 #include "message/record_text.h"
 #include "message/wire_fields.h"
 
+namespace orv {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -74,8 +76,8 @@ class StateRequestHandlerTest : public ::testing::Test {
     });
   }
 
-  CStateModel model_;
-  CStateRequestHandler handler_;
+  StateModel model_;
+  StateRequestHandler handler_;
   uint32_t last_sequence_ = 0;
 };
 
@@ -96,13 +98,13 @@ TEST_F(StateRequestHandlerTest, EveryAnsweredCommandIsAnsweredOnceUnderItsComman
       ASSERT_EQ(1u, handled.answers.size());
       const Bytes& image = handled.answers[0];
       ASSERT_EQ(T::Response::kSize, image.size());
-      EXPECT_EQ(0u, wire::GetU32(image.data()));
+      EXPECT_EQ(0u, LoadU32(image.data()));
       EXPECT_EQ(1u, image[INMessage::kIsResponseOffset]);
-      EXPECT_EQ(T::kCommand, wire::GetU32(image.data() + INMessage::kCommandOffset));
-      EXPECT_EQ(last_sequence_, wire::GetU32(image.data() + INMessage::kSequenceOffset));
+      EXPECT_EQ(T::kCommand, LoadU32(image.data() + INMessage::kCommandOffset));
+      EXPECT_EQ(last_sequence_, LoadU32(image.data() + INMessage::kSequenceOffset));
       // The node stamps its own source fields when it sends.
-      EXPECT_EQ(0u, wire::GetU32(image.data() + INMessage::kSourceIdOffset));
-      EXPECT_EQ(0u, wire::GetU32(image.data() + INMessage::kSourceModuleOffset));
+      EXPECT_EQ(0u, LoadU32(image.data() + INMessage::kSourceIdOffset));
+      EXPECT_EQ(0u, LoadU32(image.data() + INMessage::kSourceModuleOffset));
     } else {
       EXPECT_TRUE(handled.answers.empty());
     }
@@ -316,7 +318,7 @@ TEST_F(StateRequestHandlerTest, WhatIsNoRequestIsJournaledAndDropped) {
   Bytes response = image;
   response[INMessage::kIsResponseOffset] = 1;
   Bytes unknown = image;
-  wire::PutU32(unknown.data() + INMessage::kCommandOffset, 0x20001037);
+  StoreU32(unknown.data() + INMessage::kCommandOffset, 0x20001037);
   struct Case {
     Bytes bytes;
     std::string journal;
@@ -371,14 +373,16 @@ TEST_F(AnswerOptionsTest, WithheldWrongSequenceAndTwice) {
   const HandledRequest handled = Send<kCmdGetLoginState2>(Names(u"kept", u""));
   ASSERT_EQ(3u, handled.answers.size());
   const Bytes& wrong = handled.answers[0];
-  EXPECT_EQ(last_sequence_ + 0x80000000u, wire::GetU32(wrong.data() + INMessage::kSequenceOffset));
-  EXPECT_EQ(last_sequence_, wire::GetU32(handled.answers[1].data() + INMessage::kSequenceOffset));
+  EXPECT_EQ(last_sequence_ + 0x80000000u, LoadU32(wrong.data() + INMessage::kSequenceOffset));
+  EXPECT_EQ(last_sequence_, LoadU32(handled.answers[1].data() + INMessage::kSequenceOffset));
   EXPECT_EQ(handled.answers[1], handled.answers[2]);
   Bytes same_but_sequence = wrong;
-  wire::PutU32(same_but_sequence.data() + INMessage::kSequenceOffset, last_sequence_);
+  StoreU32(same_but_sequence.data() + INMessage::kSequenceOffset, last_sequence_);
   EXPECT_EQ(handled.answers[1], same_but_sequence);
 
   EXPECT_TRUE(Send<kCmdUpdateGameInfo>().answers.empty());
 }
 
 }  // namespace
+
+}  // namespace orv

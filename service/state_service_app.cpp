@@ -19,6 +19,8 @@
 #include "state_service_node.h"
 #include "stop_signal.h"
 
+namespace orv {
+
 namespace {
 
 void Say(const std::string& line) {
@@ -43,11 +45,11 @@ ClientKeySecret DrawSecret() {
   return secret;
 }
 
-std::string Summary(const CStateModel& model, uint32_t received) {
+std::string Summary(const StateModel& model, uint32_t received) {
   std::string out = "stopped: " + std::to_string(received) + " messages received, " +
                     std::to_string(model.Accounts().size()) + " accounts\n";
   for (const AccountState& a : model.Accounts()) {
-    CJournalLine line;
+    JournalLine line;
     line.Word("account").Utf16("name1", a.name1.c_str(), a.name1.size());
     line.Utf16("name2", a.name2.c_str(), a.name2.size());
     line.Dec("value1", a.state.value1).Dec("value2", a.state.value2);
@@ -56,7 +58,7 @@ std::string Summary(const CStateModel& model, uint32_t received) {
   }
   const GameInfo& game = model.Game();
   if (game.reported) {
-    CJournalLine line;
+    JournalLine line;
     line.Word("game").Dec("value1", game.value1).Dec("value2", game.value2);
     line.Dec("value3", game.value3).Dec("value4", game.value4);
     line.Utf16("name1", game.name1.c_str(), game.name1.size());
@@ -65,7 +67,7 @@ std::string Summary(const CStateModel& model, uint32_t received) {
   }
   const WindowInfo& window = model.Window();
   if (window.reported || window.handle_reported) {
-    CJournalLine line;
+    JournalLine line;
     line.Word("window").Dec("value1", window.value1).Dec("value2", window.value2);
     line.Dec("value3", window.value3).Dec("flag", window.flag).Hex("handle", window.handle);
     out += line.Text() + "\n";
@@ -88,7 +90,7 @@ int RunStateService(const std::vector<std::string>& args) {
     return 0;
   }
   if (options.stop_pid != 0) {
-    if (!CStopSignal::Request(options.stop_pid, 10000)) {
+    if (!StopSignal::Request(options.stop_pid, 10000)) {
       Complain("no state service " + std::to_string(options.stop_pid) + " stopped");
       return 1;
     }
@@ -96,51 +98,51 @@ int RunStateService(const std::vector<std::string>& args) {
     return 0;
   }
 
-  CPresenceMutex mutex;
+  PresenceMutex mutex;
   if (options.use_mutex) {
-    const CPresenceMutex::Outcome outcome = mutex.Create();
-    if (outcome == CPresenceMutex::Outcome::kAlreadyExists) {
+    const PresenceMutex::Outcome outcome = mutex.Create();
+    if (outcome == PresenceMutex::Outcome::kAlreadyExists) {
       Complain("the service mutex exists already: another state service runs "
                "(--no-mutex runs without it)");
       return 1;
     }
-    if (outcome != CPresenceMutex::Outcome::kHeld) {
+    if (outcome != PresenceMutex::Outcome::kHeld) {
       Complain("cannot create the service mutex");
       return 1;
     }
   }
-  CJournalFile journal;
+  JournalFile journal;
   if (!options.journal_path.empty() && !journal.Open(Utf8ToWide(options.journal_path))) {
     Complain("cannot write the journal " + options.journal_path);
     return 1;
   }
-  CStopSignal stop;
+  StopSignal stop;
   if (!stop.Create()) {
     Complain("cannot create the stop event");
     return 1;
   }
 
-  CStateModel model(DrawSecret());
-  CStateRequestHandler handler(&model, options.answers);
-  CRequestDesk desk(&handler, options.journal_path.empty() ? nullptr : &journal);
+  StateModel model(DrawSecret());
+  StateRequestHandler handler(&model, options.answers);
+  RequestDesk desk(&handler, options.journal_path.empty() ? nullptr : &journal);
 
   // The window-message side.
-  CStateServiceNode node(&desk);
-  CNodeAnswerSender node_sender(&node, CStateServiceNode::kGroupName);
-  std::unique_ptr<CDelayedAnswerSender> node_delayed;
+  StateServiceNode node(&desk);
+  NodeAnswerSender node_sender(&node, StateServiceNode::kGroupName);
+  std::unique_ptr<DelayedAnswerSender> node_delayed;
   if (options.delay_ms != 0)
-    node_delayed.reset(new CDelayedAnswerSender(&node_sender, options.delay_ms));
+    node_delayed.reset(new DelayedAnswerSender(&node_sender, options.delay_ms));
   node.SetAnswerSender(node_delayed ? static_cast<IAnswerSender*>(node_delayed.get())
                                     : &node_sender);
 
   // The datagram side, with the same options; its delay thread is its own,
   // so each side's sender is used by one thread at a time. Its senders are
   // made first, so that they outlive the service thread that uses them.
-  CDatagramAnswerSender datagram_sender;
-  std::unique_ptr<CDelayedAnswerSender> datagram_delayed;
+  DatagramAnswerSender datagram_sender;
+  std::unique_ptr<DelayedAnswerSender> datagram_delayed;
   if (options.delay_ms != 0)
-    datagram_delayed.reset(new CDelayedAnswerSender(&datagram_sender, options.delay_ms));
-  CStateServiceDatagrams datagrams(&desk);
+    datagram_delayed.reset(new DelayedAnswerSender(&datagram_sender, options.delay_ms));
+  StateServiceDatagrams datagrams(&desk);
   datagrams.SetAnswerSender(datagram_delayed ? static_cast<IAnswerSender*>(datagram_delayed.get())
                                              : &datagram_sender);
 
@@ -150,7 +152,7 @@ int RunStateService(const std::vector<std::string>& args) {
     return 1;
   }
   // The state client's lock time-out for the registry, as the node uses.
-  if (!datagram_sender.Init() || !datagrams.Listen(CStateServiceNode::kGroupName, 1000)) {
+  if (!datagram_sender.Init() || !datagrams.Listen(StateServiceNode::kGroupName, 1000)) {
     node.Stop();
     Complain("cannot listen for datagrams on 127.0.0.1 or record the port for GROUPQUICK200");
     return 1;
@@ -173,3 +175,5 @@ int RunStateService(const std::vector<std::string>& args) {
   stop.Finished();
   return 0;
 }
+
+}  // namespace orv

@@ -17,5 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace orv {
+
 // `args` without the program name, as UTF-8.
 int RunStateService(const std::vector<std::string>& args);
+
+}  // namespace orv

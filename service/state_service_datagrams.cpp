@@ -3,14 +3,16 @@
 #include "diag/process_env.h"
 #include "ppnet/user_data_record.h"
 
-CStateServiceDatagrams::CStateServiceDatagrams(CRequestDesk* desk) : desk_(desk) {
+namespace orv {
+
+StateServiceDatagrams::StateServiceDatagrams(RequestDesk* desk) : desk_(desk) {
   // Windows Sockets for the process (started once, with the environment).
   CProcessEnv::Instance();
 }
 
-CStateServiceDatagrams::~CStateServiceDatagrams() { Close(); }
+StateServiceDatagrams::~StateServiceDatagrams() { Close(); }
 
-bool CStateServiceDatagrams::Listen(const char* group_name, uint32_t lock_timeout) {
+bool StateServiceDatagrams::Listen(const char* group_name, uint32_t lock_timeout) {
   if (!registry_.Init(group_name, lock_timeout) || !Start()) {
     Close();
     return false;
@@ -29,7 +31,7 @@ bool CStateServiceDatagrams::Listen(const char* group_name, uint32_t lock_timeou
   return true;
 }
 
-void CStateServiceDatagrams::Close() {
+void StateServiceDatagrams::Close() {
   // First the registry, so that no client looks for the port while it closes.
   if (recorded_) registry_.Withdraw(port_);
   recorded_ = false;
@@ -38,7 +40,7 @@ void CStateServiceDatagrams::Close() {
   Stop();
 }
 
-int CStateServiceDatagrams::OnReciveData(const uint8_t* data, uint32_t length, uint32_t port) {
+int StateServiceDatagrams::OnReciveData(const uint8_t* data, uint32_t length, uint32_t port) {
   // Anything else on the port (another kind of event, a wrong size) is dropped.
   const uint8_t* message = nullptr;
   uint32_t size = 0;
@@ -50,3 +52,5 @@ int CStateServiceDatagrams::OnReciveData(const uint8_t* data, uint32_t length, u
   }
   return 1;
 }
+
+}  // namespace orv

@@ -15,14 +15,16 @@
 #include "request_desk.h"
 #include "transport/socket/udp_socket_server.h"
 
-class CStateServiceDatagrams : public CIPCChannelReceiverT<CUDPSocketServer> {
+namespace orv {
+
+class StateServiceDatagrams : public CIPCChannelReceiverT<CUDPSocketServer> {
  public:
   static constexpr const char* kJournalSuffix = " via=udp";
 
   // `desk` must outlive the datagram side's run.
-  explicit CStateServiceDatagrams(CRequestDesk* desk);
+  explicit StateServiceDatagrams(RequestDesk* desk);
   // Close(), before the members the service thread uses go away.
-  ~CStateServiceDatagrams() override;
+  ~StateServiceDatagrams() override;
 
   // Owner's thread, before Listen.
   void SetAnswerSender(IAnswerSender* sender) { sender_ = sender; }
@@ -44,10 +46,12 @@ class CStateServiceDatagrams : public CIPCChannelReceiverT<CUDPSocketServer> {
   int OnRequest(const uint8_t* data, uint32_t length) override { return 0; }
 
  private:
-  CRequestDesk* desk_;
+  RequestDesk* desk_;
   IAnswerSender* sender_ = nullptr;
   // Held open while listening: the segment lives only while someone holds it.
-  CServicePortRecorder registry_;
+  ServicePortRecorder registry_;
   uint32_t port_ = 0;
   bool recorded_ = false;
 };
+
+}  // namespace orv

@@ -3,15 +3,17 @@
 #include "ppnet/node_start_options.h"
 #include "ppnet/proc_node_proxy_impl.h"
 
-CStateServiceNode::~CStateServiceNode() { Stop(); }
+namespace orv {
 
-bool CStateServiceNode::JoinGroup() {
+StateServiceNode::~StateServiceNode() { Stop(); }
+
+bool StateServiceNode::JoinGroup() {
   // The state client's own options: 1000 ms for the registries' locks.
   const NodeStartOptions options = {2, 5, 100, 500, 1000};
   return Start(kGroupName, kModule, &options);
 }
 
-void CStateServiceNode::OnReceiveMessage(const uint8_t* data, uint32_t length) {
+void StateServiceNode::OnReceiveMessage(const uint8_t* data, uint32_t length) {
   const HandledRequest handled = desk_->Handle(data, length);
   if (sender_ == nullptr) return;
   for (const auto& answer : handled.answers) {
@@ -19,6 +21,8 @@ void CStateServiceNode::OnReceiveMessage(const uint8_t* data, uint32_t length) {
   }
 }
 
-uint32_t CStateServiceNode::Port() const {
+uint32_t StateServiceNode::Port() const {
   return Proxy() != nullptr ? Proxy()->BaseData().port : 0;
 }
+
+}  // namespace orv

@@ -10,15 +10,17 @@
 #include "ppnet/proc_node.h"
 #include "request_desk.h"
 
-class CStateServiceNode : public CProcNode {
+namespace orv {
+
+class StateServiceNode : public CProcNode {
  public:
   static constexpr const char* kGroupName = "GROUPQUICK200";
   static constexpr uint32_t kModule = 0x10001;
 
   // `desk` must outlive the node's run.
-  explicit CStateServiceNode(CRequestDesk* desk) : desk_(desk) {}
+  explicit StateServiceNode(RequestDesk* desk) : desk_(desk) {}
   // Stops the node if it still runs, before the members it uses go away.
-  ~CStateServiceNode() override;
+  ~StateServiceNode() override;
 
   // Owner's thread, before JoinGroup.
   void SetAnswerSender(IAnswerSender* sender) { sender_ = sender; }
@@ -32,6 +34,8 @@ class CStateServiceNode : public CProcNode {
   uint32_t Port() const;
 
  private:
-  CRequestDesk* desk_;
+  RequestDesk* desk_;
   IAnswerSender* sender_ = nullptr;
 };
+
+}  // namespace orv

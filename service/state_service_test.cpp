@@ -10,43 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "base/kernel_object_names.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
-#include "ppnet/node_helper_process.h"
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
-#include "service_process.h"
-#include "test_client_node.h"
+#include "support/node_helper_process.h"
+#include "support/node_records.h"
+#include "support/state_service_process.h"
+#include "support/test_client_node.h"
+
+namespace orv {
 
 namespace {
 
-const wchar_t kMutexName[] = L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
-
 bool MutexExists() {
-  ScopedHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, kMutexName));
+  ScopedHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, kServiceMutexName));
   return mutex.Valid();
 }
 
-struct PidLookup {
-  uint32_t process_id;
-  NodeRecord found;
-};
-
-// The test's thread, inside the registry walk.
-bool FindPid(const NodeRecord* record, void* user_data) {
-  auto* lookup = static_cast<PidLookup*>(user_data);
-  if (record->node_id == 0 || record->process_id != lookup->process_id) return true;
-  lookup->found = *record;
-  return false;
-}
-
 // The group's node record of a process; node id 0 when there is none.
-NodeRecord RecordOf(DWORD process_id) {
-  PidLookup lookup = {process_id, {}};
-  CNodeDataManager registry;
-  if (registry.Open("GROUPQUICK200")) registry.EnumData(&FindPid, &lookup);
-  return lookup.found;
-}
+NodeRecord RecordOf(DWORD process_id) { return NodeRecordOfProcess("GROUPQUICK200", process_id); }
 
 std::wstring TempFile(const wchar_t* name) {
   wchar_t folder[MAX_PATH];
@@ -100,7 +84,7 @@ class StateServiceTest : public ::testing::Test {
 
 TEST_F(StateServiceTest, AnswersEveryRequestToTheRequestingNodeAndJournalsIt) {
   const std::wstring journal = TempFile(L"orv-svc-journal-");
-  ServiceProcess service(L"--journal \"" + journal + L"\"");
+  StateServiceProcess service({L"--journal", journal});
   ASSERT_TRUE(service.WaitReady());
   EXPECT_TRUE(MutexExists());
   const NodeRecord record = RecordOf(service.Pid());
@@ -108,7 +92,7 @@ TEST_F(StateServiceTest, AnswersEveryRequestToTheRequestingNodeAndJournalsIt) {
   EXPECT_EQ(0x10001u, record.module);
   EXPECT_EQ(service.Port(), record.port);
   // Another client of the same module that must not see the answers.
-  NodeHelperProcess bystander(L"--group GROUPQUICK200 --module 20001");
+  NodeHelperProcess bystander({L"--group", L"GROUPQUICK200", L"--module", L"20001"});
   ASSERT_TRUE(bystander.Started());
 
   std::vector<std::string> expected;
@@ -245,18 +229,18 @@ TEST_F(StateServiceTest, StopCommandEndsTheServiceAndLeavesNoRecord) {
   // Held open, so that the segment outlives the service.
   CClientServerDataManager ports;
   ASSERT_TRUE(ports.Init("GROUPQUICK200", 1000));
-  ServiceProcess service(L"");
+  StateServiceProcess service;
   ASSERT_TRUE(service.WaitReady());
   ASSERT_NE(0u, RecordOf(service.Pid()).node_id);
   EXPECT_EQ(service.UdpPort(), ports.Find());
   // A second service finds the mutex and does not start.
   {
-    ServiceProcess second(L"");
+    StateServiceProcess second;
     DWORD code = 99;
     ASSERT_TRUE(second.WaitExit(20000, &code));
     EXPECT_EQ(1u, code);
   }
-  ServiceProcess stopper(L"--stop " + std::to_wstring(service.Pid()));
+  StateServiceProcess stopper({L"--stop", std::to_wstring(service.Pid())});
   DWORD code = 99;
   ASSERT_TRUE(stopper.WaitExit(20000, &code));
   EXPECT_EQ(0u, code);
@@ -268,34 +252,24 @@ TEST_F(StateServiceTest, StopCommandEndsTheServiceAndLeavesNoRecord) {
   EXPECT_FALSE(MutexExists());
 
   // Nobody left to stop.
-  ServiceProcess again(L"--stop " + std::to_wstring(service.Pid()));
+  StateServiceProcess again({L"--stop", std::to_wstring(service.Pid())});
   ASSERT_TRUE(again.WaitExit(20000, &code));
   EXPECT_EQ(1u, code);
 }
 
 // Ctrl-C needs a console that the service shares with the sender:
-// ctrl_c_probe makes one, runs the service on it and reports.
+// ctrl_c_helper makes one, runs the service on it and reports.
 TEST(StateServiceConsoleTest, CtrlCStopsItCleanly) {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring exe(path, length);
-  exe = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"ctrl_c_probe.exe";
-  std::wstring command = L"\"" + exe + L"\"";
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info = {};
-  ASSERT_TRUE(CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &startup, &info));
-  ScopedHandle process(info.hProcess);
-  CloseHandle(info.hThread);
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Get(), 60000));
+  ChildProcess helper;
+  ASSERT_TRUE(helper.Start(L"ctrl_c_helper.exe", {}));
+  ASSERT_TRUE(helper.WaitExit(60000));
   DWORD code = 99;
-  GetExitCodeProcess(process.Get(), &code);
-  EXPECT_EQ(0u, code) << "see ctrl_c_probe.cpp for the meaning";
+  helper.GetExitCode(&code);
+  EXPECT_EQ(0u, code) << "see ctrl_c_helper.cpp for the meaning";
 }
 
 TEST_F(StateServiceTest, NoMutexRunsWithoutIt) {
-  ServiceProcess service(L"--no-mutex");
+  StateServiceProcess service({L"--no-mutex"});
   ASSERT_TRUE(service.WaitReady());
   EXPECT_FALSE(MutexExists());
   const uint32_t s = client_.Send<kCmdGetLoginState2>(Names(u"a", u"b"));
@@ -305,7 +279,7 @@ TEST_F(StateServiceTest, NoMutexRunsWithoutIt) {
 
 TEST_F(StateServiceTest, NoAnswerWithholdsOnlyThatCommand) {
   const std::wstring journal = TempFile(L"orv-svc-withheld-");
-  ServiceProcess service(L"--no-answer 0x20001023 --journal \"" + journal + L"\"");
+  StateServiceProcess service({L"--no-answer", L"0x20001023", L"--journal", journal});
   ASSERT_TRUE(service.WaitReady());
   const uint32_t withheld = client_.Send<kCmdSetLoginState2>(SetState(u"a", u"b", 1, "t"));
   const uint32_t s = client_.Send<kCmdGetLoginState2>(Names(u"a", u"b"));
@@ -324,7 +298,7 @@ TEST_F(StateServiceTest, NoAnswerWithholdsOnlyThatCommand) {
 }
 
 TEST_F(StateServiceTest, DelayHoldsTheAnswerBack) {
-  ServiceProcess service(L"--delay 400");
+  StateServiceProcess service({L"--delay", L"400"});
   ASSERT_TRUE(service.WaitReady());
   const DWORD start = GetTickCount();
   const uint32_t s = client_.Send<kCmdGetLoginState3>(Names(u"a", u"b"));
@@ -334,7 +308,7 @@ TEST_F(StateServiceTest, DelayHoldsTheAnswerBack) {
 }
 
 TEST_F(StateServiceTest, WrongSequenceFirstThenTheRightOne) {
-  ServiceProcess service(L"--wrong-sequence-first");
+  StateServiceProcess service({L"--wrong-sequence-first"});
   ASSERT_TRUE(service.WaitReady());
   const uint32_t s = client_.Send<kCmdGetLoginState2>(Names(u"a", u"b"));
   ASSERT_TRUE(client_.WaitCount(2, 5000));
@@ -350,7 +324,7 @@ TEST_F(StateServiceTest, WrongSequenceFirstThenTheRightOne) {
 }
 
 TEST_F(StateServiceTest, AnswerTwiceSendsTheSameAnswerTwice) {
-  ServiceProcess service(L"--answer-twice");
+  StateServiceProcess service({L"--answer-twice"});
   ASSERT_TRUE(service.WaitReady());
   const uint32_t s = client_.Send<kCmdDelLoginState2>([](ReqDelAccountState2&) {});
   ASSERT_TRUE(client_.WaitCount(2, 5000));
@@ -363,7 +337,7 @@ TEST_F(StateServiceTest, AnswerTwiceSendsTheSameAnswerTwice) {
 }
 
 TEST_F(StateServiceTest, WrongCommandLineIsRefused) {
-  ServiceProcess service(L"--delay soon");
+  StateServiceProcess service({L"--delay", L"soon"});
   DWORD code = 0;
   ASSERT_TRUE(service.WaitExit(20000, &code));
   EXPECT_EQ(2u, code);
@@ -371,3 +345,5 @@ TEST_F(StateServiceTest, WrongCommandLineIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -1,5 +1,7 @@
 #include "stop_signal.h"
 
+namespace orv {
+
 namespace {
 
 // The console handler has no context argument; one instance per process.
@@ -8,17 +10,17 @@ HANDLE g_finished_event = nullptr;
 
 }  // namespace
 
-std::wstring CStopSignal::EventName(DWORD process_id) {
+std::wstring StopSignal::EventName(DWORD process_id) {
   return L"orv-state-service-stop-" + std::to_wstring(process_id);
 }
 
-CStopSignal::~CStopSignal() {
-  if (handler_installed_) SetConsoleCtrlHandler(&CStopSignal::OnConsoleEvent, FALSE);
+StopSignal::~StopSignal() {
+  if (handler_installed_) SetConsoleCtrlHandler(&StopSignal::OnConsoleEvent, FALSE);
   g_stop_event = nullptr;
   g_finished_event = nullptr;
 }
 
-bool CStopSignal::Create() {
+bool StopSignal::Create() {
   stop_.Reset(CreateEventW(nullptr, TRUE, FALSE, EventName(GetCurrentProcessId()).c_str()));
   finished_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!stop_.Valid() || !finished_.Valid()) return false;
@@ -27,15 +29,15 @@ bool CStopSignal::Create() {
   // A parent that ignores Ctrl-C passes that on to its children; this
   // program is meant to stop on it.
   SetConsoleCtrlHandler(nullptr, FALSE);
-  handler_installed_ = SetConsoleCtrlHandler(&CStopSignal::OnConsoleEvent, TRUE) != FALSE;
+  handler_installed_ = SetConsoleCtrlHandler(&StopSignal::OnConsoleEvent, TRUE) != FALSE;
   return true;
 }
 
-void CStopSignal::Wait() { WaitForSingleObject(stop_.Get(), INFINITE); }
+void StopSignal::Wait() { WaitForSingleObject(stop_.Get(), INFINITE); }
 
-void CStopSignal::Finished() { SetEvent(finished_.Get()); }
+void StopSignal::Finished() { SetEvent(finished_.Get()); }
 
-BOOL WINAPI CStopSignal::OnConsoleEvent(DWORD event) {
+BOOL WINAPI StopSignal::OnConsoleEvent(DWORD event) {
   if (g_stop_event == nullptr) return FALSE;
   SetEvent(g_stop_event);
   // The process ends when this handler returns from a closing console: give
@@ -46,9 +48,11 @@ BOOL WINAPI CStopSignal::OnConsoleEvent(DWORD event) {
   return TRUE;
 }
 
-bool CStopSignal::Request(DWORD process_id, DWORD wait_ms) {
+bool StopSignal::Request(DWORD process_id, DWORD wait_ms) {
   ScopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, process_id));
   ScopedHandle stop(OpenEventW(EVENT_MODIFY_STATE, FALSE, EventName(process_id).c_str()));
   if (!stop.Valid() || !SetEvent(stop.Get())) return false;
   return !process.Valid() || WaitForSingleObject(process.Get(), wait_ms) == WAIT_OBJECT_0;
 }
+
+}  // namespace orv

@@ -7,15 +7,17 @@
 
 #include <string>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 
-class CStopSignal {
+namespace orv {
+
+class StopSignal {
  public:
-  CStopSignal() = default;
+  StopSignal() = default;
   // Takes the console handler away again.
-  ~CStopSignal();
-  CStopSignal(const CStopSignal&) = delete;
-  CStopSignal& operator=(const CStopSignal&) = delete;
+  ~StopSignal();
+  StopSignal(const StopSignal&) = delete;
+  StopSignal& operator=(const StopSignal&) = delete;
 
   // The event's name for a process id.
   static std::wstring EventName(DWORD process_id);
@@ -42,3 +44,5 @@ class CStopSignal {
   ScopedHandle finished_;
   bool handler_installed_ = false;
 };
+
+}  // namespace orv

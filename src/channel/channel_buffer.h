@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace orv {
+
 // Size() bytes at Data().
 class ChannelBuffer {
  public:
@@ -19,3 +21,5 @@ class ChannelBuffer {
   std::unique_ptr<uint8_t[]> bytes_;
   uint32_t size_ = 0;
 };
+
+}  // namespace orv

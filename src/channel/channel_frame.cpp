@@ -2,9 +2,12 @@
 
 #include <cstring>
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
+#include "base/little_endian.h"
 #include "channel/scrambler.h"
 #include "diag/tracer.h"
+
+namespace orv {
 
 namespace {
 // The lines belong to the template steps that call these.
@@ -50,8 +53,8 @@ bool ChannelFrame::Encode(const uint8_t* data, uint32_t length, uint32_t port,
   }
   ORV_LOG_AS(kSendData, kTraceDebug, "[!IPC-CST-SD!] (%u,%u,%u),port = %u\n",
              length, trimmed, scrambled, port);
-  channel_bytes::StoreU32(frame->Data(), length);
-  channel_bytes::StoreU32(frame->Data() + 4, scrambled);
+  StoreU32(frame->Data(), length);
+  StoreU32(frame->Data() + 4, scrambled);
   frame->SetSize(scrambled + kHeaderSize);
   return true;
 }
@@ -61,11 +64,11 @@ bool ChannelFrame::Decode(const uint8_t* frame, uint32_t size, uint32_t port,
   uint32_t plain = 0;
   uint32_t scrambled = 0;
   if (size < kHeaderSize ||
-      !channel_bytes::LoadU32(frame, size, 0, &plain) ||
-      !channel_bytes::LoadU32(frame, size, 4, &scrambled)) {
+      !LoadU32(frame, size, 0, &plain) ||
+      !LoadU32(frame, size, 4, &scrambled)) {
     ORV_LOG_AS(kReceiveData, kTraceError,
                "[!IPC-CRT-OMRD!] Invalid Data Pointer,%08x,%u\n",
-               channel_bytes::AddressBits(frame), size);
+               AddressBits(frame), size);
     return false;
   }
   ORV_LOG_AS(kReceiveData, kTraceDebug, "[!IPCCR-OMRD!] (%u,%u,%u),port = %u\n",
@@ -97,3 +100,5 @@ bool ChannelFrame::Decode(const uint8_t* frame, uint32_t size, uint32_t port,
   }
   return true;
 }
+
+}  // namespace orv

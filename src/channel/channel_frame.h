@@ -10,6 +10,8 @@
 
 #include "channel/channel_buffer.h"
 
+namespace orv {
+
 class ChannelFrame {
  public:
   static constexpr uint32_t kHeaderSize = 8;
@@ -30,3 +32,5 @@ class ChannelFrame {
   static bool Decode(const uint8_t* frame, uint32_t size, uint32_t port,
                      ChannelBuffer* payload);
 };
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace orv {
+
 namespace {
 
 TEST(ChannelFrameTest, TrimmedLengthEndsAfterTheLastNonZeroByte) {
@@ -33,3 +35,5 @@ TEST(ChannelFrameTest, TrimmedLengthOfARecordSizedPayload) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -5,5 +5,9 @@
 
 #include <cstdint>
 
+namespace orv {
+
 constexpr uint32_t kChannelKeyLength = 14;
 extern const uint8_t ChannelKey[kChannelKeyLength];
+
+}  // namespace orv

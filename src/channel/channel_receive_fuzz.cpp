@@ -8,10 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "channel/channel_bytes.h"
+#include "base/little_endian.h"
 #include "channel/scrambler.h"
-#include "channel/test_recording_receiver.h"
 #include "diag/tracer.h"
+#include "support/recording_receiver.h"
+
+namespace orv {
 
 namespace {
 
@@ -32,7 +34,7 @@ void DriveDecrypt(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
   static const bool traced = Tracer::Init(kTraceDebug);  // format every line
   (void)traced;
 
@@ -44,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!receiver.received.empty()) {
     const RecordingReceiver::Data& got = receiver.received[0];
     uint32_t plain = 0;
-    Check(channel_bytes::LoadU32(data, size, 0, &plain));
+    Check(LoadU32(data, size, 0, &plain));
     Check(got.bytes.size() == plain && plain <= 15000 && plain > 0);
     Check(got.port == 0x4321);
     Check(size <= 15000);
@@ -52,4 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   DriveDecrypt(data, size);
   return 0;
+}
+
+}  // namespace orv
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return orv::FuzzOneInput(data, size);
 }

@@ -6,8 +6,10 @@
 
 #include "channel/data_transmition_event.h"
 #include "channel/ipc_sender.h"
-#include "channel/test_memory_transport.h"
-#include "channel/test_recording_receiver.h"
+#include "support/memory_transport.h"
+#include "support/recording_receiver.h"
+
+namespace orv {
 
 namespace {
 
@@ -54,3 +56,5 @@ TEST(ChannelRoundTripTest, PayloadsComeOutByteIdentical) {
 }
 
 }  // namespace
+
+}  // namespace orv

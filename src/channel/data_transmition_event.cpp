@@ -2,8 +2,11 @@
 
 #include <cstring>
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
+#include "base/little_endian.h"
 #include "diag/tracer.h"
+
+namespace orv {
 
 DataTransmitionEvent::DataTransmitionEvent(const void* data, uint32_t length) {
   ORV_TRACE_NAME("DataTransmitionEvent::DataTransmitionEvent");
@@ -11,15 +14,17 @@ DataTransmitionEvent::DataTransmitionEvent(const void* data, uint32_t length) {
   PPNetEvent::WriteHeader(image_, kRecordId);
   if (data == nullptr || length > kMaxDataLength) {
     ORV_LOG(kTraceError, "[!P-DTE-DTE!] invalid data,%08x,%u",
-            channel_bytes::AddressBits(data), length);
+            AddressBits(data), length);
     return;
   }
-  channel_bytes::StoreU32(image_ + kDataLengthOffset, length);
+  StoreU32(image_ + kDataLengthOffset, length);
   std::memcpy(image_ + kDataOffset, data, length);
 }
 
 uint32_t DataTransmitionEvent::DataLength() const {
   uint32_t length = 0;
-  channel_bytes::LoadU32(image_, kSize, kDataLengthOffset, &length);
+  LoadU32(image_, kSize, kDataLengthOffset, &length);
   return length;
 }
+
+}  // namespace orv

@@ -10,6 +10,8 @@
 
 #include "channel/pp_net_event.h"
 
+namespace orv {
+
 class DataTransmitionEvent {
  public:
   static constexpr uint32_t kRecordId = 0xF000;
@@ -38,3 +40,5 @@ static_assert(DataTransmitionEvent::kDataOffset +
                       DataTransmitionEvent::kDataCapacity ==
                   DataTransmitionEvent::kSize,
               "the record ends with its data bytes");
+
+}  // namespace orv

@@ -5,14 +5,17 @@
 #include <cstdio>
 #include <vector>
 
-#include "channel/channel_bytes.h"
-#include "diag/trace_capture.h"
+#include "base/address_bits.h"
+#include "base/little_endian.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
 uint32_t WordAt(const uint8_t* image, size_t offset) {
   uint32_t v = 0;
-  EXPECT_TRUE(channel_bytes::LoadU32(image, DataTransmitionEvent::kSize, offset, &v));
+  EXPECT_TRUE(LoadU32(image, DataTransmitionEvent::kSize, offset, &v));
   return v;
 }
 
@@ -47,9 +50,11 @@ TEST(DataTransmitionEventTest, CarriesUpTo14000Bytes) {
     }
     char line[100];
     std::snprintf(line, sizeof line, "[!P-DTE-DTE!] invalid data,%08x,%u\n",
-                  channel_bytes::AddressBits(c.data), c.length);
+                  AddressBits(c.data), c.length);
     EXPECT_EQ(cap.Has(line), c.logs) << line;
   }
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -31,6 +31,8 @@
 #include "channel/message_timer.h"
 #include "diag/tracer.h"
 
+namespace orv {
+
 template <class Transport>
 class CIPCChannelReceiverT : public Transport {
  public:
@@ -92,3 +94,5 @@ class CIPCChannelReceiverT : public Transport {
     return OnRequest(request.Data(), request.Length());
   }
 };
+
+}  // namespace orv

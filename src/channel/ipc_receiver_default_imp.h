@@ -12,6 +12,8 @@
 #include "channel/ipc_receiver.h"
 #include "diag/tracer.h"
 
+namespace orv {
+
 template <class Transport>
 class CIPCReceiverDefaultImpT : public CIPCChannelReceiverT<Transport> {
  public:
@@ -42,3 +44,5 @@ class CIPCReceiverDefaultImpT : public CIPCChannelReceiverT<Transport> {
 
 class CMessageWndReceiver;
 using CIPCReceiverDefaultImp = CIPCReceiverDefaultImpT<CMessageWndReceiver>;
+
+}  // namespace orv

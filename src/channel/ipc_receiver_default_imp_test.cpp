@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "channel/test_memory_transport.h"
-#include "diag/trace_capture.h"
+#include "support/memory_transport.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -23,3 +25,5 @@ TEST(ReceiverDefaultImpTest, CallbacksOnlyLog) {
 }
 
 }  // namespace
+
+}  // namespace orv

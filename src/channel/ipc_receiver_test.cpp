@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "channel/channel_bytes.h"
-#include "channel/test_recording_receiver.h"
-#include "diag/trace_capture.h"
+#include "base/address_bits.h"
+#include "base/little_endian.h"
+#include "support/recording_receiver.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -17,7 +20,7 @@ const uint8_t kKey[] = "ORV-CHANNEL-K1";
 
 std::vector<uint8_t> Word(uint32_t v) {
   std::vector<uint8_t> w(4);
-  channel_bytes::StoreU32(w.data(), v);
+  StoreU32(w.data(), v);
   return w;
 }
 
@@ -133,7 +136,7 @@ TEST_F(ReceiverTest, RefusesFramesShorterThanTheHeader) {
     cap_.Clear();
     auto* event = new MessageReceiveData(kPort, bytes, n);
     const std::string line = Format("[!IPC-CRT-OMRD!] Invalid Data Pointer,%08x,%u\n",
-                                    channel_bytes::AddressBits(event->Data()), n, 0);
+                                    AddressBits(event->Data()), n, 0);
     EXPECT_EQ(receiver_.Dispatch(event), 0);
     EXPECT_TRUE(cap_.Has(line)) << line;
   }
@@ -152,7 +155,7 @@ TEST_F(ReceiverTest, FrameBeyond15000BytesIsCutAndRefused) {
 
   // One byte less fits and passes.
   std::vector<uint8_t> fits(frame.begin(), frame.end() - 1);
-  channel_bytes::StoreU32(fits.data() + 4, 14992);
+  StoreU32(fits.data() + 4, 14992);
   receiver_.Deliver(fits);
   ASSERT_EQ(receiver_.received.size(), 1u);
   EXPECT_EQ(receiver_.received[0].bytes.size(), 14993u);
@@ -221,3 +224,5 @@ TEST_F(ReceiverTest, UnknownEventsAreLoggedAndDeleted) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -17,9 +17,11 @@
 
 #include <cstdint>
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
 #include "channel/channel_frame.h"
 #include "diag/tracer.h"
+
+namespace orv {
 
 template <class Transport>
 class CIPCChannelSenderT : public Transport {
@@ -32,7 +34,7 @@ class CIPCChannelSenderT : public Transport {
     ORV_TRACE_SCOPE("CIPCChannelSenderT::SendDataByPort");
     if (data == nullptr || length == 0) {
       ORV_LOG(kTraceWarning, "[!IPC-CST-SDBY!] invalid data,%08x,%u",
-              channel_bytes::AddressBits(data), length);
+              AddressBits(data), length);
       return false;
     }
     return _SendData(data, length, port, false);
@@ -43,7 +45,7 @@ class CIPCChannelSenderT : public Transport {
     ORV_TRACE_SCOPE("CIPCChannelSenderT::SendDataByPortSync");
     if (data == nullptr || length == 0) {
       ORV_LOG(kTraceWarning, "[!IPC-CST-SDBPS!] invalid data,%08x,%u",
-              channel_bytes::AddressBits(data), length);
+              AddressBits(data), length);
       return false;
     }
     return _SendData(data, length, port, true);
@@ -63,3 +65,5 @@ class CIPCChannelSenderT : public Transport {
     return sent;
   }
 };
+
+}  // namespace orv

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "channel/channel_bytes.h"
-#include "channel/test_memory_transport.h"
-#include "diag/trace_capture.h"
+#include "base/address_bits.h"
+#include "base/little_endian.h"
+#include "support/memory_transport.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -16,7 +19,7 @@ const uint8_t kKey[] = "ORV-CHANNEL-K1";
 
 uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset) {
   uint32_t v = 0;
-  EXPECT_TRUE(channel_bytes::LoadU32(bytes.data(), bytes.size(), offset, &v));
+  EXPECT_TRUE(LoadU32(bytes.data(), bytes.size(), offset, &v));
   return v;
 }
 
@@ -99,7 +102,7 @@ TEST_F(SenderTest, RefusesMissingDataWithoutSending) {
     cap_.Clear();
     char line[100];
     std::snprintf(line, sizeof line, "[!IPC-CST-%s!] invalid data,%08x,0\n",
-                  sync ? "SDBPS" : "SDBY", channel_bytes::AddressBits(payload));
+                  sync ? "SDBPS" : "SDBY", AddressBits(payload));
     EXPECT_FALSE(sync ? sender_.SendDataByPortSync(payload, 0, 1)
                       : sender_.SendDataByPort(payload, 0, 1));
     EXPECT_TRUE(cap_.Has(line)) << line;
@@ -142,3 +145,5 @@ TEST(SenderTransportTest, StaticTransportCalls) {
 }
 
 }  // namespace
+
+}  // namespace orv

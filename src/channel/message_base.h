@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 class MessageBase {
  public:
   explicit MessageBase(uint32_t event_id) : event_id_(event_id) {}
@@ -17,3 +19,5 @@ class MessageBase {
  private:
   uint32_t event_id_;
 };
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace orv {
+
 MessageDataBase::MessageDataBase(uint32_t event_id, const void* data,
                                  uint32_t length)
     : MessageBase(event_id), length_(0) {
@@ -9,3 +11,5 @@ MessageDataBase::MessageDataBase(uint32_t event_id, const void* data,
   length_ = length;
   std::memcpy(data_, data, length_);
 }
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 
 #include "channel/message_base.h"
 
+namespace orv {
+
 class MessageDataBase : public MessageBase {
  public:
   static constexpr uint32_t kCapacity = 15000;
@@ -21,3 +23,5 @@ class MessageDataBase : public MessageBase {
   uint32_t length_;
   uint8_t data_[kCapacity];
 };
+
+}  // namespace orv

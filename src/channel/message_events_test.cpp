@@ -7,6 +7,8 @@
 #include "channel/message_request_data.h"
 #include "channel/message_timer.h"
 
+namespace orv {
+
 namespace {
 
 std::vector<uint8_t> Pattern(size_t n) {
@@ -59,3 +61,5 @@ TEST(MessageDataBaseTest, CopiesOnlyWhatFits) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace orv {
+
 MessageReceiveData::MessageReceiveData(uint32_t port, const void* data,
                                        uint32_t length)
     : MessageBase(kEventId), length_(0), port_(port) {
@@ -9,3 +11,5 @@ MessageReceiveData::MessageReceiveData(uint32_t port, const void* data,
   length_ = length > kCapacity ? kCapacity : length;
   std::memcpy(data_, data, length_);
 }
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 
 #include "channel/message_base.h"
 
+namespace orv {
+
 class MessageReceiveData : public MessageBase {
  public:
   static constexpr uint32_t kEventId = 200;
@@ -25,3 +27,5 @@ class MessageReceiveData : public MessageBase {
   uint32_t port_;
   uint8_t data_[kCapacity];
 };
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 
 #include "channel/message_data_base.h"
 
+namespace orv {
+
 class MessageRequestData : public MessageDataBase {
  public:
   static constexpr uint32_t kEventId = 1300;
@@ -13,3 +15,5 @@ class MessageRequestData : public MessageDataBase {
   MessageRequestData(const void* data, uint32_t length)
       : MessageDataBase(kEventId, data, length) {}
 };
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 
 #include "channel/message_base.h"
 
+namespace orv {
+
 class MessageTimer : public MessageBase {
  public:
   static constexpr uint32_t kEventId = 100;
@@ -18,3 +20,5 @@ class MessageTimer : public MessageBase {
  private:
   uint32_t timer_id_;
 };
+
+}  // namespace orv

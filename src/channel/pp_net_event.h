@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "channel/channel_bytes.h"
+#include "base/little_endian.h"
+
+namespace orv {
 
 class PPNetEvent {
  public:
@@ -15,12 +17,14 @@ class PPNetEvent {
 
   // Writes the 8 header bytes at `out`.
   static void WriteHeader(uint8_t* out, uint32_t record_id) {
-    channel_bytes::StoreU32(out, record_id);
-    channel_bytes::StoreU32(out + 4, kFiller);
+    StoreU32(out, record_id);
+    StoreU32(out + 4, kFiller);
   }
 
   // The record id of `size` received bytes; false when they hold no header.
   static bool ReadRecordId(const uint8_t* record, size_t size, uint32_t* id) {
-    return size >= kHeaderSize && channel_bytes::LoadU32(record, size, 0, id);
+    return size >= kHeaderSize && LoadU32(record, size, 0, id);
   }
 };
+
+}  // namespace orv

@@ -4,6 +4,8 @@
 
 #include "channel/channel_key.h"
 
+namespace orv {
+
 namespace {
 
 constexpr uint32_t kMaxLeadIn = 15;
@@ -90,3 +92,5 @@ bool DecryptBuffer(const uint8_t* in, uint32_t in_length, uint8_t* out,
   return DecryptBuffer(in, in_length, ChannelKey, kChannelKeyLength, out,
                        out_length);
 }
+
+}  // namespace orv

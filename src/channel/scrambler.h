@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 // False for a null input, a null key or an empty key. Zero plain bytes: true,
 // output length untouched. Draws the lead-in from the C runtime's rand (the
 // nodes seed it), even for a size query.
@@ -29,3 +31,5 @@ bool EncryptBuffer(const uint8_t* in, uint32_t in_length, uint8_t* out,
                    uint32_t* out_length);
 bool DecryptBuffer(const uint8_t* in, uint32_t in_length, uint8_t* out,
                    uint32_t* out_length);
+
+}  // namespace orv

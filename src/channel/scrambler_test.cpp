@@ -9,6 +9,8 @@
 
 #include "channel/channel_key.h"
 
+namespace orv {
+
 namespace {
 
 // The key every peer carries, written out here so that a change shows.
@@ -149,3 +151,5 @@ TEST(DecryptBufferTest, JudgesTheLeadIn) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -3,6 +3,8 @@
 #include "client/posted_answers.h"
 #include "message/in_message.h"
 
+namespace orv {
+
 namespace {
 
 // Owning thread. Answers that no wait took end here and are freed; the rest
@@ -63,3 +65,5 @@ bool AnswerWindow::Post(INMessage* answer) {
   }
   return PostedAnswers::Post(window_, kAnswerMessage, answer);
 }
+
+}  // namespace orv

@@ -14,6 +14,8 @@
 
 #include <mutex>
 
+namespace orv {
+
 class INMessage;
 
 class AnswerWindow {
@@ -43,3 +45,5 @@ class AnswerWindow {
   mutable std::mutex lock_;
   HWND window_ = nullptr;
 };
+
+}  // namespace orv

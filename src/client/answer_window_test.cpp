@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include "client/posted_answers.h"
-#include "client/window_probe.h"
 #include "message/command_table.h"
+#include "support/window_probe.h"
+
+namespace orv {
 
 namespace {
 
@@ -62,3 +64,5 @@ TEST(AnswerWindow, WithoutAWindowNothingIsPostedAndTheAnswerStaysTheCallers) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -7,6 +7,6 @@
 
 // Runs on the loading thread, under the loader's lock.
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) RunLoadTimeSetup(module);
+  if (reason == DLL_PROCESS_ATTACH) orv::RunLoadTimeSetup(module);
   return TRUE;
 }

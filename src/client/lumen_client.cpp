@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/address_bits.h"
 #include "client/query_sizes.h"
 #include "client/service_mutex.h"
 #include "diag/string_convert.h"
@@ -11,6 +12,8 @@
 #include "message/command_table.h"
 #include "message/message_header_peek.h"
 #include "message/record_text.h"
+
+namespace orv {
 
 namespace {
 
@@ -48,8 +51,8 @@ void CopyEntry(const char16_t (&entry)[kUtf16FieldUnits], char* out) {
 
 // "<tag> Invalid Data,<a>,<b>", logged under the operation's name.
 void LogInvalidData(const char* function, const char* tag, const void* a, const void* b) {
-  ORV_LOG_AS(function, kTraceWarning, "%s Invalid Data,%08x,%08x", tag, RawPointer(a),
-             RawPointer(b));
+  ORV_LOG_AS(function, kTraceWarning, "%s Invalid Data,%08x,%08x", tag, AddressBits(a),
+             AddressBits(b));
 }
 
 // Both names given; otherwise the operation's Invalid Data line.
@@ -184,7 +187,7 @@ int LumenClient::SetLoginState2(const char* name1, const char* name2, unsigned i
   static constexpr const char* kTag = "[!LU-LC-SLS2!]";
   if (!NamesGiven(orv_trace_function, kTag, name1, name2)) return 0;
   if (text == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] Invalid Data,%08x", RawPointer(text));
+    ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] Invalid Data,%08x", AddressBits(text));
     return 0;
   }
   Traits::Request request;
@@ -193,7 +196,7 @@ int LumenClient::SetLoginState2(const char* name1, const char* name2, unsigned i
   record.Value2 = value2;
   record.Value3 = value3;
   if (!PutByteText(record.Text, text)) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] Invalid Data,%08x", RawPointer(text));
+    ORV_LOG(kTraceWarning, "[!LU-LC-SLS2!] Invalid Data,%08x", AddressBits(text));
     return 0;
   }
   if (!PutNames(orv_trace_function, kTag, record, name1, name2, Utf8ToWide(name1),
@@ -214,7 +217,7 @@ int LumenClient::GetLoginState2(const char* name1, const char* name2, char* text
   using Traits = CommandTraits<kCmdGetLoginState2>;
   static constexpr const char* kTag = "[!LU-LC-GLS2!]";
   if (size == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-GLS2!] Invalid Data,%08x", RawPointer(size));
+    ORV_LOG(kTraceWarning, "[!LU-LC-GLS2!] Invalid Data,%08x", AddressBits(size));
     return 0;
   }
   if (text == nullptr) {
@@ -449,3 +452,5 @@ int LumenClient::UpdateGameInfo(unsigned int value1, unsigned int value2) {
   request.GetPayload().Value2 = value2;
   return _SendOnly(orv_trace_function, &request, "[!LU-LC-UGI!] SendMessage Failed.\n");
 }
+
+}  // namespace orv

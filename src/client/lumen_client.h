@@ -16,6 +16,8 @@
 #include "client/module_response_waiter.h"
 #include "ppnet/proc_node.h"
 
+namespace orv {
+
 class INMessage;
 
 class LumenClient : public CProcNode {
@@ -101,3 +103,5 @@ class LumenClient : public CProcNode {
   // is destroyed without ShutDown still stops its receiver thread first.
   bool started_ = false;
 };
+
+}  // namespace orv

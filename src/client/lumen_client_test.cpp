@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle.h"
 #include "client/posted_answers.h"
 #include "client/service_mutex.h"
-#include "client/trace_line_matcher.h"
-#include "client/window_probe.h"
 #include "diag/string_convert.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
-#include "process/scoped_handle.h"
+#include "support/trace_line_matcher.h"
+#include "support/window_probe.h"
+
+namespace orv {
 
 namespace {
 
@@ -458,3 +460,5 @@ TEST_F(CraftedAnswerTest, AnEntryCountAboveAHundredIsRefusedBeforeAnythingIsRead
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -4,6 +4,8 @@
 #include "diag/tracer.h"
 #include "message/in_message.h"
 
+namespace orv {
+
 std::atomic<int32_t> ModuleResponseWaiter::WaitCount{0};
 
 ModuleResponseWaiter::~ModuleResponseWaiter() {
@@ -81,3 +83,5 @@ void ModuleResponseWaiter::_RepostPending() {
   }
   pending_.clear();
 }
+
+}  // namespace orv

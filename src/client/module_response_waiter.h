@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace orv {
+
 class INMessage;
 
 class ModuleResponseWaiter {
@@ -56,3 +58,5 @@ class ModuleResponseWaiter {
   // This waiter's own nesting depth: its timer stops with its last wait.
   int depth_ = 0;
 };
+
+}  // namespace orv

@@ -10,9 +10,11 @@
 
 #include "client/answer_window.h"
 #include "client/posted_answers.h"
-#include "diag/trace_capture.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -242,3 +244,5 @@ TEST(Waiter, AWindowThatIsGoneEndsTheWaitInsteadOfBlocking) {
 }
 
 }  // namespace
+
+}  // namespace orv

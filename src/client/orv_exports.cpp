@@ -11,7 +11,7 @@ extern "C" IOrvStateClient* ORV_CDECL orvCreateStateClient(void) {
   ORV_TRACE_SCOPE("orvCreateStateClient");
   IOrvStateClient* client = nullptr;
   try {
-    client = new (std::nothrow) COrvStateClientImpl();
+    client = new (std::nothrow) orv::COrvStateClientImpl();
   } catch (...) {
     // A client that cannot be built is reported like one that cannot be
     // allocated: no exception crosses the export.
@@ -21,7 +21,7 @@ extern "C" IOrvStateClient* ORV_CDECL orvCreateStateClient(void) {
   // Through the slots, as a caller would: start, and on failure stop and
   // destroy (the destructor stops the client a second time).
   if (!client->StartUp()) {
-    ORV_LOG(kTraceInfo, "orvCreateStateClient Start Failed\n");
+    ORV_LOG(orv::kTraceInfo, "orvCreateStateClient Start Failed\n");
     client->ShutDown();
     client->DeletingDestructor(1);
     return nullptr;
@@ -31,9 +31,9 @@ extern "C" IOrvStateClient* ORV_CDECL orvCreateStateClient(void) {
 
 extern "C" IOrvWebStateClient* ORV_CDECL orvCreateWebStateClient(void) {
   ORV_TRACE_SCOPE("orvCreateWebStateClient");
-  COrvWebStateClientImpl* client = nullptr;
+  orv::COrvWebStateClientImpl* client = nullptr;
   try {
-    client = new (std::nothrow) COrvWebStateClientImpl();
+    client = new (std::nothrow) orv::COrvWebStateClientImpl();
   } catch (...) {
     return nullptr;
   }
@@ -47,7 +47,7 @@ extern "C" IOrvWebStateClient* ORV_CDECL orvCreateWebStateClient(void) {
     started = 0;
   }
   if (!started) {
-    ORV_LOG(kTraceInfo, "orvCreateWebStateClient Start Failed\n");
+    ORV_LOG(orv::kTraceInfo, "orvCreateWebStateClient Start Failed\n");
     client->Client().ShutDown();
     client->DeletingDestructor(1);
     return nullptr;

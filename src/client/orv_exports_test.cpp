@@ -9,8 +9,10 @@
 
 #include "client/orv_state_client_impl.h"
 #include "client/orv_web_state_client_impl.h"
-#include "client/trace_line_matcher.h"
 #include "orvlumenclient.h"
+#include "support/trace_line_matcher.h"
+
+namespace orv {
 
 namespace {
 
@@ -216,3 +218,5 @@ TEST(WebStateClientSlots, EverySlotForwardsToItsWebClientOperation) {
 }
 
 }  // namespace
+
+}  // namespace orv

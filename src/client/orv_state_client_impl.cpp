@@ -2,6 +2,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 // No C++ exception may leave a slot: the caller may come from another
 // compiler with another unwinder. One that escapes the client (an allocation
 // that failed) is reported as the operation's failure, 0.
@@ -116,3 +118,5 @@ int COrvStateClientImpl::GetClientVKey(const char* name1, const char* name2, uns
 } catch (...) {
   return 0;
 }
+
+}  // namespace orv

@@ -9,6 +9,8 @@
 #include "client/lumen_client.h"
 #include "orvlumenclient.h"
 
+namespace orv {
+
 class COrvStateClientImpl final : public IOrvStateClient {
  public:
   COrvStateClientImpl();
@@ -44,3 +46,5 @@ class COrvStateClientImpl final : public IOrvStateClient {
  private:
   LumenClient client_;
 };
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 // No C++ exception may leave a slot (see orv_state_client_impl.cpp).
 
 COrvWebStateClientImpl::COrvWebStateClientImpl() = default;
@@ -83,3 +85,5 @@ int COrvWebStateClientImpl::NotifyTicketExpired(void* pointer1, void* pointer2) 
 } catch (...) {
   return 0;
 }
+
+}  // namespace orv

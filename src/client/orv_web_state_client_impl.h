@@ -10,6 +10,8 @@
 #include "client/web_lumen_client.h"
 #include "orvlumenclient.h"
 
+namespace orv {
+
 class COrvWebStateClientImpl final : public IOrvWebStateClient {
  public:
   COrvWebStateClientImpl();
@@ -36,3 +38,5 @@ class COrvWebStateClientImpl final : public IOrvWebStateClient {
  private:
   CWebLumenClient client_;
 };
+
+}  // namespace orv

@@ -5,6 +5,8 @@
 
 #include "message/in_message.h"
 
+namespace orv {
+
 namespace {
 
 std::mutex& Lock() {
@@ -46,3 +48,5 @@ size_t PostedAnswers::InFlight() {
   std::lock_guard<std::mutex> guard(Lock());
   return InFlightSet().size();
 }
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+namespace orv {
+
 class INMessage;
 
 class PostedAnswers {
@@ -21,3 +23,5 @@ class PostedAnswers {
   // Objects posted and not yet taken (for tests).
   static size_t InFlight();
 };
+
+}  // namespace orv

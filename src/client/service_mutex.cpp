@@ -2,13 +2,15 @@
 
 #include <windows.h>
 
-#include "process/scoped_handle.h"
+#include "base/kernel_object_names.h"
+#include "base/scoped_handle.h"
 
-const wchar_t kServiceMutexName[] =
-    L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
+namespace orv {
 
 bool ServiceMutexExists() {
   // Opened only to learn that it exists, and closed again at once.
   ScopedHandle mutex(OpenMutexW(SYNCHRONIZE, TRUE, kServiceMutexName));
   return mutex.Valid();
 }
+
+}  // namespace orv

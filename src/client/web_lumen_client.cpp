@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/address_bits.h"
 #include "client/query_sizes.h"
 #include "client/service_mutex.h"
 #include "diag/string_convert.h"
@@ -13,6 +14,8 @@
 #include "message/command_table.h"
 #include "message/message_header_peek.h"
 #include "message/record_text.h"
+
+namespace orv {
 
 namespace {
 
@@ -119,8 +122,8 @@ int CWebLumenClient::SetLoginState(const char* name1, const char* name2, unsigne
                                    unsigned int value2, unsigned int value3, const char* text) {
   ORV_TRACE_SCOPE("CWebLumenClient::SetLoginState");
   if (name1 == nullptr || name2 == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
+    ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Invalid Data,%08x,%08x", AddressBits(name1),
+            AddressBits(name2));
     return 0;
   }
   using Traits = CommandTraits<kCmdWebSetLoginState>;
@@ -131,12 +134,12 @@ int CWebLumenClient::SetLoginState(const char* name1, const char* name2, unsigne
   record.Value3 = value3;
   // Names that do not fit their fields would name another account.
   if (!PutUtf16(record.Name1, Utf8ToWide(name1)) || !PutUtf16(record.Name2, Utf8ToWide(name2))) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
+    ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Invalid Data,%08x,%08x", AddressBits(name1),
+            AddressBits(name2));
     return 0;
   }
   if (text == nullptr || !PutByteText(record.Text, text)) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Invalid Data,%08x", RawPointer(text));
+    ORV_LOG(kTraceWarning, "[!LU-LWC-SLS!] Invalid Data,%08x", AddressBits(text));
     return 0;
   }
   typename Traits::Response answer;
@@ -156,8 +159,8 @@ int CWebLumenClient::DelLoginState(const char* name1, const char* name2, unsigne
   record.Value = value;
   if (name1 == nullptr || name2 == nullptr || !PutUtf16(record.Name2, Utf8ToWide(name2)) ||
       !PutUtf16(record.Name1, Utf8ToWide(name1))) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-DLS!] Invalid Data,%08x,%08x", RawPointer(name1),
-            RawPointer(name2));
+    ORV_LOG(kTraceWarning, "[!LU-LWC-DLS!] Invalid Data,%08x,%08x", AddressBits(name1),
+            AddressBits(name2));
     return 0;
   }
   typename Traits::Response answer;
@@ -172,8 +175,8 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
                                        unsigned int* size) {
   ORV_TRACE_SCOPE("CWebLumenClient::GetAccountEntries");
   if (count == nullptr || size == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] Invalid Data,%08x,%08x", RawPointer(count),
-            RawPointer(size));
+    ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] Invalid Data,%08x,%08x", AddressBits(count),
+            AddressBits(size));
     return 0;
   }
   if (ptEntries == nullptr || idEntries == nullptr) {
@@ -234,7 +237,7 @@ int CWebLumenClient::_GetState(const char* function, const char* name, unsigned 
     ORV_LOG(
         kTraceWarning,
         key ? "[!LU-LWC-GCVK!] Invalid Data,%08x,%08x" : "[!LU-LWC-GLS!] Invalid Data,%08x,%08x",
-        RawPointer(value), RawPointer(size));
+        AddressBits(value), AddressBits(size));
     return 0;
   }
   *value = 0;
@@ -253,7 +256,7 @@ int CWebLumenClient::_GetState(const char* function, const char* name, unsigned 
   if (name == nullptr || !PutQueryName(request.GetPayload(), wide)) {
     ORV_LOG(kTraceWarning,
             key ? "[!LU-LWC-GCVK!] Invalid Data,%08x" : "[!LU-LWC-GLS!] Invalid Data,%08x",
-            RawPointer(name));
+            AddressBits(name));
     return 0;
   }
   typename Traits::Response answer;
@@ -300,8 +303,8 @@ int CWebLumenClient::SetGameInfo(unsigned int value1, unsigned int value2, void*
   if (pointer1 != nullptr && pointer2 != nullptr) {
     ORV_LOG(kTraceWarning, "[!LU-LWC-SGI!] NotImpl");
   } else {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-SGI!] Invalid Data,%08x,%08x", RawPointer(pointer1),
-            RawPointer(pointer2));
+    ORV_LOG(kTraceWarning, "[!LU-LWC-SGI!] Invalid Data,%08x,%08x", AddressBits(pointer1),
+            AddressBits(pointer2));
   }
   return 0;
 }
@@ -311,8 +314,10 @@ int CWebLumenClient::NotifyTicketExpired(void* pointer1, void* pointer2) {
   if (pointer1 != nullptr && pointer2 != nullptr) {
     ORV_LOG(kTraceWarning, "[!LU-LWC-NTE!] NotImpl");
   } else {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-NTE!] Invalid Data,%08x,%08x", RawPointer(pointer1),
-            RawPointer(pointer2));
+    ORV_LOG(kTraceWarning, "[!LU-LWC-NTE!] Invalid Data,%08x,%08x", AddressBits(pointer1),
+            AddressBits(pointer2));
   }
   return 0;
 }
+
+}  // namespace orv

@@ -16,6 +16,8 @@
 #include "client/module_response_waiter.h"
 #include "csnet/client_proc_node.h"
 
+namespace orv {
+
 class INMessage;
 
 class CWebLumenClient : public CClientProcNode {
@@ -74,3 +76,5 @@ class CWebLumenClient : public CClientProcNode {
   AnswerWindow window_;
   ModuleResponseWaiter waiter_;
 };
+
+}  // namespace orv

@@ -1,6 +1,8 @@
 // The web state client: the rules that need no service, and every operation
-// end to end against the service's datagram side played by a helper process
-// (csnet/web_service_helper.cpp) in the group "GROUPQUICK200".
+// end to end against the service's datagram side in the group
+// "GROUPQUICK200": played by a helper process with a model of its own
+// (tests/helpers/web_service_helper.cpp), and by the reference service where
+// a command goes unanswered.
 #include "client/web_lumen_client.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle.h"
 #include "client/orv_web_state_client_impl.h"
 #include "client/service_mutex.h"
-#include "client/trace_line_matcher.h"
-#include "client/window_probe.h"
 #include "csnet/client_proc_node_proxy_impl.h"
-#include "csnet/web_service_process.h"
 #include "message/command_table.h"
-#include "process/scoped_handle.h"
+#include "support/state_service_process.h"
+#include "support/trace_line_matcher.h"
+#include "support/web_service_helper_process.h"
+#include "support/window_probe.h"
+
+namespace orv {
 
 namespace {
 
@@ -106,8 +111,8 @@ TEST_F(WebLumenClientTest, IsServerAliveFollowsTheServiceMutex) {
 
 TEST_F(WebLumenClientTest, SizeQueriesAnswerWithoutTheService) {
   ServiceJournal journal;
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, journal.Option()));
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option()}));
   TraceCapture cap(kTraceWarning);
   unsigned int count = 1, size = 1, value = 7;
   char* entries[1] = {text_};
@@ -226,8 +231,8 @@ TEST_F(WebLumenClientTest, WithoutAServicePortEveryRequestFailsWithItsSendLine) 
 
 TEST_F(WebLumenClientTest, SetGameInfoAndNotifyTicketExpiredAlwaysAnswer0) {
   ServiceJournal journal;
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, journal.Option()));
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option()}));
   int a = 0, b = 0;
   struct Case {
     void* first;
@@ -258,8 +263,8 @@ TEST_F(WebLumenClientTest, SetGameInfoAndNotifyTicketExpiredAlwaysAnswer0) {
 
 TEST_F(WebLumenClientTest, SetGetAndDeleteALoginStateWithTheFieldsOnTheWire) {
   ServiceJournal journal;
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, journal.Option()));
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option()}));
   const std::string src = " src=" + std::to_string(client_.ListenPort()) + " mod=0 ";
   const char name1[] = "Zo\xc3\xab";
   const char name2[] =
@@ -299,7 +304,7 @@ TEST_F(WebLumenClientTest, SetGetAndDeleteALoginStateWithTheFieldsOnTheWire) {
 }
 
 TEST_F(WebLumenClientTest, GetClientVKeyWaitsAsLongAsTheCallerSays) {
-  WebServiceProcess service;
+  WebServiceHelperProcess service;
   ASSERT_TRUE(service.Start(kGroup));
   unsigned int value = 0, size = 80;
   EXPECT_EQ(client_.GetClientVKey("who", &value, data_, text_, &size, 1000), 1);
@@ -313,8 +318,8 @@ TEST_F(WebLumenClientTest, AccountListsOf0To100AccountsAndACountBeyondTheRecord)
   for (uint32_t accounts : cases) {
     SCOPED_TRACE(accounts);
     ServiceJournal journal;
-    WebServiceProcess service;
-    ASSERT_TRUE(service.Start(kGroup, journal.Option() + " accounts=" + std::to_string(accounts)));
+    WebServiceHelperProcess service;
+    ASSERT_TRUE(service.Start(kGroup, {journal.Option(), "accounts=" + std::to_string(accounts)}));
     const uint32_t n = accounts < 100 ? accounts : 100;
     EntryBuffers buffers(100);
     unsigned int count = 100, size = 300;
@@ -343,8 +348,8 @@ TEST_F(WebLumenClientTest, AccountListsOf0To100AccountsAndACountBeyondTheRecord)
 
 TEST_F(WebLumenClientTest, AccountListBuffersTooFewOrTooSmall) {
   ServiceJournal journal;
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, journal.Option() + " accounts=3"));
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option(), "accounts=3"}));
   struct Case {
     unsigned int count, size;
   };
@@ -368,8 +373,12 @@ TEST_F(WebLumenClientTest, AccountListBuffersTooFewOrTooSmall) {
 }
 
 TEST_F(WebLumenClientTest, TheSecondListExchangeTimesOutWithTheIdsAlreadyCopied) {
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, "accounts=3 silent=20002007"));
+  StateServiceProcess service({L"--no-answer", L"0x20002007"});
+  ASSERT_TRUE(service.WaitReady());
+  // Three accounts, so that the first list names three ids.
+  for (uint32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(client_.SetLoginState(IdOf(i).c_str(), "b", 1, 2, 3, "t"), 1);
+  }
   EntryBuffers buffers(3);
   unsigned int count = 3, size = 260;
   TraceCapture cap;
@@ -386,8 +395,10 @@ TEST_F(WebLumenClientTest, TheSecondListExchangeTimesOutWithTheIdsAlreadyCopied)
 // Each awaited command against a service that never answers: its own line,
 // after at least its time-out.
 TEST_F(WebLumenClientTest, AnUnansweredCommandTimesOutAfterItsTimeOut) {
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, "mode=silent"));
+  StateServiceProcess service({L"--no-answer", L"0x20002001", L"--no-answer", L"0x20002003",
+                               L"--no-answer", L"0x20002005", L"--no-answer", L"0x20002009",
+                               L"--no-answer", L"0x20011"});
+  ASSERT_TRUE(service.WaitReady());
   unsigned int value = 7, size = 80, count = 100;
   EntryBuffers buffers(100);
   struct Case {
@@ -431,8 +442,8 @@ TEST_F(WebLumenClientTest, AnUnansweredCommandTimesOutAfterItsTimeOut) {
 
 TEST_F(WebLumenClientTest, AnswersWithAnotherSequenceNumberSatisfyNoWait) {
   {
-    WebServiceProcess service;
-    ASSERT_TRUE(service.Start(kGroup, "mode=wrong-seq"));
+    WebServiceHelperProcess service;
+    ASSERT_TRUE(service.Start(kGroup, {"mode=wrong-seq"}));
     unsigned int value = 7, size = 80;
     TraceCapture cap;
     EXPECT_EQ(client_.GetLoginState("who", &value, data_, text_, &size), 0);
@@ -441,8 +452,8 @@ TEST_F(WebLumenClientTest, AnswersWithAnotherSequenceNumberSatisfyNoWait) {
   }
   // An earlier request's late answer arrives while the next one waits.
   ServiceJournal journal;
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(kGroup, journal.Option() + " mode=previous"));
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option(), "mode=previous"}));
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     unsigned int value = 7, size = 80;
@@ -464,14 +475,14 @@ TEST(WebLumenClientService, AClientThatStartsFirstReachesTheServiceAndFollowsIts
   EXPECT_EQ(client.GetLoginState("who", &value, nullptr, text, &size), 0);
   uint32_t first_port = 0;
   {
-    WebServiceProcess service;
+    WebServiceHelperProcess service;
     ASSERT_TRUE(service.Start(kGroup));
     EXPECT_EQ(client.SetLoginState("who", "b", 5, 0, 0, "one"), 1);
     first_port = client.ServicePort();
     EXPECT_NE(first_port, 0u);
   }
-  WebServiceProcess restarted;
-  ASSERT_TRUE(restarted.Start(kGroup, "avoid=" + std::to_string(first_port)));
+  WebServiceHelperProcess restarted;
+  ASSERT_TRUE(restarted.Start(kGroup, {"avoid=" + std::to_string(first_port)}));
   EXPECT_EQ(client.SetLoginState("who", "b", 6, 0, 0, "two"), 1);
   EXPECT_EQ(client.GetLoginState("who", &value, nullptr, text, &size), 1);
   EXPECT_NE(client.ServicePort(), first_port);
@@ -486,8 +497,8 @@ TEST(WebStateClientInterface, EverySlotReachesTheServiceInAnotherProcess) {
   COrvWebStateClientImpl impl;
   ASSERT_EQ(impl.Client().StartUp(), 1);
   IOrvWebStateClient* client = &impl;
-  auto service = std::make_unique<WebServiceProcess>();
-  ASSERT_TRUE(service->Start(kGroup, "mutex accounts=2"));
+  auto service = std::make_unique<WebServiceHelperProcess>();
+  ASSERT_TRUE(service->Start(kGroup, {"mutex", "accounts=2"}));
   EXPECT_EQ(client->IsServerAlive(), 1);
 
   EXPECT_EQ(client->SetLoginState("u", "v", 3, 4, 5, "t"), 1);
@@ -539,3 +550,5 @@ TEST(WebLumenClientReceive, AnswersWithoutAWindowOrOfUnknownCommandsAreDropped) 
 }
 
 }  // namespace
+
+}  // namespace orv

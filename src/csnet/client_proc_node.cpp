@@ -10,6 +10,8 @@
 #include "diag/process_env.h"
 #include "diag/tracer.h"
 
+namespace orv {
+
 CClientProcNode::CClientProcNode() {
   ORV_TRACE_SCOPE("CClientProcNode::CClientProcNode");
   // Starts Windows Sockets, among other things, once per process.
@@ -39,3 +41,5 @@ int CClientProcNode::SendMessageTo(INMessage* message) {
   ORV_TRACE_SCOPE("CClientProcNode::SendMessageTo");
   return proxy_ != nullptr ? proxy_->SendMessageTo(message) : 0;
 }
+
+}  // namespace orv

@@ -11,6 +11,8 @@
 
 #include "csnet/i_client_proc_node.h"
 
+namespace orv {
+
 class CClientProcNodeProxyImpl;
 
 class CClientProcNode : public IClientProcNode {
@@ -32,3 +34,5 @@ class CClientProcNode : public IClientProcNode {
  private:
   CClientProcNodeProxyImpl* proxy_ = nullptr;
 };
+
+}  // namespace orv

@@ -1,11 +1,11 @@
 #include "csnet/client_proc_node_proxy_impl.h"
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
 #include "channel/data_transmition_event.h"
 #include "diag/tracer.h"
 #include "message/in_message.h"
 
-using channel_bytes::AddressBits;
+namespace orv {
 
 namespace {
 // The client's registry look-ups wait this long for the lock.
@@ -76,3 +76,5 @@ int CClientProcNodeProxyImpl::SendMessageTo(INMessage* message) {
   sender_.SendDataByPortSync(event.GetData(), event.GetSize(), service_port_);
   return 1;
 }
+
+}  // namespace orv

@@ -15,6 +15,8 @@
 #include "registry/client_server_data_manager.h"
 #include "transport/socket/socket_client.h"
 
+namespace orv {
+
 class CClientProcNodeProxyImpl : public IClientProcNode {
  public:
   // With a null owner nothing is opened and nothing can be received.
@@ -40,3 +42,5 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   uint32_t listen_port_ = 0;
   CIPCChannelSenderT<CSocketClient> sender_;
 };
+
+}  // namespace orv

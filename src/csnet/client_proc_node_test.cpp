@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "channel/channel_bytes.h"
+#include "base/little_endian.h"
 #include "csnet/client_proc_node_proxy_impl.h"
-#include "csnet/csnet_test_support.h"
-#include "csnet/web_service_process.h"
-#include "diag/trace_capture.h"
 #include "message/command_table.h"
 #include "registry/client_server_data_manager.h"
+#include "support/recording_node.h"
+#include "support/trace_capture.h"
+#include "support/trace_line_matcher.h"
+#include "support/web_service_helper_process.h"
+
+namespace orv {
 
 namespace {
 
@@ -25,7 +28,7 @@ class TestNode : public CClientProcNode {
   void OnReceiveMessage(const uint8_t* data, uint32_t length) override {
     received_.OnReceiveMessage(data, length);
   }
-  CClientProcNodeProxyImpl* proxy() const { return Proxy(); }
+  using CClientProcNode::Proxy;
   RecordingNode received_;
 };
 
@@ -51,10 +54,10 @@ uint32_t RecordedPort(const std::string& group) {
 // The answer's command and sequence number.
 bool Answers(const std::vector<uint8_t>& bytes, const INMessage& request) {
   uint32_t is_response = 0, command = 0, sequence = 0;
-  return channel_bytes::LoadU32(bytes.data(), bytes.size(), INMessage::kIsResponseOffset,
+  return LoadU32(bytes.data(), bytes.size(), INMessage::kIsResponseOffset,
                                 &is_response) &&
-         channel_bytes::LoadU32(bytes.data(), bytes.size(), INMessage::kCommandOffset, &command) &&
-         channel_bytes::LoadU32(bytes.data(), bytes.size(), INMessage::kSequenceOffset,
+         LoadU32(bytes.data(), bytes.size(), INMessage::kCommandOffset, &command) &&
+         LoadU32(bytes.data(), bytes.size(), INMessage::kSequenceOffset,
                                 &sequence) &&
          (is_response & 0xff) == 1 && command == request.GetCommand() &&
          sequence == request.GetSequence();
@@ -63,11 +66,11 @@ bool Answers(const std::vector<uint8_t>& bytes, const INMessage& request) {
 TEST(ClientProcNode, StartsBeforeTheServiceAndFollowsItsRestart) {
   const std::string group = TestGroup();
   TestNode node;
-  ASSERT_NE(node.proxy(), nullptr);
+  ASSERT_NE(node.Proxy(), nullptr);
   ASSERT_EQ(node.Start(group.c_str(), 0x20001), 1);
-  const uint32_t listen = node.proxy()->ListenPort();
+  const uint32_t listen = node.Proxy()->ListenPort();
   ASSERT_NE(listen, 0u);
-  EXPECT_EQ(node.proxy()->ServicePort(), 0u);
+  EXPECT_EQ(node.Proxy()->ServicePort(), 0u);
 
   CommandTraits<kCmdWebSetLoginState>::Request request;
   {
@@ -77,12 +80,12 @@ TEST(ClientProcNode, StartsBeforeTheServiceAndFollowsItsRestart) {
   }
 
   ServiceJournal journal;
-  WebServiceProcess first;
-  ASSERT_TRUE(first.Start(group, journal.Option()));
+  WebServiceHelperProcess first;
+  ASSERT_TRUE(first.Start(group, {journal.Option()}));
   const uint32_t first_port = RecordedPort(group);
   ASSERT_NE(first_port, 0u);
   EXPECT_EQ(node.SendMessageTo(&request), 1);
-  EXPECT_EQ(node.proxy()->ServicePort(), first_port);
+  EXPECT_EQ(node.Proxy()->ServicePort(), first_port);
   auto got = node.received_.WaitFor(1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(Answers(got[0], request));
@@ -96,14 +99,14 @@ TEST(ClientProcNode, StartsBeforeTheServiceAndFollowsItsRestart) {
       << journal.Lines()[0];
   EXPECT_EQ(first.Quit(), 0);
 
-  WebServiceProcess second;
-  ASSERT_TRUE(second.Start(group, journal.Option() + " avoid=" + std::to_string(first_port)));
+  WebServiceHelperProcess second;
+  ASSERT_TRUE(second.Start(group, {journal.Option(), "avoid=" + std::to_string(first_port)}));
   const uint32_t second_port = RecordedPort(group);
   ASSERT_NE(second_port, 0u);
   ASSERT_NE(second_port, first_port);
   CommandTraits<kCmdWebGetLoginState>::Request next;
   EXPECT_EQ(node.SendMessageTo(&next), 1);
-  EXPECT_EQ(node.proxy()->ServicePort(), second_port);
+  EXPECT_EQ(node.Proxy()->ServicePort(), second_port);
   got = node.received_.WaitFor(2);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_TRUE(Answers(got[1], next));
@@ -125,8 +128,8 @@ TEST(ClientProcNode, RefusesMessagesItCannotSend) {
 TEST(ClientProcNode, AMessageBeyondTheEventGoesOutEmpty) {
   const std::string group = TestGroup();
   ServiceJournal journal;
-  WebServiceProcess service;
-  ASSERT_TRUE(service.Start(group, journal.Option()));
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(group, {journal.Option()}));
   TestNode node;
   ASSERT_EQ(node.Start(group.c_str(), 0x20001), 1);
   SizedMessage big(14004);
@@ -149,7 +152,7 @@ TEST(ClientProcNode, StopTwiceAndStopWithoutStart) {
   TestNode node;
   ASSERT_EQ(node.Start(group.c_str(), 0x20001), 1);
   EXPECT_EQ(node.Stop(), 1);
-  EXPECT_EQ(node.proxy()->ListenPort(), 0u);
+  EXPECT_EQ(node.Proxy()->ListenPort(), 0u);
   EXPECT_EQ(node.Stop(), 1);
   // Nothing listens any more: a request could get no answer.
   CommandTraits<kCmdWebSetLoginState>::Request request;
@@ -166,3 +169,5 @@ TEST(ClientProcNodeProxyImpl, WithoutAnOwnerOpensNothing) {
 }
 
 }  // namespace
+
+}  // namespace orv

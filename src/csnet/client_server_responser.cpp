@@ -1,13 +1,13 @@
 #include "csnet/client_server_responser.h"
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
 #include "channel/data_transmition_event.h"
 #include "channel/pp_net_event.h"
 #include "csnet/receiver_proc_node.h"
 #include "diag/tracer.h"
 #include "ppnet/user_data_record.h"
 
-using channel_bytes::AddressBits;
+namespace orv {
 
 CClientServerResponser::~CClientServerResponser() { Stop(); }
 
@@ -85,3 +85,5 @@ int CClientServerResponser::_OnUserReceive(const uint8_t* data, uint32_t length)
   node_->OnReceiveMessage(message, message_length);
   return 1;
 }
+
+}  // namespace orv

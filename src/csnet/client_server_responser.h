@@ -11,6 +11,8 @@
 
 #include "csnet/web_receiver_default_imp.h"
 
+namespace orv {
+
 class IReceiverProcNode;
 
 class CClientServerResponser : public CWebReceiverDefaultImp {
@@ -44,3 +46,5 @@ class CClientServerResponser : public CWebReceiverDefaultImp {
   // later), so that Stop ends it.
   bool started_ = false;
 };
+
+}  // namespace orv

@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
+#include "base/little_endian.h"
 #include "channel/data_transmition_event.h"
 #include "channel/ipc_sender.h"
-#include "csnet/csnet_test_support.h"
-#include "diag/trace_capture.h"
+#include "support/recording_node.h"
+#include "support/trace_capture.h"
+#include "support/trace_line_matcher.h"
+#include "support/winsock_for_tests.h"
 #include "transport/socket/socket_client.h"
-#include "transport/socket/winsock_for_tests.h"
+
+namespace orv {
 
 namespace {
 
@@ -23,7 +27,7 @@ WinsockForTests g_winsock;
 
 std::string Hex(const void* pointer) {
   char text[16];
-  std::snprintf(text, sizeof text, "%08x", channel_bytes::AddressBits(pointer));
+  std::snprintf(text, sizeof text, "%08x", AddressBits(pointer));
   return text;
 }
 
@@ -73,9 +77,9 @@ TEST_F(ClientServerResponserTest, RefusedFramesReachNoNode) {
   std::vector<uint8_t> short_event = EventOf(Pattern(10));
   short_event.pop_back();  // 14012 bytes
   std::vector<uint8_t> other_kind = EventOf(Pattern(10));
-  channel_bytes::StoreU32(other_kind.data(), 1);
+  StoreU32(other_kind.data(), 1);
   std::vector<uint8_t> beyond_record = EventOf(Pattern(10));
-  channel_bytes::StoreU32(beyond_record.data() + DataTransmitionEvent::kDataLengthOffset,
+  StoreU32(beyond_record.data() + DataTransmitionEvent::kDataLengthOffset,
                           DataTransmitionEvent::kDataCapacity + 1);
   const std::string node = Hex(&node_);
   struct Case {
@@ -110,7 +114,7 @@ TEST_F(ClientServerResponserTest, RefusedFramesReachNoNode) {
 
 TEST_F(ClientServerResponserTest, TheWholeDataAreaIsAccepted) {
   std::vector<uint8_t> event = EventOf(Pattern(DataTransmitionEvent::kMaxDataLength));
-  channel_bytes::StoreU32(event.data() + DataTransmitionEvent::kDataLengthOffset,
+  StoreU32(event.data() + DataTransmitionEvent::kDataLengthOffset,
                           DataTransmitionEvent::kDataCapacity);
   event.back() = 0x5a;
   Send(event);
@@ -163,3 +167,5 @@ TEST(WebReceiverDefaultImp, CallbacksOnlyLog) {
 }
 
 }  // namespace
+
+}  // namespace orv

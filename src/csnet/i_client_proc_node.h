@@ -7,6 +7,8 @@
 
 #include "csnet/receiver_proc_node.h"
 
+namespace orv {
+
 class INMessage;
 
 class IClientProcNode : public IReceiverProcNode {
@@ -19,3 +21,5 @@ class IClientProcNode : public IReceiverProcNode {
   // Owner's thread. Non-zero when the message was handed to the transport.
   virtual int SendMessageTo(INMessage* message) = 0;
 };
+
+}  // namespace orv

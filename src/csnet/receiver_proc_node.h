@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 class IReceiverProcNode {
  public:
   virtual ~IReceiverProcNode() {}
@@ -10,3 +12,5 @@ class IReceiverProcNode {
   // the receiving node's service thread.
   virtual void OnReceiveMessage(const uint8_t* data, uint32_t length) = 0;
 };
+
+}  // namespace orv

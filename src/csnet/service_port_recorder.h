@@ -11,7 +11,9 @@
 #include "registry/client_server_data_manager.h"
 #include "registry/shared_lock.h"
 
-class CServicePortRecorder : public CClientServerDataManager {
+namespace orv {
+
+class ServicePortRecorder : public CClientServerDataManager {
  public:
   // Owner's thread, after Init: false when the lock timed out.
   bool Record(uint32_t port) {
@@ -30,3 +32,5 @@ class CServicePortRecorder : public CClientServerDataManager {
     return client_server_data::WritePort(SegmentWriter(_WritableView(), _ViewSize()), 0);
   }
 };
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 int CWebReceiverDefaultImp::OnTimer(uint32_t timer_id) {
   ORV_TRACE_SCOPE("CWebReceiverDefaultImp::OnTimer");
   ORV_LOG(kTraceError, "[!IPC-WRDI-OT!] Not Impl,TimerId = %u.\n", timer_id);
@@ -19,3 +21,5 @@ int CWebReceiverDefaultImp::OnRequest(const uint8_t* data, uint32_t length) {
   ORV_LOG(kTraceError, "[!IPC-WRDI-OR!] Not Impl.\n");
   return 0;
 }
+
+}  // namespace orv

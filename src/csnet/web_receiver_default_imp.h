@@ -7,6 +7,8 @@
 #include "channel/ipc_receiver.h"
 #include "transport/socket/udp_socket_server.h"
 
+namespace orv {
+
 class CWebReceiverDefaultImp : public CIPCChannelReceiverT<CUDPSocketServer> {
  public:
   // Service thread.
@@ -16,3 +18,5 @@ class CWebReceiverDefaultImp : public CIPCChannelReceiverT<CUDPSocketServer> {
   // Service thread.
   int OnRequest(const uint8_t* data, uint32_t length) override;
 };
+
+}  // namespace orv

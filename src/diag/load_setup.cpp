@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "diag/module_path.h"
+#include "base/module_path.h"
 #include "diag/tracer.h"
+
+namespace orv {
 
 namespace {
 
@@ -39,3 +41,5 @@ void RunLoadTimeSetup(void* module) {
   // Without log files the module still works; the result does not matter.
   Tracer::Init(level);
 }
+
+}  // namespace orv

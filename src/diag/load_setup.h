@@ -3,7 +3,11 @@
 // module handle. Needs no <windows.h>.
 #pragma once
 
+namespace orv {
+
 // Reads the level from "log.config" beside `module` (an HMODULE; missing file:
 // warning level; any content other than exactly a level name: level 0, no
 // logging), then starts the tracer for that module.
 void RunLoadTimeSetup(void* module);
+
+}  // namespace orv

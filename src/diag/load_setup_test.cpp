@@ -16,31 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "base/module_path.h"
+#include "base/scoped_handle.h"
+#include "support/child_process.h"
+
+namespace orv {
+
 namespace {
 
 constexpr char kMarkName[] = "2048A269-AEA5-4c83-9F16-EB2B537286B4";
-constexpr char kProbeName[] = "orv_diag_probe.dll";
-
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle = nullptr) : handle_(handle) {}
-  ~ScopedHandle() {
-    if (handle_ && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-std::string ExeDir() {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string dir(path, length);
-  return dir.substr(0, dir.rfind('\\'));
-}
+constexpr char kProbeName[] = "diag_module_helper.dll";
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 bool Exists(const std::string& path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
@@ -52,13 +37,12 @@ bool IsFolder(const std::string& path) {
 std::vector<std::string> List(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  ScopedFindHandle find(FindFirstFileA((dir + "\\*").c_str(), &entry));
+  if (!find) return names;
   do {
     const std::string name = entry.cFileName;
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(find, &entry));
-  FindClose(find);
+  } while (FindNextFileA(find.Get(), &entry));
   return names;
 }
 
@@ -173,7 +157,7 @@ class LoadSetupTest : public ::testing::Test {
       CreateDirectoryA(module.dir.c_str(), nullptr);
       pos = next == std::string::npos ? next : next + 1;
     }
-    EXPECT_TRUE(CopyFileA((ExeDir() + "\\" + kProbeName).c_str(), module.dll().c_str(), FALSE))
+    EXPECT_TRUE(CopyFileA(PathBesideExe(kProbeName).c_str(), module.dll().c_str(), FALSE))
         << module.dll();
     if (config) WriteAll(module.dir + "\\log.config", *config);
     return module;
@@ -181,22 +165,21 @@ class LoadSetupTest : public ::testing::Test {
 
   // Runs the helper process on the module; its process id names the files.
   DWORD Run(const Module& module, std::initializer_list<const char*> actions) {
-    const std::string host = ExeDir() + "\\orv_diag_host.exe";
-    std::string command = "\"" + host + "\" \"" + module.dll() + "\"";
-    for (const char* action : actions) command += std::string(" ") + action;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
+    std::vector<std::wstring> arguments = {WideFromAnsi(module.dll())};
+    std::string command = module.dll();
+    for (const char* action : actions) {
+      arguments.push_back(WideFromAnsi(action));
+      command += std::string(" ") + action;
+    }
     const std::string before = Today();
-    if (!CreateProcessA(host.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info)) {
-      ADD_FAILURE() << "cannot start " << host;
+    ChildProcess host;
+    if (!host.Start(L"diag_host_helper.exe", arguments)) {
+      ADD_FAILURE() << "cannot start diag_host_helper.exe";
       return 0;
     }
-    ScopedHandle process(info.hProcess), thread(info.hThread);
-    EXPECT_EQ(WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
+    EXPECT_TRUE(host.WaitExit(30000));
     DWORD exit_code = 1;
-    GetExitCodeProcess(process.get(), &exit_code);
+    host.GetExitCode(&exit_code);
     EXPECT_EQ(exit_code, 0u) << command;
     // The day folder is the local date at load time.
     const std::vector<std::string> days = List(module.logs());
@@ -204,7 +187,7 @@ class LoadSetupTest : public ::testing::Test {
       EXPECT_EQ(days.size(), 1u);
       EXPECT_TRUE(days[0] == before || days[0] == Today()) << days[0];
     }
-    return info.dwProcessId;
+    return host.Pid();
   }
 
   std::vector<Line> Lines(const Module& module, DWORD pid, bool important) {
@@ -327,7 +310,7 @@ TEST_F(LoadSetupTest, ProcessBannersMarkStartProgramAndEnd) {
     EXPECT_EQ(lines[0].function, "CProcessEnv::CProcessEnv");
     EXPECT_TRUE(std::regex_match(lines[0].message, start)) << lines[0];
     EXPECT_EQ(lines[1], (Line{"Warning", "CProcessEnv::CProcessEnv",
-                              "---\texe:" + ExeDir() + "\\orv_diag_host.exe\t---"}));
+                              "---\texe:" + PathBesideExe("diag_host_helper.exe") + "\t---"}));
     EXPECT_EQ(lines[2], (Line{"Warning", "Probe::Warning", "careful"}));
     // Written by the exit handlers, before the log files are closed.
     EXPECT_EQ(lines[3].level, "Warning");
@@ -341,7 +324,7 @@ TEST_F(LoadSetupTest, ProcessBannersMarkStartProgramAndEnd) {
 TEST_F(LoadSetupTest, PathsTooLongForTheBuffersOpenNothing) {
   for (size_t dll_length : {230u, 245u}) {
     SCOPED_TRACE(dll_length);
-    // Pad the folder so that "<folder>\orv_diag_probe.dll" has dll_length chars.
+    // Pad the folder so that "<folder>\diag_module_helper.dll" has dll_length chars.
     const size_t base = root_.size() + 1 + std::string(kProbeName).size() + 1;
     ASSERT_LT(base + 10, dll_length);
     std::string relative = "l" + std::to_string(dll_length);
@@ -360,3 +343,5 @@ TEST_F(LoadSetupTest, PathsTooLongForTheBuffersOpenNothing) {
 }
 
 }  // namespace
+
+}  // namespace orv

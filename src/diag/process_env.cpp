@@ -8,6 +8,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 namespace {
 
 // "当前系统时间" (current system time) in code page 936, the log files' encoding.
@@ -101,6 +103,8 @@ CProcessEnv::~CProcessEnv() {
   ORV_LOG_AS("CProcessEnv::~CProcessEnv", kTraceWarning, kEndBanner,
              LocalTimeText().c_str());
   WSACleanup();
-  for (CDesktopHandle& desktop : desktops_) desktop.Reset();
+  for (ScopedDesktop& desktop : desktops_) desktop.Reset();
   desktops_.clear();
 }
+
+}  // namespace orv

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "diag/desktop_handle.h"
+#include "base/scoped_handle.h"
+
+namespace orv {
 
 class CProcessEnv {
  public:
@@ -34,5 +36,7 @@ class CProcessEnv {
   // Runs on the constructing thread, inside EnumDesktopsW.
   static BOOL CALLBACK _OnDesktop(LPWSTR name, LPARAM param);
 
-  std::vector<CDesktopHandle> desktops_;
+  std::vector<ScopedDesktop> desktops_;
 };
+
+}  // namespace orv

@@ -12,7 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -62,3 +64,5 @@ TEST(CProcessEnv, LocalTimeTextLayout) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace orv {
+
 namespace {
 
 constexpr UINT kGbk = 936;
@@ -43,3 +45,5 @@ std::wstring GbkToWide(const std::string& text) { return ToWide(kGbk, text.c_str
 std::wstring GbkToWide(const char* text) { return ToWide(kGbk, text); }
 std::string WideToGbk(const std::wstring& text) { return ToBytes(kGbk, text.c_str()); }
 std::string WideToGbk(const wchar_t* text) { return ToBytes(kGbk, text); }
+
+}  // namespace orv

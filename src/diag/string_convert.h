@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace orv {
+
 std::wstring Utf8ToWide(const std::string& text);
 std::wstring Utf8ToWide(const char* text);
 std::string WideToUtf8(const std::wstring& text);
@@ -16,3 +18,5 @@ std::wstring GbkToWide(const std::string& text);
 std::wstring GbkToWide(const char* text);
 std::string WideToGbk(const std::wstring& text);
 std::string WideToGbk(const wchar_t* text);
+
+}  // namespace orv

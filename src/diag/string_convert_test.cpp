@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "diag/module_path.h"
+namespace orv {
 
 namespace {
 
@@ -54,14 +54,6 @@ TEST(StringConvert, CharactersOutsideCodePage936BecomeItsDefaultChar) {
             std::string("x") + fallback + "\xd6\xd0" + fallback + "y");
 }
 
-TEST(PathInModuleDir, NamesAFileBesideTheModule) {
-  char exe[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  ASSERT_GT(length, 0u);
-  std::string expected(exe, length);
-  expected.resize(expected.rfind('\\'));
-  EXPECT_EQ(PathInModuleDir(nullptr, "log.config"), expected + "\\log.config");
-  EXPECT_EQ(PathInModuleDir(GetModuleHandleA("kernel32.dll"), "x.txt").substr(0, 3), "C:\\");
-}
-
 }  // namespace
+
+}  // namespace orv

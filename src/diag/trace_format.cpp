@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cwchar>
 
+namespace orv {
+
 namespace trace_format {
 namespace {
 
@@ -85,3 +87,5 @@ void FormatLineW(wchar_t* out, size_t size, int level, int32_t thread_id,
 }
 
 }  // namespace trace_format
+
+}  // namespace orv

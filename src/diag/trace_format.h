@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orv {
+
 namespace trace_format {
 
 constexpr size_t kBufferChars = 1024;  // message and line buffers
@@ -21,3 +23,5 @@ void FormatLineW(wchar_t* out, size_t size, int level, int32_t thread_id,
                  const wchar_t* message);
 
 }  // namespace trace_format
+
+}  // namespace orv

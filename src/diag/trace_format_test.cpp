@@ -4,8 +4,10 @@
 
 #include <string>
 
-#include "diag/trace_capture.h"
 #include "diag/tracer.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -62,3 +64,5 @@ TEST(TraceCapture, SeesOnlyAdmittedLevels) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 // Format checking that matches the formatter Tracer::Log uses: on MinGW that
 // is the C99 one (%zu, %lld), not the system runtime's.
 #if defined(__MINGW32__)
@@ -75,14 +77,16 @@ class FunctionTracer {
 // ORV_LOG calls in the same scope log under that name.
 #define ORV_TRACE_SCOPE(name)                              \
   const char* const orv_trace_function = (name);           \
-  FunctionTracer orv_function_tracer(__FILE__, orv_trace_function, __LINE__)
+  ::orv::FunctionTracer orv_function_tracer(__FILE__, orv_trace_function, __LINE__)
 
 // Names the function for ORV_LOG without opening a scope (no entry/exit lines).
 #define ORV_TRACE_NAME(name) const char* const orv_trace_function = (name)
 
 #define ORV_LOG(level, ...) \
-  Tracer::Log(__FILE__, orv_trace_function, __LINE__, "root", (level), __VA_ARGS__)
+  ::orv::Tracer::Log(__FILE__, orv_trace_function, __LINE__, "root", (level), __VA_ARGS__)
 #define ORV_LOGW(level, ...) \
-  Tracer::LogW(__FILE__, orv_trace_function, __LINE__, "root", (level), __VA_ARGS__)
+  ::orv::Tracer::LogW(__FILE__, orv_trace_function, __LINE__, "root", (level), __VA_ARGS__)
 #define ORV_LOG_AS(function, level, ...) \
-  Tracer::Log(__FILE__, (function), __LINE__, "root", (level), __VA_ARGS__)
+  ::orv::Tracer::Log(__FILE__, (function), __LINE__, "root", (level), __VA_ARGS__)
+
+}  // namespace orv

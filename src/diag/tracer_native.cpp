@@ -12,6 +12,8 @@
 #include "diag/trace_format.h"
 #include "diag/tracer.h"
 
+namespace orv {
+
 namespace {
 
 std::atomic<int> g_level{0};
@@ -98,3 +100,5 @@ FunctionTracer::~FunctionTracer() {
                 "Function %s time cost %u\n", function_, elapsed);
   }
 }
+
+}  // namespace orv

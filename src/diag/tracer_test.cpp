@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -140,3 +142,5 @@ TEST(FunctionTracer, WritesNothingAtWarningLevel) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -16,9 +16,12 @@
 #include <ctime>
 #include <string>
 
+#include "base/scoped_handle.h"
 #include "diag/string_convert.h"
 #include "diag/trace_format.h"
 #include "diag/tracer.h"
+
+namespace orv {
 
 namespace {
 
@@ -35,20 +38,6 @@ FILE* g_detailed = nullptr;
 FILE* g_important = nullptr;
 PathBuffer g_mark_path = {};
 std::atomic<Tracer::LineHook> g_hook{nullptr};
-
-class ScopedFileHandle {
- public:
-  explicit ScopedFileHandle(HANDLE handle) : handle_(handle) {}
-  ~ScopedFileHandle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  ScopedFileHandle(const ScopedFileHandle&) = delete;
-  ScopedFileHandle& operator=(const ScopedFileHandle&) = delete;
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
 
 bool Admits(int level) {
   const int configured = g_level.load(std::memory_order_relaxed);
@@ -200,9 +189,9 @@ void Tracer::MarkSendLog() {
     path = local;
   }
   if (error == 0) {
-    ScopedFileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.valid()) return;
+    ScopedHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Valid()) return;
     error = GetLastError();
   }
   // A warning, so it does not come back here.
@@ -268,3 +257,5 @@ FunctionTracer::~FunctionTracer() {
                 "Function %s time cost %u\n", function_, elapsed);
   }
 }
+
+}  // namespace orv

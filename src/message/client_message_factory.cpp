@@ -7,6 +7,8 @@
 #include "message/command_table.h"
 #include "message/message_header_peek.h"
 
+namespace orv {
+
 namespace ClientMessageFactory {
 
 namespace {
@@ -70,3 +72,5 @@ INMessage* CreateResponseMessage(const void* bytes, uint32_t size) {
 }
 
 }  // namespace ClientMessageFactory
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 
 #include "message/in_message.h"
 
+namespace orv {
+
 namespace ClientMessageFactory {
 
 // A new message owned by the caller, or null: for null or empty input
@@ -19,3 +21,5 @@ INMessage* CreateMessage(const void* bytes, uint32_t size);
 INMessage* CreateResponseMessage(const void* bytes, uint32_t size);
 
 }  // namespace ClientMessageFactory
+
+}  // namespace orv

@@ -11,12 +11,9 @@
 #include "message/message_header_peek.h"
 #include "message/record_text.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  Tracer::Init(kTraceTrace);  // format every log line too
-  return 0;
-}
+namespace orv {
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;
   const uint32_t size32 = static_cast<uint32_t>(size);
   std::unique_ptr<INMessage> message(ClientMessageFactory::CreateMessage(data, size32));
@@ -41,4 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.GetData();
   });
   return 0;
+}
+
+}  // namespace orv
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  orv::Tracer::Init(orv::kTraceTrace);  // format every log line too
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return orv::FuzzOneInput(data, size);
 }

@@ -10,10 +10,12 @@
 #include <typeindex>
 #include <vector>
 
-#include "diag/trace_capture.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
 #include "message/wire_fields.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -22,8 +24,8 @@ using Bytes = std::vector<uint8_t>;
 Bytes Image(uint32_t size, bool is_response, uint32_t command, uint32_t sequence = 1) {
   Bytes image(size, 0);
   if (size > 4) image[4] = is_response ? 1 : 0;
-  if (size >= 12) wire::PutU32(&image[8], command);
-  if (size >= 16) wire::PutU32(&image[12], sequence);
+  if (size >= 12) StoreU32(&image[8], command);
+  if (size >= 16) StoreU32(&image[12], sequence);
   return image;
 }
 
@@ -106,7 +108,7 @@ TEST(ClientMessageFactory, KeyAnswerCarriesTheImagesTextValueAndData) {
   sent.GetPayload().Value = 0x01020304;
   PutByteText(sent.GetPayload().Data, std::string(1023, 'k'));
   Bytes image(sent.GetData(), sent.GetData() + sent.GetSize());
-  wire::PutU32(&image[8], 0x20011);
+  StoreU32(&image[8], 0x20011);
   image[4] = 1;
 
   std::unique_ptr<INMessage> message = Create(image);
@@ -195,3 +197,5 @@ TEST(ClientMessageFactory, ImagesShorterThanAHeaderAreRefusedWithinTheirBytes) {
     EXPECT_EQ(1u, cap.Lines().size());
   }
 }
+
+}  // namespace orv

@@ -16,6 +16,8 @@
 #include "message/version_message_req.h"
 #include "message/version_message_rsp.h"
 
+namespace orv {
+
 // State client (window-message network).
 constexpr uint32_t kCmdGetAccountIdEntries2 = 0x20001017;
 constexpr uint32_t kCmdGetAccountPtEntries2 = 0x20001019;
@@ -134,3 +136,5 @@ static_assert(VersionMessageRsp<RspGetAccountState3>::kSize == 1136 &&
                   VersionMessageRsp<RspGetClientVKey>::kSize == 1136, "");
 static_assert(VersionMessageRsp<RspGetAccountIdEntries2>::kSize == 13032 &&
                   VersionMessageRsp<RspGetAccountPtEntries2>::kSize == 13032, "");
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include "message/wire_fields.h"
 
+namespace orv {
+
 INMessage::INMessage(bool is_response, uint32_t command, uint32_t sequence,
                      uint32_t image_size)
     : image_(image_size < kCommonHeaderSize ? kCommonHeaderSize : image_size, 0) {
@@ -25,18 +27,20 @@ void INMessage::SetSourceModule(uint32_t source_module) {
 }
 
 uint32_t INMessage::ImageU32(uint32_t offset) const {
-  return wire::GetU32(image_.data() + offset);
+  return LoadU32(image_.data() + offset);
 }
 
 void INMessage::SetImageU32(uint32_t offset, uint32_t value) {
-  wire::PutU32(image_.data() + offset, value);
+  StoreU32(image_.data() + offset, value);
 }
 
 void INMessage::ReadCommonHeader(const uint8_t* bytes) {
   // Any non-zero flag byte is a response; the image keeps the 0/1 form.
   image_[kIsResponseOffset] = bytes[kIsResponseOffset] != 0 ? 1 : 0;
-  SetImageU32(kCommandOffset, wire::GetU32(bytes + kCommandOffset));
-  SetImageU32(kSequenceOffset, wire::GetU32(bytes + kSequenceOffset));
-  SetImageU32(kSourceIdOffset, wire::GetU32(bytes + kSourceIdOffset));
-  SetImageU32(kSourceModuleOffset, wire::GetU32(bytes + kSourceModuleOffset));
+  SetImageU32(kCommandOffset, LoadU32(bytes + kCommandOffset));
+  SetImageU32(kSequenceOffset, LoadU32(bytes + kSequenceOffset));
+  SetImageU32(kSourceIdOffset, LoadU32(bytes + kSourceIdOffset));
+  SetImageU32(kSourceModuleOffset, LoadU32(bytes + kSourceModuleOffset));
 }
+
+}  // namespace orv

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace orv {
+
 class INMessage {
  public:
   static constexpr uint32_t kReservedOffset = 0;
@@ -61,3 +63,5 @@ class INMessage {
  private:
   std::vector<uint8_t> image_;
 };
+
+}  // namespace orv

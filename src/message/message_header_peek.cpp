@@ -3,10 +3,12 @@
 #include "message/in_message.h"
 #include "message/wire_fields.h"
 
+namespace orv {
+
 namespace {
 
 uint32_t U32IfCovered(const uint8_t* in, uint32_t size, uint32_t offset) {
-  return size >= offset + 4 ? wire::GetU32(in + offset) : 0;
+  return size >= offset + 4 ? LoadU32(in + offset) : 0;
 }
 
 }  // namespace
@@ -22,3 +24,5 @@ MessageHeaderPeek PeekMessageHeader(const void* bytes, uint32_t size) {
   peek.source_module = U32IfCovered(in, size, INMessage::kSourceModuleOffset);
   return peek;
 }
+
+}  // namespace orv

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 struct MessageHeaderPeek {
   bool is_response = false;
   uint32_t command = 0;
@@ -15,3 +17,5 @@ struct MessageHeaderPeek {
 // Takes each field only when `size` covers it whole; fields beyond the
 // received bytes (and everything, for null bytes) read as 0/false.
 MessageHeaderPeek PeekMessageHeader(const void* bytes, uint32_t size);
+
+}  // namespace orv

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace orv {
+
 namespace message_payload {
 
 // Header plus payload, rounded up to whole 32-bit words.
@@ -27,3 +29,5 @@ void DecodeInto(Payload& payload, uint8_t* body, const uint8_t* received,
 }
 
 }  // namespace message_payload
+
+}  // namespace orv

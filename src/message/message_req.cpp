@@ -2,6 +2,8 @@
 
 #include "message/next_sequence.h"
 
+namespace orv {
+
 MessageReq::MessageReq(uint32_t command) : MessageReq(command, kHeaderSize) {}
 
 MessageReq::MessageReq(uint32_t command, uint32_t image_size)
@@ -16,3 +18,5 @@ bool MessageReq::Decode(const void* bytes, uint32_t size) {
 const uint8_t* MessageReq::GetData() { return Image(); }
 
 uint32_t MessageReq::GetSize() const { return kHeaderSize; }
+
+}  // namespace orv

@@ -3,6 +3,8 @@
 
 #include "message/in_message.h"
 
+namespace orv {
+
 class MessageReq : public INMessage {
  public:
   static constexpr uint32_t kHeaderSize = 24;
@@ -17,3 +19,5 @@ class MessageReq : public INMessage {
  protected:
   MessageReq(uint32_t command, uint32_t image_size);
 };
+
+}  // namespace orv

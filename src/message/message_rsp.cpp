@@ -2,6 +2,8 @@
 
 #include "message/wire_fields.h"
 
+namespace orv {
+
 MessageRsp::MessageRsp() : MessageRsp(kHeaderSize) {}
 
 MessageRsp::MessageRsp(const INMessage& request, uint32_t result)
@@ -31,5 +33,7 @@ uint32_t MessageRsp::GetSize() const { return kHeaderSize; }
 
 void MessageRsp::ReadResponseHeader(const uint8_t* bytes) {
   ReadCommonHeader(bytes);
-  SetResult(wire::GetU32(bytes + kResultOffset));
+  SetResult(LoadU32(bytes + kResultOffset));
 }
+
+}  // namespace orv

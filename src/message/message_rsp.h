@@ -3,6 +3,8 @@
 
 #include "message/in_message.h"
 
+namespace orv {
+
 class MessageRsp : public INMessage {
  public:
   static constexpr uint32_t kResultOffset = 24;
@@ -28,3 +30,5 @@ class MessageRsp : public INMessage {
   // The common header and Result from an image of at least kHeaderSize bytes.
   void ReadResponseHeader(const uint8_t* bytes);
 };
+
+}  // namespace orv

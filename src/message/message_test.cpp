@@ -13,6 +13,8 @@
 #include "message/message_rsp.h"
 #include "message/wire_fields.h"
 
+namespace orv {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -23,7 +25,7 @@ Bytes ImageOf(INMessage& message) {
 }
 
 uint32_t U32At(const Bytes& image, size_t offset) {
-  return wire::GetU32(image.data() + offset);
+  return LoadU32(image.data() + offset);
 }
 
 // A received image whose every byte is non-zero and known: a hostile sender's
@@ -33,11 +35,11 @@ Bytes PatternImage(size_t size, bool is_response, uint32_t command,
   Bytes image(size);
   for (size_t i = 0; i < size; ++i) image[i] = static_cast<uint8_t>(0x11 + 7 * i) | 1;
   if (size > 4) image[4] = is_response ? 1 : 0;
-  if (size >= 12) wire::PutU32(&image[8], command);
-  if (size >= 16) wire::PutU32(&image[12], sequence);
-  if (size >= 20) wire::PutU32(&image[16], 0xA1A2A3A4);
-  if (size >= 24) wire::PutU32(&image[20], 0xB1B2B3B4);
-  if (is_response && size >= 28) wire::PutU32(&image[24], 0xC1C2C3C4);
+  if (size >= 12) StoreU32(&image[8], command);
+  if (size >= 16) StoreU32(&image[12], sequence);
+  if (size >= 20) StoreU32(&image[16], 0xA1A2A3A4);
+  if (size >= 24) StoreU32(&image[20], 0xB1B2B3B4);
+  if (is_response && size >= 28) StoreU32(&image[24], 0xC1C2C3C4);
   return image;
 }
 
@@ -114,8 +116,8 @@ TEST(MessageImage, SourceFieldsSetAfterTakingTheImageAreInIt) {
   const uint8_t* data = request.GetData();
   request.SetSourceId(0x01020304);
   request.SetSourceModule(0x20001);
-  EXPECT_EQ(0x01020304u, wire::GetU32(data + 16));
-  EXPECT_EQ(0x20001u, wire::GetU32(data + 20));
+  EXPECT_EQ(0x01020304u, LoadU32(data + 16));
+  EXPECT_EQ(0x20001u, LoadU32(data + 20));
   EXPECT_EQ(0x01020304u, request.GetSourceId());
   EXPECT_EQ(0x20001u, request.GetSourceModule());
 }
@@ -306,3 +308,5 @@ TEST(MessageHeaderPeek, ReadsOnlyTheFieldsTheBytesCover) {
   EXPECT_EQ(0xB1B2B3B4u, PeekMessageHeader(image.data(), 24).source_module);
   EXPECT_FALSE(PeekMessageHeader(nullptr, 24).is_response);
 }
+
+}  // namespace orv

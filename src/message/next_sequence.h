@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace orv {
+
 // Increments the counter and returns the new value: the first call of a
 // process returns 1; after 0xffffffff it wraps to 0. Safe on any thread.
 uint32_t NextSequence();
+
+}  // namespace orv

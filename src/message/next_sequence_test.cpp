@@ -11,6 +11,8 @@
 #include "message/command_table.h"
 #include "message/message_req.h"
 
+namespace orv {
+
 TEST(NextSequence, FirstRequestOfTheProcessCarriesOneThenEveryRequestTheNext) {
   // Whatever the class or command, each request takes the next number.
   CommandTraits<kCmdGetLoginState3>::Request first;
@@ -51,3 +53,5 @@ TEST(NextSequence, ConcurrentRequestsNeverShareANumber) {
     ASSERT_EQ(before + 1 + i, all[i]) << "duplicate or gap at " << i;
   }
 }
+
+}  // namespace orv

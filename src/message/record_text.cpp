@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace orv {
+
 namespace {
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -94,3 +96,5 @@ std::string GetByteText(const char* field, size_t size) {
   const char* end = std::find(field, field + size, '\0');
   return std::string(field, end);
 }
+
+}  // namespace orv

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace orv {
+
 // UTF-16 fields. The wide overload takes the platform's wchar_t text: UTF-16
 // on Windows, UTF-32 elsewhere (converted; an invalid code point becomes
 // U+FFFD).
@@ -46,3 +48,5 @@ template <size_t N>
 std::string GetByteText(const char (&field)[N]) {
   return GetByteText(field, N);
 }
+
+}  // namespace orv

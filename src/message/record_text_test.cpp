@@ -8,13 +8,15 @@
 
 #include "message/record_fields.h"
 
+namespace orv {
+
 namespace {
 
 // A 65-unit field with a guard unit each side.
 struct GuardedField {
   char16_t units[kUtf16FieldUnits + 2];
   GuardedField() { std::fill(std::begin(units), std::end(units), u'#'); }
-  char16_t* field() { return units + 1; }
+  char16_t* Field() { return units + 1; }
   bool GuardsIntact() const {
     return units[0] == u'#' && units[kUtf16FieldUnits + 1] == u'#';
   }
@@ -33,11 +35,11 @@ TEST(RecordText, Utf16FieldHoldsSixtyFourUnits) {
     SCOPED_TRACE(c.length);
     GuardedField f;
     const std::u16string text(c.length, u'\x4E2D');
-    EXPECT_EQ(c.fits, PutUtf16(f.field(), kUtf16FieldUnits, text));
+    EXPECT_EQ(c.fits, PutUtf16(f.Field(), kUtf16FieldUnits, text));
     EXPECT_TRUE(f.GuardsIntact());
-    EXPECT_EQ(std::u16string(c.stored, u'\x4E2D'), GetUtf16(f.field(), kUtf16FieldUnits));
+    EXPECT_EQ(std::u16string(c.stored, u'\x4E2D'), GetUtf16(f.Field(), kUtf16FieldUnits));
     for (size_t i = c.stored; i < kUtf16FieldUnits; ++i) {
-      ASSERT_EQ(u'\0', f.field()[i]) << "units after the text are zero";
+      ASSERT_EQ(u'\0', f.Field()[i]) << "units after the text are zero";
     }
   }
 }
@@ -46,8 +48,8 @@ TEST(RecordText, CutNeverSplitsASurrogatePair) {
   GuardedField f;
   std::u16string text(63, u'a');
   text += u"\xD83D\xDE00";  // one code point in units 63 and 64
-  EXPECT_FALSE(PutUtf16(f.field(), kUtf16FieldUnits, text));
-  EXPECT_EQ(std::u16string(63, u'a'), GetUtf16(f.field(), kUtf16FieldUnits));
+  EXPECT_FALSE(PutUtf16(f.Field(), kUtf16FieldUnits, text));
+  EXPECT_EQ(std::u16string(63, u'a'), GetUtf16(f.Field(), kUtf16FieldUnits));
 }
 
 TEST(RecordText, WideTextsBecomeUtf16OnEveryPlatform) {
@@ -67,8 +69,8 @@ TEST(RecordText, WideTextsBecomeUtf16OnEveryPlatform) {
 TEST(RecordText, ReadingAFieldWithoutTerminatorStopsAtItsEnd) {
   // A received field may be full to the last unit.
   GuardedField f;
-  std::fill(f.field(), f.field() + kUtf16FieldUnits, u'q');
-  EXPECT_EQ(std::u16string(kUtf16FieldUnits, u'q'), GetUtf16(f.field(), kUtf16FieldUnits));
+  std::fill(f.Field(), f.Field() + kUtf16FieldUnits, u'q');
+  EXPECT_EQ(std::u16string(kUtf16FieldUnits, u'q'), GetUtf16(f.Field(), kUtf16FieldUnits));
   char bytes[kShortTextBytes + 1];
   std::fill(bytes, bytes + kShortTextBytes, 'r');
   bytes[kShortTextBytes] = 's';
@@ -97,3 +99,5 @@ TEST(RecordText, ByteTextFieldsHoldSizeMinusOneBytes) {
   EXPECT_TRUE(PutByteText(text, "\xC4\xE3\xBA\xC3"));
   EXPECT_EQ(std::string("\xC4\xE3\xBA\xC3"), GetByteText(text));
 }
+
+}  // namespace orv

@@ -11,6 +11,8 @@
 #include "message/request_records.h"
 #include "message/response_records.h"
 
+namespace orv {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -194,3 +196,5 @@ TEST(ProtocolRecords, EveryFieldLiesWhereTheTableSays) {
     EXPECT_EQ(expected, again) << "Read and Write disagree";
   }
 }
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include "message/wire_fields.h"
 
+namespace orv {
+
 void ReqSetAccountState2::Write(uint8_t* out) const {
   wire::FixedWriter<kSize> w(out);
   w.U32<kValue1Offset>(Value1);
@@ -83,3 +85,5 @@ void ReqUpdateGameInfo::Read(const uint8_t* in) {
   Value1 = r.U32<kValue1Offset>();
   Value2 = r.U32<kValue2Offset>();
 }
+
+}  // namespace orv

@@ -8,6 +8,8 @@
 #include "message/record_fields.h"
 #include "message/shared_records.h"
 
+namespace orv {
+
 struct ReqSetAccountState2 {
   static constexpr uint32_t kValue1Offset = 0;
   static constexpr uint32_t kValue2Offset = kValue1Offset + 4;
@@ -155,3 +157,5 @@ static_assert(ReqUpdateGameInfo::kValue1Offset == 0 &&
                   ReqUpdateGameInfo::kValue2Offset == 4 &&
                   ReqUpdateGameInfo::kSize == 8,
               "ReqUpdateGameInfo layout");
+
+}  // namespace orv

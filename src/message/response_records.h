@@ -7,6 +7,8 @@
 #include "message/record_fields.h"
 #include "message/shared_records.h"
 
+namespace orv {
+
 // `Value` u32 at 0; no client reads it.
 struct RspSetAccountState2 : ValueRecord {};
 struct RspDelAccountState2 : ValueRecord {};
@@ -51,3 +53,5 @@ static_assert(RspGetAccountIdEntries2::kCountOffset == 0 &&
                   RspGetAccountIdEntries2::kSize == 13004 &&
                   RspGetAccountPtEntries2::kSize == 13004,
               "account list answer layout");
+
+}  // namespace orv

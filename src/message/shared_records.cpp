@@ -2,6 +2,8 @@
 
 #include "message/wire_fields.h"
 
+namespace orv {
+
 void ValueRecord::Write(uint8_t* out) const {
   wire::FixedWriter<kSize> w(out);
   w.U32<kValueOffset>(Value);
@@ -49,3 +51,5 @@ void AccountStateRecord::Read(const uint8_t* in) {
   Value = r.U32<kValueOffset>();
   r.Text<kDataOffset>(Data);
 }
+
+}  // namespace orv

@@ -11,6 +11,8 @@
 
 #include "message/record_fields.h"
 
+namespace orv {
+
 // One u32 `Value`.
 struct ValueRecord {
   static constexpr uint32_t kSize = 4;
@@ -79,3 +81,5 @@ static_assert(AccountStateRecord::kValueOffset ==
 static_assert(AccountStateRecord::kDataOffset == AccountStateRecord::kValueOffset + 4, "");
 static_assert(AccountStateRecord::kSize ==
                   AccountStateRecord::kDataOffset + kLongTextBytes, "");
+
+}  // namespace orv

@@ -8,6 +8,8 @@
 #include "message/message_payload.h"
 #include "message/message_req.h"
 
+namespace orv {
+
 template <class Payload, uint32_t command>
 class VersionMessageReq : public MessageReq {
  public:
@@ -43,3 +45,5 @@ class VersionMessageReq : public MessageReq {
  private:
   Payload payload_{};
 };
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 #include "message/message_payload.h"
 #include "message/message_rsp.h"
 
+namespace orv {
+
 template <class Payload>
 class VersionMessageRsp : public MessageRsp {
  public:
@@ -44,3 +46,5 @@ class VersionMessageRsp : public MessageRsp {
  private:
   Payload payload_{};
 };
+
+}  // namespace orv

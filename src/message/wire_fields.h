@@ -1,35 +1,18 @@
 // Little-endian field access inside a fixed-size byte span. The span's size is
 // a template argument and every offset a constant, so a field that would reach
-// past its record does not compile.
+// past its record does not compile. The byte order itself is
+// base/little_endian.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "base/little_endian.h"
+
+namespace orv {
+
 namespace wire {
-
-inline void PutU32(uint8_t* out, uint32_t value) {
-  out[0] = static_cast<uint8_t>(value);
-  out[1] = static_cast<uint8_t>(value >> 8);
-  out[2] = static_cast<uint8_t>(value >> 16);
-  out[3] = static_cast<uint8_t>(value >> 24);
-}
-
-inline uint32_t GetU32(const uint8_t* in) {
-  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-         (static_cast<uint32_t>(in[2]) << 16) |
-         (static_cast<uint32_t>(in[3]) << 24);
-}
-
-inline void PutU16(uint8_t* out, uint16_t value) {
-  out[0] = static_cast<uint8_t>(value);
-  out[1] = static_cast<uint8_t>(value >> 8);
-}
-
-inline uint16_t GetU16(const uint8_t* in) {
-  return static_cast<uint16_t>(in[0] | (in[1] << 8));
-}
 
 // Writes the fields of one record into exactly N bytes.
 template <size_t N>
@@ -45,13 +28,13 @@ class FixedWriter {
   template <size_t Off>
   void U32(uint32_t value) {
     static_assert(Off + 4 <= N, "field beyond its record");
-    PutU32(out_ + Off, value);
+    StoreU32(out_ + Off, value);
   }
   template <size_t Off, size_t Units>
   void Utf16(const char16_t (&text)[Units]) {
     static_assert(Off + 2 * Units <= N, "field beyond its record");
     for (size_t i = 0; i < Units; ++i) {
-      PutU16(out_ + Off + 2 * i, static_cast<uint16_t>(text[i]));
+      StoreU16(out_ + Off + 2 * i, static_cast<uint16_t>(text[i]));
     }
   }
   template <size_t Off, size_t Count, size_t Units>
@@ -59,7 +42,7 @@ class FixedWriter {
     static_assert(Off + 2 * Units * Count <= N, "field beyond its record");
     for (size_t e = 0; e < Count; ++e) {
       for (size_t i = 0; i < Units; ++i) {
-        PutU16(out_ + Off + 2 * (e * Units + i), static_cast<uint16_t>(list[e][i]));
+        StoreU16(out_ + Off + 2 * (e * Units + i), static_cast<uint16_t>(list[e][i]));
       }
     }
   }
@@ -87,13 +70,13 @@ class FixedReader {
   template <size_t Off>
   uint32_t U32() const {
     static_assert(Off + 4 <= N, "field beyond its record");
-    return GetU32(in_ + Off);
+    return LoadU32(in_ + Off);
   }
   template <size_t Off, size_t Units>
   void Utf16(char16_t (&text)[Units]) const {
     static_assert(Off + 2 * Units <= N, "field beyond its record");
     for (size_t i = 0; i < Units; ++i) {
-      text[i] = static_cast<char16_t>(GetU16(in_ + Off + 2 * i));
+      text[i] = static_cast<char16_t>(LoadU16(in_ + Off + 2 * i));
     }
   }
   template <size_t Off, size_t Count, size_t Units>
@@ -101,7 +84,7 @@ class FixedReader {
     static_assert(Off + 2 * Units * Count <= N, "field beyond its record");
     for (size_t e = 0; e < Count; ++e) {
       for (size_t i = 0; i < Units; ++i) {
-        list[e][i] = static_cast<char16_t>(GetU16(in_ + Off + 2 * (e * Units + i)));
+        list[e][i] = static_cast<char16_t>(LoadU16(in_ + Off + 2 * (e * Units + i)));
       }
     }
   }
@@ -116,3 +99,5 @@ class FixedReader {
 };
 
 }  // namespace wire
+
+}  // namespace orv

@@ -4,20 +4,19 @@
 
 #include <string>
 
+#include "base/address_bits.h"
+#include "base/scoped_handle.h"
 #include "diag/tracer.h"
 #include "process/process_util.h"
-#include "process/scoped_handle.h"
 #include "registry/node_data_manager.h"
+
+namespace orv {
 
 namespace {
 
 constexpr size_t kPathChars = 260;
 // State of a node that has no record at all: not 0, so it is never restarted.
 constexpr uint32_t kNoRecordState = 1;
-
-unsigned Hex(const void* pointer) {
-  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer));
-}
 
 struct StateLookup {
   uint32_t node_id;
@@ -64,7 +63,7 @@ bool SamePath(const wchar_t* a, const wchar_t* b) {
 bool CActivityProtect::Init(CNodeDataManager* node_registry) {
   ORV_TRACE_SCOPE("CActivityProtect::Init");
   if (node_registry == nullptr) {
-    ORV_LOG(kTraceError, "[!P-AP-I!] Invalid Data,%08x", Hex(node_registry));
+    ORV_LOG(kTraceError, "[!P-AP-I!] Invalid Data,%08x", AddressBits(node_registry));
     return false;
   }
   node_registry_ = node_registry;
@@ -98,7 +97,7 @@ bool CActivityProtect::DoRestratProtect(uint32_t node_id) {
   ORV_TRACE_SCOPE("CActivityProtect::DoRestratProtect");
   auto protege = proteges_.find(node_id);
   if (protege == proteges_.end() || node_registry_ == nullptr) {
-    ORV_LOG(kTraceError, "[!P-AP-DRP!] Invalid Data,%u,%08x", node_id, Hex(node_registry_));
+    ORV_LOG(kTraceError, "[!P-AP-DRP!] Invalid Data,%u,%08x", node_id, AddressBits(node_registry_));
     return false;
   }
   // Read without the lock: a record another process changes meanwhile is
@@ -129,7 +128,7 @@ bool CActivityProtect::DoRestratProtect(uint32_t node_id) {
 bool CActivityProtect::_OnRestartProcess(uint32_t old_process_id, const wchar_t* path) {
   ORV_TRACE_SCOPE("CActivityProtect::_OnRestartProcess");
   if (old_process_id == 0 || path == nullptr || *path == L'\0') {
-    ORV_LOG(kTraceError, "[!P-AP-ORP!] Invalid Data,%08x,%u", Hex(path), old_process_id);
+    ORV_LOG(kTraceError, "[!P-AP-ORP!] Invalid Data,%08x,%u", AddressBits(path), old_process_id);
     return false;
   }
   // The old process id may by now name an unrelated process: only one that
@@ -179,3 +178,5 @@ const ProtectRecord* CActivityProtect::FindRecord(uint32_t process_id) const {
   auto found = processes_.find(process_id);
   return found == processes_.end() ? nullptr : &found->second;
 }
+
+}  // namespace orv

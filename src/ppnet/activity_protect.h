@@ -14,6 +14,8 @@
 
 #include "ppnet/protect_record.h"
 
+namespace orv {
+
 class CNodeDataManager;
 
 class CActivityProtect {
@@ -51,3 +53,5 @@ class CActivityProtect {
   std::map<uint32_t, uint32_t> proteges_;        // node id -> process id
   uint32_t max_restarts_ = kMaxRestarts;
 };
+
+}  // namespace orv

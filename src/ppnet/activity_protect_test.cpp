@@ -7,11 +7,15 @@
 #include <cstdio>
 #include <string>
 
+#include "base/address_bits.h"
+#include "base/module_path.h"
 #include "diag/string_convert.h"
-#include "diag/trace_capture.h"
-#include "ppnet/protection_test_processes.h"
 #include "process/process_util.h"
 #include "registry/node_data_manager.h"
+#include "support/restarted_helpers.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -27,7 +31,7 @@ class TestableActivityProtect : public CActivityProtect {
 std::string Hex(const void* pointer) {
   char text[16];
   std::snprintf(text, sizeof text, "%08x",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer)));
+                AddressBits(pointer));
   return text;
 }
 
@@ -56,10 +60,10 @@ class ActivityProtectTest : public ::testing::Test {
     ASSERT_TRUE(activity_.Init(&registry_));
     // Restarted probes run this long, so every restart has a live old
     // process to end.
-    SetEnvironmentVariableW(L"ORV_PROTECT_PROBE_MS", std::to_wstring(kLongMs).c_str());
+    SetEnvironmentVariableW(L"ORV_PROTEGE_HELPER_MS", std::to_wstring(kLongMs).c_str());
   }
   void TearDown() override {
-    SetEnvironmentVariableW(L"ORV_PROTECT_PROBE_MS", nullptr);
+    SetEnvironmentVariableW(L"ORV_PROTEGE_HELPER_MS", nullptr);
     processes_.EndAll();
     registry_.Clear();
   }
@@ -93,21 +97,21 @@ class ActivityProtectTest : public ::testing::Test {
         &change));
   }
   DWORD StartProbe(DWORD ms) {
-    const DWORD pid = processes_.Start(std::to_wstring(ms));
+    const DWORD pid = processes_.Start({std::to_wstring(ms)});
     EXPECT_NE(pid, 0u);
     EXPECT_TRUE(processes_.WaitLogged(pid, 10000));
     return pid;
   }
   DWORD ExitedProbe() {
     const DWORD pid = StartProbe(0);
-    EXPECT_TRUE(ProtectionTestProcesses::WaitEnded(pid, 10000));
+    EXPECT_TRUE(RestartedHelpers::WaitEnded(pid, 10000));
     return pid;
   }
 
   std::string group_;
   CNodeDataManager registry_;
   TestableActivityProtect activity_;
-  ProtectionTestProcesses processes_{L"ORV_PROTECT_PROBE_LOG", L"protect_probe.exe"};
+  RestartedHelpers processes_{L"ORV_PROTEGE_HELPER_LOG", L"protege_helper.exe"};
 };
 
 TEST_F(ActivityProtectTest, InitRefusesAMissingRegistry) {
@@ -200,7 +204,7 @@ TEST_F(ActivityProtectTest, AChainIsRestartedFiveTimesWithItsNodeIdCarriedOver) 
                         std::to_string(pid) + ",Name = " + Narrow(path) + "\n"));
     EXPECT_TRUE(cap.Has("[!P-AP-ORP!] name = " + Narrow(path) + ",old = " + std::to_string(pid) +
                         ",new = " + std::to_string(next) + "\n"));
-    EXPECT_TRUE(ProtectionTestProcesses::WaitEnded(pid, 10000)) << "old process still runs";
+    EXPECT_TRUE(RestartedHelpers::WaitEnded(pid, 10000)) << "old process still runs";
     EXPECT_TRUE(CProcessUtil::IsProcessAlive3(next));
     EXPECT_EQ(NameOf(next), path);
     ASSERT_NE(activity_.FindRecord(next), nullptr);
@@ -226,9 +230,9 @@ TEST_F(ActivityProtectTest, AChainIsRestartedFiveTimesWithItsNodeIdCarriedOver) 
 // The old process id may name an unrelated process by the time of the
 // restart: it is ended only while it runs the remembered executable.
 TEST_F(ActivityProtectTest, RestartEndsTheOldProcessOnlyWhenItRunsTheRememberedExecutable) {
-  ProtectionTestProcesses others(L"ORV_PROTECT_OTHER_LOG", L"process_sleeper.exe");
+  RestartedHelpers others(L"ORV_PROTECT_OTHER_LOG", L"sleeper_helper.exe");
   const DWORD same = StartProbe(kLongMs);
-  const DWORD other = others.Start(std::to_wstring(kLongMs));
+  const DWORD other = others.Start({std::to_wstring(kLongMs)});
   ASSERT_NE(other, 0u);
   // A process's name can be read once its loader is done.
   wchar_t name[260] = {};
@@ -255,7 +259,7 @@ TEST_F(ActivityProtectTest, RestartEndsTheOldProcessOnlyWhenItRunsTheRememberedE
     SetState(node, NodeTable::kStateRestarting);
     TraceCapture cap(kTraceTrace);
     EXPECT_TRUE(activity_._OnRestartProcess(c.old_pid, c.path.c_str())) << c.what;
-    EXPECT_EQ(ProtectionTestProcesses::WaitEnded(c.old_pid, c.ended ? 10000 : 500), c.ended)
+    EXPECT_EQ(RestartedHelpers::WaitEnded(c.old_pid, c.ended ? 10000 : 500), c.ended)
         << c.what;
     EXPECT_EQ(HasLineStartingWith(cap, "[!P-AP-ORP!] Name Changed," +
                                            std::to_string(c.old_pid) + ","),
@@ -273,7 +277,7 @@ TEST_F(ActivityProtectTest, RestartEndsTheOldProcessOnlyWhenItRunsTheRememberedE
 }
 
 TEST_F(ActivityProtectTest, RestartStepRefusalsAndFailures) {
-  const std::wstring missing = ProtectionTestProcesses::BesideThisExe(L"no_such_probe.exe");
+  const std::wstring missing = PathBesideExe(L"no_such_probe.exe");
   const std::wstring probe = processes_.HelperPath();
   {
     TraceCapture cap(kTraceTrace);
@@ -312,3 +316,5 @@ TEST_F(ActivityProtectTest, RestartStepRefusalsAndFailures) {
 }
 
 }  // namespace
+
+}  // namespace orv

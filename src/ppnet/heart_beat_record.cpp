@@ -1,7 +1,9 @@
 #include "ppnet/heart_beat_record.h"
 
-#include "channel/channel_bytes.h"
+#include "base/little_endian.h"
 #include "channel/pp_net_event.h"
+
+namespace orv {
 
 bool HeartBeatRecord::Parse(const uint8_t* bytes, size_t size, HeartBeatRecord* out) {
   uint32_t id = 0;
@@ -10,12 +12,14 @@ bool HeartBeatRecord::Parse(const uint8_t* bytes, size_t size, HeartBeatRecord* 
     return false;
   }
   HeartBeatRecord record;
-  if (!channel_bytes::LoadU32(bytes, size, 8, &record.sender_id)) return false;
+  if (!LoadU32(bytes, size, 8, &record.sender_id)) return false;
   *out = record;
   return true;
 }
 
 void HeartBeatRecord::Write(uint8_t (&out)[kSize]) const {
   PPNetEvent::WriteHeader(out, kRecordId);
-  channel_bytes::StoreU32(out + 8, sender_id);
+  StoreU32(out + 8, sender_id);
 }
+
+}  // namespace orv

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orv {
+
 class HeartBeatRecord {
  public:
   static constexpr uint32_t kRecordId = 0x1002;  // PPNET_HEARTBEAT
@@ -16,3 +18,5 @@ class HeartBeatRecord {
   static bool Parse(const uint8_t* bytes, size_t size, HeartBeatRecord* out);
   void Write(uint8_t (&out)[kSize]) const;
 };
+
+}  // namespace orv

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace orv {
+
 namespace {
 
 TEST(HeartBeatRecord, WritesTheWireLayoutAndReadsItBack) {
@@ -34,3 +36,5 @@ TEST(HeartBeatRecord, RefusesElevenAndThirteenBytesAndOtherIds) {
 }
 
 }  // namespace
+
+}  // namespace orv

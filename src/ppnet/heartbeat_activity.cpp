@@ -2,13 +2,12 @@
 
 #include <cstdint>
 
+#include "base/address_bits.h"
 #include "diag/tracer.h"
 
-namespace {
+namespace orv {
 
-unsigned Hex(const void* pointer) {
-  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer));
-}
+namespace {
 
 }  // namespace
 
@@ -30,10 +29,12 @@ bool CHeartbeatActivity::DoActivityRecv(uint32_t id) {
 bool CHeartbeatActivity::DoJudge(const uint32_t* ids, uint32_t* results, uint32_t count) {
   ORV_TRACE_SCOPE("CHeartbeatActivity::DoJudge");
   if (ids == nullptr || results == nullptr || count == 0) {
-    ORV_LOG(kTraceWarning, "[!NS-HBA-OJ!] Invalid Data,%08x,%08x,%u", Hex(ids), Hex(results),
+    ORV_LOG(kTraceWarning, "[!NS-HBA-OJ!] Invalid Data,%08x,%08x,%u", AddressBits(ids), AddressBits(results),
             count);
     return true;
   }
   judgement_.Judge(ids, results, count);
   return true;
 }
+
+}  // namespace orv

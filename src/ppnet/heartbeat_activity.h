@@ -9,6 +9,8 @@
 
 #include "ppnet/heartbeat_judgement.h"
 
+namespace orv {
+
 class CHeartbeatActivity {
  public:
   // Judgements in a row without a heartbeat after which a protege is missing.
@@ -29,3 +31,5 @@ class CHeartbeatActivity {
  private:
   HeartbeatJudgement judgement_;
 };
+
+}  // namespace orv

@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <string>
 
-#include "diag/trace_capture.h"
+#include "base/address_bits.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
 std::string InvalidLine(const void* ids, const void* results, unsigned count) {
   char line[96];
   std::snprintf(line, sizeof line, "[!NS-HBA-OJ!] Invalid Data,%08x,%08x,%u\n",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(ids)),
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(results)), count);
+                AddressBits(ids),
+                AddressBits(results), count);
   return line;
 }
 
@@ -61,3 +64,5 @@ TEST(HeartbeatActivity, AHeartbeatFromOneSenderTooManyIsLoggedAndNotCounted) {
 }
 
 }  // namespace
+
+}  // namespace orv

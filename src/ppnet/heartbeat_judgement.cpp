@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace orv {
+
 bool HeartbeatJudgement::Count(uint32_t id) {
   auto it = received_.find(id);
   if (it == received_.end()) {
@@ -53,3 +55,5 @@ void HeartbeatJudgement::MakeRoom(Counts& counts, const uint32_t* ids, uint32_t 
     }
   }
 }
+
+}  // namespace orv

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <map>
 
+namespace orv {
+
 class HeartbeatJudgement {
  public:
   // Distinct senders kept at most; a heartbeat from a new sender beyond it is
@@ -48,3 +50,5 @@ class HeartbeatJudgement {
   Counts missed_;    // node id -> judgements in a row without a heartbeat
   uint32_t max_misses_;
 };
+
+}  // namespace orv

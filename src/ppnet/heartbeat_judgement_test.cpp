@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace orv {
+
 namespace {
 
 // Heartbeats that arrive before one judgement, the ids judged (ascending) and
@@ -95,3 +97,5 @@ TEST(HeartbeatJudgement, SendersAreBoundedAndAJudgementMakesRoom) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -5,6 +5,8 @@
 
 #include "ppnet/node_start_options.h"
 
+namespace orv {
+
 class CProcNode;
 class INMessage;
 
@@ -28,3 +30,5 @@ class IProcNodeProxy {
   virtual bool SetGroup(const char* group_name) = 0;
   virtual bool GetGroup(char* buffer, uint32_t* length) = 0;
 };
+
+}  // namespace orv

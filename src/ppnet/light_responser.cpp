@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
 #include "channel/pp_net_event.h"
 #include "diag/tracer.h"
 #include "ppnet/heart_beat_record.h"
@@ -15,8 +15,9 @@
 #include "process/process_util.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
+#include "transport/msgwnd/window_port.h"
 
-using channel_bytes::AddressBits;
+namespace orv {
 
 namespace {
 
@@ -357,8 +358,10 @@ void CLightResponser::_FindNode(uint32_t node_id, uint32_t* process_id, uint32_t
 
 bool CLightResponser::_PortOwnedBy(uint32_t port, uint32_t process_id) {
   if (port == 0 || process_id == 0) return false;
-  HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(port));
+  HWND window = WindowFromPort(port);
   DWORD owner = 0;
   if (!IsWindow(window) || GetWindowThreadProcessId(window, &owner) == 0) return false;
   return owner == process_id;
 }
+
+}  // namespace orv

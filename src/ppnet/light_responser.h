@@ -26,6 +26,8 @@
 #include "transport/msgwnd/message_wnd_receiver.h"
 #include "transport/msgwnd/message_wnd_sender.h"
 
+namespace orv {
+
 class CProcNode;
 class CNodeDataManager;
 class CRobustGroupDataManager;
@@ -107,3 +109,5 @@ class CLightResponser : public CIPCReceiverDefaultImp {
   CProcessinfoActivity processinfo_activity_;
   CActivityProtect protect_activity_;
 };
+
+}  // namespace orv

@@ -6,16 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "channel/channel_bytes.h"
-#include "diag/trace_capture.h"
-#include "ppnet/node_helper_process.h"
+#include "base/address_bits.h"
+#include "base/little_endian.h"
 #include "ppnet/proc_node.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
+#include "support/node_helper_process.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
-using channel_bytes::StoreU32;
 
 class RecordingNode : public CProcNode {
  public:
@@ -28,7 +30,7 @@ class RecordingNode : public CProcNode {
 
 std::string Hex(const void* p) {
   char text[16];
-  std::snprintf(text, sizeof text, "%08x", channel_bytes::AddressBits(p));
+  std::snprintf(text, sizeof text, "%08x", AddressBits(p));
   return text;
 }
 
@@ -214,7 +216,7 @@ TEST_F(LightResponserTest, RemembersAProtegeOnlyWhenItsProcessOwnsItsPort) {
   ASSERT_TRUE(registry.Init("ORVTLRESP2", 1000));
   CMessageWndReceiver own_window;
   ASSERT_TRUE(own_window.Start());
-  NodeHelperProcess other(L"--group - --module 7202");
+  NodeHelperProcess other({L"--group", L"-", L"--module", L"7202"});
   ASSERT_TRUE(other.Started());
   const uint32_t own_pid = GetCurrentProcessId();
   const uint32_t own_port = own_window.Port();
@@ -302,3 +304,5 @@ TEST_F(LightResponserTest, ForgetsAProtectorThatLeftTheRegistry) {
 }
 
 }  // namespace
+
+}  // namespace orv

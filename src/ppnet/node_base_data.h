@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 struct NodeBaseData {
   uint32_t node_id = 0;
   uint32_t module = 0;
@@ -11,3 +13,5 @@ struct NodeBaseData {
   // The handle value of the node's receiver window.
   uint32_t port = 0;
 };
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 bool NodePortCollector::Visit(const NodeRecord* record, void* self) {
   auto* collector = static_cast<NodePortCollector*>(self);
   if (record == nullptr || collector == nullptr) return false;
@@ -29,3 +31,5 @@ void NodePortCollector::AppendTo(const char* group_name, std::vector<uint32_t>* 
     }
   }
 }
+
+}  // namespace orv

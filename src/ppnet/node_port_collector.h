@@ -10,6 +10,8 @@
 
 #include "registry/node_table.h"
 
+namespace orv {
+
 class NodePortCollector {
  public:
   NodePortCollector(uint32_t node_id, uint32_t module) : node_id_(node_id), module_(module) {}
@@ -29,3 +31,5 @@ class NodePortCollector {
   // At most one entry per registry slot.
   std::vector<uint32_t> collected_;
 };
+
+}  // namespace orv

@@ -4,7 +4,9 @@
 
 #include <vector>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -61,3 +63,5 @@ TEST(NodePortCollector, WarnsOfEachPortZeroWithItsPosition) {
 }
 
 }  // namespace
+
+}  // namespace orv

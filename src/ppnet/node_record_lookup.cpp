@@ -2,6 +2,8 @@
 
 #include "registry/node_data_manager.h"
 
+namespace orv {
+
 namespace {
 
 struct Search {
@@ -25,3 +27,5 @@ NodeRecordLookup FindNodeRecord(CNodeDataManager& registry, uint32_t node_id) {
   registry.EnumData(&FindFirst, &search);
   return search.found;
 }
+
+}  // namespace orv

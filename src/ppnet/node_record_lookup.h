@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 class CNodeDataManager;
 
 struct NodeRecordLookup {
@@ -15,3 +17,5 @@ struct NodeRecordLookup {
 // Calling thread: the first slot holding `node_id`; zeros when none does.
 // The walk takes no lock, as every reader of the node registry's slots.
 NodeRecordLookup FindNodeRecord(CNodeDataManager& registry, uint32_t node_id);
+
+}  // namespace orv

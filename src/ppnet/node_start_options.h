@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 struct NodeStartOptions {
   uint32_t first = 0;   // not read by the node
   uint32_t second = 0;  // not read by the node
@@ -13,3 +15,5 @@ struct NodeStartOptions {
   // Milliseconds to wait for a shared registry's lock; 0xFFFFFFFF waits forever.
   uint32_t lock_wait = 0xFFFFFFFFu;
 };
+
+}  // namespace orv

@@ -7,7 +7,9 @@
 #include "ppnet/protected_process_record.h"
 #include "ppnet/user_data_record.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace orv {
+
+int FuzzOneInput(const uint8_t* data, size_t size) {
   ProtectedProcessRecord protection;
   ProtectedProcessRecord::Parse(data, size, &protection);
   HeartBeatRecord beat;
@@ -20,4 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < length; ++i) sum = sum + user[i];
   }
   return 0;
+}
+
+}  // namespace orv
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return orv::FuzzOneInput(data, size);
 }

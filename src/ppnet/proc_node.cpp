@@ -10,6 +10,8 @@
 #include "diag/tracer.h"
 #include "ppnet/proc_node_proxy_impl.h"
 
+namespace orv {
+
 CProcNode::CProcNode() {
   ORV_TRACE_SCOPE("CProcNode::CProcNode");
   CProcessEnv::Instance();
@@ -81,3 +83,5 @@ bool CProcNode::GetGroup(char* buffer, uint32_t* length) {
   ORV_TRACE_SCOPE("CProcNode::GetGroup");
   return proxy_ != nullptr && proxy_->GetGroup(buffer, length);
 }
+
+}  // namespace orv

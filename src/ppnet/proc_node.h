@@ -11,6 +11,8 @@
 
 #include "ppnet/node_start_options.h"
 
+namespace orv {
+
 class CProcNodeProxyImpl;
 class INMessage;
 
@@ -47,3 +49,5 @@ class CProcNode {
  private:
   CProcNodeProxyImpl* proxy_ = nullptr;
 };
+
+}  // namespace orv

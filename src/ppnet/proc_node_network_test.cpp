@@ -6,16 +6,18 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "diag/trace_capture.h"
 #include "message/message_header_peek.h"
 #include "message/message_req.h"
-#include "ppnet/node_helper_process.h"
 #include "registry/node_data_manager.h"
+#include "support/inbox.h"
+#include "support/node_helper_process.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -34,19 +36,12 @@ class TestNode : public CProcNode {
   // Receiver thread.
   void OnReceiveMessage(const uint8_t* data, uint32_t length) override {
     const MessageHeaderPeek h = PeekMessageHeader(data, length);
-    std::lock_guard<std::mutex> guard(lock_);
-    received_.push_back({h.source_id, h.source_module, h.command, h.sequence});
+    received_.Add({h.source_id, h.source_module, h.command, h.sequence});
   }
-  std::vector<Received> Take() {
-    std::lock_guard<std::mutex> guard(lock_);
-    std::vector<Received> taken;
-    taken.swap(received_);
-    return taken;
-  }
+  std::vector<Received> Take() { return received_.Take(); }
 
  private:
-  std::mutex lock_;
-  std::vector<Received> received_;
+  Inbox<Received> received_;
 };
 
 // "received <n> <id>,<module hex>,<command hex>,<sequence> ..." of a helper.
@@ -72,10 +67,10 @@ class ProcNodeNetworkTest : public ::testing::Test {
   static void SetUpTestSuite() {
     self_ = new TestNode;
     ASSERT_TRUE(self_->Start("ORVTNET1", kOwnModule, nullptr));
-    a_ = new NodeHelperProcess(L"--group ORVTNET1 --module 7502");
-    b_ = new NodeHelperProcess(L"--group ORVTNET1 --module 7502");
-    c_ = new NodeHelperProcess(L"--group ORVTNET2 --module 7502");
-    d_ = new NodeHelperProcess(L"--group ORVTNET2 --module 7503");
+    a_ = new NodeHelperProcess({L"--group", L"ORVTNET1", L"--module", L"7502"});
+    b_ = new NodeHelperProcess({L"--group", L"ORVTNET1", L"--module", L"7502"});
+    c_ = new NodeHelperProcess({L"--group", L"ORVTNET2", L"--module", L"7502"});
+    d_ = new NodeHelperProcess({L"--group", L"ORVTNET2", L"--module", L"7503"});
   }
   static void TearDownTestSuite() {
     delete a_;
@@ -271,3 +266,5 @@ TEST_F(ProcNodeNetworkTest, TheOwnGroupIsReadAlikeAtEveryLevel) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "channel/channel_bytes.h"
+#include "base/address_bits.h"
 #include "channel/data_transmition_event.h"
 #include "channel/message_request_data.h"
 #include "diag/tracer.h"
@@ -16,7 +16,7 @@
 #include "ppnet/protected_process_record.h"
 #include "process/process_util.h"
 
-using channel_bytes::AddressBits;
+namespace orv {
 
 namespace {
 
@@ -291,3 +291,5 @@ bool CProcNodeProxyImpl::GetGroup(char* buffer, uint32_t* length) {
   *length = needed;
   return false;
 }
+
+}  // namespace orv

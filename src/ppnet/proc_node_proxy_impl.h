@@ -23,6 +23,8 @@
 #include "registry/user_data_manager.h"
 #include "transport/msgwnd/message_wnd_sender.h"
 
+namespace orv {
+
 class CProcNodeProxyImpl : public IProcNodeProxy {
  public:
   static constexpr uint32_t kLockWaitForever = 0xFFFFFFFFu;
@@ -72,3 +74,5 @@ class CProcNodeProxyImpl : public IProcNodeProxy {
   CUserDataManager user_registry_;
   CRobustGroupDataManager group_registry_;
 };
+
+}  // namespace orv

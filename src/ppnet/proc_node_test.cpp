@@ -5,10 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "diag/trace_capture.h"
+#include "base/address_bits.h"
 #include "message/message_req.h"
-#include "ppnet/node_helper_process.h"
 #include "ppnet/proc_node_proxy_impl.h"
+#include "support/node_helper_process.h"
+#include "support/trace_capture.h"
+#include "transport/msgwnd/window_port.h"
+
+namespace orv {
 
 namespace {
 
@@ -74,7 +78,7 @@ TEST(ProcNodeStart, WithoutAGroupRegistersWithThePortAsNodeId) {
 
   EXPECT_TRUE(node.Stop());
   ExpectNotStarted(node);
-  EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(port))));
+  EXPECT_FALSE(IsWindow(WindowFromPort(port)));
 }
 
 TEST(ProcNodeStop, BeforeStartChangesNothing) {
@@ -138,7 +142,7 @@ TEST(ProcNodeProcessData, FindsLiveNodesAndFailsForAnExitedProcess) {
   EXPECT_TRUE(node.GetNodeProcessInfo(node.GetID(), &pid));
   EXPECT_EQ(pid, GetCurrentProcessId());
 
-  NodeHelperProcess helper(L"--group ORVTNODEA --module 7402");
+  NodeHelperProcess helper({L"--group", L"ORVTNODEA", L"--module", L"7402"});
   ASSERT_TRUE(helper.Started());
   EXPECT_TRUE(node.GetNodeProcessInfo(helper.NodeId(), &pid));
   EXPECT_EQ(pid, helper.Pid());
@@ -155,7 +159,7 @@ TEST(ProcNodeProcessData, FindsLiveNodesAndFailsForAnExitedProcess) {
   EXPECT_FALSE(node.GetNodeProcessInfo(0, &pid));
   char line[64];
   std::snprintf(line, sizeof line, "[!PP-PNPI-GNPD!] Invalid Data,%08x,0\n",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(&pid)));
+                AddressBits(&pid));
   EXPECT_TRUE(cap.Has(line));
   EXPECT_TRUE(node.Stop());
 }
@@ -186,7 +190,7 @@ TEST(ProcNodeRefusals, MessagesWithoutAnImageOrTooLongForOneRecord) {
   EXPECT_FALSE(node.SendMessageTo(&too_long, 0, 0x7402, kGroup));
   char line[64];
   std::snprintf(line, sizeof line, "[!PP-PNPI-SD!] Invalid Data,%08x,14001\n",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(too_long.GetData())));
+                AddressBits(too_long.GetData()));
   EXPECT_TRUE(cap.Has(line));
 }
 
@@ -204,9 +208,11 @@ TEST(ProcNodeRefusals, SendAndProtectionRequestsOfANodeThatIsNotRegistered) {
   const std::string pid = std::to_string(GetCurrentProcessId());
   char line[96];
   std::snprintf(line, sizeof line, "[!PP-PNPI-SNA!] Invalid Data,%08x,0,%s\n",
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(&protector)), pid.c_str());
+                AddressBits(&protector), pid.c_str());
   EXPECT_TRUE(cap.Has(line));
   EXPECT_TRUE(cap.Has("[!PP-PNPI-SNA!] Invalid Data,00000000,0," + pid + "\n"));
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -5,7 +5,11 @@
 // Threads: only the light responder's receiver thread calls it.
 #pragma once
 
+namespace orv {
+
 class CProcessinfoActivity {
  public:
   bool Init();
 };
+
+}  // namespace orv

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <string>
 
+namespace orv {
+
 struct ProtectRecord {
   uint32_t restart_count = 0;
   std::wstring path;  // full path of the process's main module
 };
+
+}  // namespace orv

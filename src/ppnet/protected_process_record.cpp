@@ -1,7 +1,9 @@
 #include "ppnet/protected_process_record.h"
 
-#include "channel/channel_bytes.h"
+#include "base/little_endian.h"
 #include "channel/pp_net_event.h"
+
+namespace orv {
 
 bool ProtectedProcessRecord::Parse(const uint8_t* bytes, size_t size,
                                    ProtectedProcessRecord* out) {
@@ -11,9 +13,9 @@ bool ProtectedProcessRecord::Parse(const uint8_t* bytes, size_t size,
     return false;
   }
   ProtectedProcessRecord record;
-  if (!channel_bytes::LoadU32(bytes, size, 8, &record.protege_id) ||
-      !channel_bytes::LoadU32(bytes, size, 12, &record.protector_id) ||
-      !channel_bytes::LoadU32(bytes, size, 16, &record.protege_process_id)) {
+  if (!LoadU32(bytes, size, 8, &record.protege_id) ||
+      !LoadU32(bytes, size, 12, &record.protector_id) ||
+      !LoadU32(bytes, size, 16, &record.protege_process_id)) {
     return false;
   }
   *out = record;
@@ -22,7 +24,9 @@ bool ProtectedProcessRecord::Parse(const uint8_t* bytes, size_t size,
 
 void ProtectedProcessRecord::Write(uint8_t (&out)[kSize]) const {
   PPNetEvent::WriteHeader(out, kRecordId);
-  channel_bytes::StoreU32(out + 8, protege_id);
-  channel_bytes::StoreU32(out + 12, protector_id);
-  channel_bytes::StoreU32(out + 16, protege_process_id);
+  StoreU32(out + 8, protege_id);
+  StoreU32(out + 12, protector_id);
+  StoreU32(out + 16, protege_process_id);
 }
+
+}  // namespace orv

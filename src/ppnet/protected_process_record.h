@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orv {
+
 class ProtectedProcessRecord {
  public:
   static constexpr uint32_t kRecordId = 0x1001;  // PPNET_PROTECTED_PROCESS
@@ -22,3 +24,5 @@ class ProtectedProcessRecord {
   // The wire image.
   void Write(uint8_t (&out)[kSize]) const;
 };
+
+}  // namespace orv

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace orv {
+
 namespace {
 
 std::vector<uint8_t> Image(uint32_t id, uint32_t protege, uint32_t protector, uint32_t pid) {
@@ -49,3 +51,5 @@ TEST(ProtectedProcessRecord, RefusesOtherLengthsAndIds) {
 }
 
 }  // namespace
+
+}  // namespace orv

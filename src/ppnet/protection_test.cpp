@@ -1,5 +1,5 @@
 // Process protection across real processes: a protector node and a protege
-// node, each a ppnet_node_helper process. The protege asks the protector to
+// node, each a node_helper process. The protege asks the protector to
 // protect it; the test ends protege processes and watches the group's node
 // registry for the restarted ones, which list themselves in a file so that
 // the test ends every process it caused.
@@ -9,11 +9,15 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
-#include "ppnet/node_helper_process.h"
-#include "ppnet/protection_test_processes.h"
 #include "process/process_util.h"
 #include "registry/node_data_manager.h"
+#include "support/node_helper_process.h"
+#include "support/node_records.h"
+#include "support/restarted_helpers.h"
+
+namespace orv {
 
 namespace {
 
@@ -21,7 +25,7 @@ constexpr uint32_t kProtectorModule = 0x7201;
 constexpr uint32_t kProtegeModule = 0x7202;
 // Protect interval 250 ms: a dead protege is restarted after two or three
 // judgements.
-const wchar_t kIntervals[] = L" --intervals 50,250";
+const wchar_t kIntervals[] = L"50,250";
 // Long enough for a request posted by a starting node to reach its protector
 // (a few milliseconds in fact), so that the next end of the process is the
 // protector's to notice.
@@ -43,18 +47,7 @@ class Registry {
 
   // Records of `module`, free slots left out.
   std::vector<NodeRecord> OfModule(uint32_t module) {
-    struct Walk { uint32_t module; std::vector<NodeRecord> found; } walk = {module, {}};
-    CNodeDataManager registry;
-    if (!registry.Open(group_.c_str())) return walk.found;
-    registry.EnumData(
-        [](const NodeRecord* r, void* data) {
-          auto* w = static_cast<Walk*>(data);
-          if (r->node_id != 0 && r->module == w->module) w->found.push_back(*r);
-          return true;
-        },
-        &walk);
-    registry.Clear();
-    return walk.found;
+    return NodeRecordsOf(group_, [&](const NodeRecord& r) { return r.module == module; });
   }
 
   // Waits until the node's only record of `module` is live under a process
@@ -78,17 +71,26 @@ class Registry {
 class ProtectionTest : public ::testing::Test {
  protected:
   // Declared first, so it ends whatever is left after the helpers went.
-  ProtectionTestProcesses processes_{L"ORV_PPNET_HELPER_PIDS", L"ppnet_node_helper.exe"};
+  RestartedHelpers processes_{L"ORV_NODE_HELPER_PIDS", L"node_helper.exe"};
 
-  static std::wstring NodeArguments(const std::string& group, uint32_t module) {
-    wchar_t text[64];
-    swprintf(text, 64, L" --module %x", module);
-    return L"--group " + Wide(group) + text + kIntervals;
+  static std::vector<std::wstring> NodeArguments(const std::string& group, uint32_t module) {
+    wchar_t text[16];
+    swprintf(text, 16, L"%x", module);
+    return {L"--group", Wide(group), L"--module", text, L"--intervals", kIntervals};
   }
-  static std::wstring ProtegeArguments(const std::string& group) {
-    wchar_t text[64];
-    swprintf(text, 64, L" --protect-module %x", kProtectorModule);
-    return NodeArguments(group, kProtegeModule) + text;
+  static std::vector<std::wstring> ProtegeArguments(const std::string& group) {
+    wchar_t text[16];
+    swprintf(text, 16, L"%x", kProtectorModule);
+    std::vector<std::wstring> arguments = NodeArguments(group, kProtegeModule);
+    arguments.insert(arguments.end(), {L"--protect-module", text});
+    return arguments;
+  }
+  // What a restarted protege runs with: no command line, the protector's
+  // environment, no standard input.
+  static std::vector<std::wstring> RestartArguments(const std::string& group) {
+    std::vector<std::wstring> arguments = ProtegeArguments(group);
+    arguments.push_back(L"--no-stdin");
+    return arguments;
   }
   // Pids listed by helpers other than `protector`.
   std::set<DWORD> Proteges(DWORD protector) {
@@ -100,10 +102,7 @@ class ProtectionTest : public ::testing::Test {
 
 TEST_F(ProtectionTest, AnEndedProtegeIsRestartedUnderItsNodeIdFiveTimesAndThenLeftDead) {
   const std::string group = "ORVTPROT1";
-  // What a restarted protege runs with: no command line, the protector's
-  // environment, no standard input.
-  NodeHelperProcess protector(NodeArguments(group, kProtectorModule),
-                              ProtegeArguments(group) + L" --no-stdin");
+  NodeHelperProcess protector(NodeArguments(group, kProtectorModule), RestartArguments(group));
   ASSERT_TRUE(protector.Started());
   NodeHelperProcess protege(ProtegeArguments(group));
   ASSERT_TRUE(protege.Started());
@@ -143,8 +142,7 @@ TEST_F(ProtectionTest, AnEndedProtegeIsRestartedUnderItsNodeIdFiveTimesAndThenLe
 
 TEST_F(ProtectionTest, AProtegeWhoseHeartbeatsStopWhileItRunsIsNotRestarted) {
   const std::string group = "ORVTPROT2";
-  NodeHelperProcess protector(NodeArguments(group, kProtectorModule),
-                              ProtegeArguments(group) + L" --no-stdin");
+  NodeHelperProcess protector(NodeArguments(group, kProtectorModule), RestartArguments(group));
   ASSERT_TRUE(protector.Started());
   NodeHelperProcess protege(ProtegeArguments(group));
   ASSERT_TRUE(protege.Started());
@@ -168,3 +166,5 @@ TEST_F(ProtectionTest, AProtegeWhoseHeartbeatsStopWhileItRunsIsNotRestarted) {
 }
 
 }  // namespace
+
+}  // namespace orv

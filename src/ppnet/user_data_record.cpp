@@ -1,8 +1,10 @@
 #include "ppnet/user_data_record.h"
 
-#include "channel/channel_bytes.h"
+#include "base/little_endian.h"
 #include "channel/data_transmition_event.h"
 #include "channel/pp_net_event.h"
+
+namespace orv {
 
 bool UserDataRecord::Parse(const uint8_t* bytes, size_t size, const uint8_t** data,
                            uint32_t* length) {
@@ -10,7 +12,7 @@ bool UserDataRecord::Parse(const uint8_t* bytes, size_t size, const uint8_t** da
   uint32_t field = 0;
   if (data == nullptr || length == nullptr || size != DataTransmitionEvent::kSize ||
       !PPNetEvent::ReadRecordId(bytes, size, &id) || id != DataTransmitionEvent::kRecordId ||
-      !channel_bytes::LoadU32(bytes, size, DataTransmitionEvent::kDataLengthOffset, &field) ||
+      !LoadU32(bytes, size, DataTransmitionEvent::kDataLengthOffset, &field) ||
       field > DataTransmitionEvent::kDataCapacity) {
     return false;
   }
@@ -18,3 +20,5 @@ bool UserDataRecord::Parse(const uint8_t* bytes, size_t size, const uint8_t** da
   *length = field;
   return true;
 }
+
+}  // namespace orv

@@ -6,9 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orv {
+
 class UserDataRecord {
  public:
   // On success `data` points into `bytes` (valid as long as they are) and
   // `length` is the data length field.
   static bool Parse(const uint8_t* bytes, size_t size, const uint8_t** data, uint32_t* length);
 };
+
+}  // namespace orv

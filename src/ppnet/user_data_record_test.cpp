@@ -4,16 +4,18 @@
 
 #include <vector>
 
-#include "channel/channel_bytes.h"
+#include "base/little_endian.h"
 #include "channel/data_transmition_event.h"
+
+namespace orv {
 
 namespace {
 
 std::vector<uint8_t> Record(uint32_t data_length, uint32_t id = 0xF000) {
   std::vector<uint8_t> image(DataTransmitionEvent::kSize, 0);
-  channel_bytes::StoreU32(image.data(), id);
-  channel_bytes::StoreU32(image.data() + 4, 0xFFFFFFFFu);
-  channel_bytes::StoreU32(image.data() + 8, data_length);
+  StoreU32(image.data(), id);
+  StoreU32(image.data() + 4, 0xFFFFFFFFu);
+  StoreU32(image.data() + 8, data_length);
   return image;
 }
 
@@ -53,3 +55,5 @@ TEST(UserDataRecord, RefusesLongDataLengthsOtherSizesAndIds) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -4,8 +4,10 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include "base/scoped_handle.h"
 #include "diag/tracer.h"
-#include "process/scoped_handle.h"
+
+namespace orv {
 
 bool CProcessUtil::IsProcessAlive3(uint32_t pid) {
   ORV_TRACE_SCOPE("CProcessUtil::IsProcessAlive3");
@@ -55,6 +57,23 @@ void* CProcessUtil::GetProcessHandleFromPID(uint32_t pid, uint32_t access) {
   return nullptr;
 }
 
+namespace {
+
+// The image path of a process that still runs, from the process object
+// rather than its memory: this works where the module list cannot be read,
+// as from a 32-bit process on a 64-bit one. The process object keeps its name
+// after the process has ended, so a process that no longer runs has none here,
+// as it has none in its module list.
+DWORD ImageNameOfRunningProcess(uint32_t pid, wchar_t* buffer, DWORD size) {
+  ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
+  if (!process || WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT) return 0;
+  DWORD length = size;
+  if (!QueryFullProcessImageNameW(process.Get(), 0, buffer, &length)) return 0;
+  return length;
+}
+
+}  // namespace
+
 bool CProcessUtil::GetProcessFullNameFromPID(uint32_t pid, wchar_t* buffer, size_t capacity) {
   ORV_TRACE_SCOPE("CProcessUtil::GetProcessFullNameFromPID");
   if (buffer == nullptr || capacity == 0) return false;
@@ -64,6 +83,8 @@ bool CProcessUtil::GetProcessFullNameFromPID(uint32_t pid, wchar_t* buffer, size
   DWORD size = capacity > 0x7FFFFFFF ? 0x7FFFFFFF : (DWORD)capacity;
   DWORD length = GetModuleFileNameExW(process.Get(), nullptr, buffer, size);
   DWORD code = GetLastError();
+  // A 32-bit process cannot read a 64-bit one's module list (error 998).
+  if (length == 0) length = ImageNameOfRunningProcess(pid, buffer, size);
   // A path that filled the whole buffer may have been cut: a cut path would
   // later be started as a different program, so it is no answer.
   if (length != 0 && length >= size - 1) {
@@ -115,3 +136,5 @@ bool CProcessUtil::EnableCurrentProcessPriv(uint32_t token_access, bool enable) 
   AdjustTokenPrivileges(token.Get(), FALSE, &privileges, sizeof privileges, nullptr, nullptr);
   return true;
 }
+
+}  // namespace orv

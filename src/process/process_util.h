@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orv {
+
 class CProcessUtil {
  public:
   // The one liveness test of the library: a 2 ms wait on the process, falling
@@ -29,3 +31,5 @@ class CProcessUtil {
   // with `token_access`. True when the token could be opened and adjusted.
   static bool EnableCurrentProcessPriv(uint32_t token_access, bool enable);
 };
+
+}  // namespace orv

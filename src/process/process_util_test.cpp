@@ -7,46 +7,32 @@
 
 #include <gtest/gtest.h>
 
-#include "diag/trace_capture.h"
-#include "process/scoped_handle.h"
+#include "base/module_path.h"
+#include "base/scoped_handle.h"
+#include "support/child_process.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
-std::wstring BesideThisExe(const wchar_t* name) {
-  wchar_t path[MAX_PATH];
-  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring dir(path, length);
-  return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
-}
-
-// A real process of the helper program, killed at the end if still running.
+// A real process of the helper program, ended at the end if still running.
 struct Sleeper {
-  explicit Sleeper(DWORD ms) {
-    path = BesideThisExe(L"process_sleeper.exe");
-    std::wstring command = L"\"" + path + L"\" " + std::to_wstring(ms);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (CreateProcessW(path.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                       nullptr, &startup, &info)) {
-      process.Reset(info.hProcess);
-      CloseHandle(info.hThread);
-      pid = info.dwProcessId;
-    }
+  explicit Sleeper(DWORD ms) : path(PathBesideExe(L"sleeper_helper.exe")) {
+    if (child.Start(L"sleeper_helper.exe", {std::to_wstring(ms)})) pid = child.Pid();
   }
   ~Sleeper() {
-    if (process && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT)
-      TerminateProcess(process.Get(), 1);
+    if (child.StillRunning()) child.Terminate(1, 5000);
   }
-  bool WaitExit() { return WaitForSingleObject(process.Get(), 10000) == WAIT_OBJECT_0; }
+  bool WaitExit() { return child.WaitExit(10000); }
   DWORD ExitCode() {
     DWORD code = 0;
-    GetExitCodeProcess(process.Get(), &code);
+    child.GetExitCode(&code);
     return code;
   }
 
+  ChildProcess child;
   std::wstring path;
-  ScopedHandle process;
   DWORD pid = 0;
 };
 
@@ -130,13 +116,18 @@ TEST(ProcessUtilTest, ExitedProcessIsDead) {
     Sleeper sleeper(0);
     ASSERT_TRUE(sleeper.WaitExit());
     DWORD pid = sleeper.pid;
-    if (!hold_handle) sleeper.process.Reset();
+    if (!hold_handle) sleeper.child.CloseProcess();
     TraceCapture cap(kTraceDebug);
     EXPECT_FALSE(CProcessUtil::IsProcessAlive3(pid));
     if (hold_handle) {
       EXPECT_TRUE(cap.Has(Fmt("[!P-PU-GPHFP!] pid = %u,ret = %d\n", pid, WAIT_OBJECT_0)));
     }
     EXPECT_TRUE(cap.Has(Fmt("[!PPU-IPA!] Dead,%u\n", pid)));
+    // Its process object, while held, still knows the image name: an ended
+    // process has no name all the same.
+    wchar_t name[MAX_PATH] = L"x";
+    EXPECT_FALSE(CProcessUtil::GetProcessFullNameFromPID(pid, name, MAX_PATH));
+    EXPECT_EQ(name[0], L'\0');
   }
 }
 
@@ -175,3 +166,5 @@ TEST(ProcessUtilTest, KillOfUnopenableProcessLogsBothWarnings) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -1,9 +1,11 @@
 #include "registry/client_server_data_layout.h"
 
+namespace orv {
+
 namespace client_server_data {
 
 void InitSegment(SegmentWriter segment) {
-  segment.Fill(0, 0, segment.size() < kSegmentSize ? segment.size() : kSegmentSize);
+  segment.Fill(0, 0, segment.Size() < kSegmentSize ? segment.Size() : kSegmentSize);
   segment.SetU32(kMagicOffset, kMagic);
   segment.SetU32(kVersionOffset, kVersion);
   segment.SetU32(kSizeOffset, kSegmentSize);
@@ -23,3 +25,5 @@ bool WritePort(SegmentWriter segment, uint32_t port) {
 }
 
 }  // namespace client_server_data
+
+}  // namespace orv

@@ -8,6 +8,8 @@
 
 #include "registry/segment_span.h"
 
+namespace orv {
+
 namespace client_server_data {
 
 constexpr uint32_t kSegmentSize = 4096;
@@ -28,3 +30,5 @@ uint32_t ReadPort(const SegmentReader& segment);
 bool WritePort(SegmentWriter segment, uint32_t port);
 
 }  // namespace client_server_data
+
+}  // namespace orv

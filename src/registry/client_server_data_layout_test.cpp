@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace orv {
+
 namespace {
 
 using namespace client_server_data;
@@ -66,3 +68,5 @@ TEST(ClientServerDataLayout, ShortViewsAreNeverReadBeyond) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -4,27 +4,7 @@
 #include "registry/client_server_data_layout.h"
 #include "registry/shared_lock.h"
 
-const char CClientServerDataManager::kDataSuffix[] =
-    "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-"
-    "PROCNETLIB_CLIENTSERVER_DATA_NAME-CSSHAREDDATA";
-
-const char CClientServerDataManager::kLockSuffix[] =
-    "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-"
-    "\""
-    "MAROORV-PNETLIB-"
-    "\"\""
-    "1.4.6-F87B7C397FE44389B4D9E852891E5E0F"
-    "\"\""
-    "-"
-    "\"\""
-    "PROCNETLIB_CLIENTSERVER_DATA_NAME"
-    "\"\""
-    "-CSSHAREDDATA"
-    "\""
-    "-CSLOCK";
-
-static_assert(sizeof CClientServerDataManager::kLockSuffix == 173 + 1,
-              "the lock suffix is 173 characters");
+namespace orv {
 
 namespace {
 
@@ -57,3 +37,5 @@ uint32_t CClientServerDataManager::Find() {
 bool CClientServerDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
   return false;
 }
+
+}  // namespace orv

@@ -7,14 +7,17 @@
 
 #include <cstdint>
 
+#include "base/kernel_object_names.h"
 #include "registry/shared_manager_base.h"
+
+namespace orv {
 
 class CClientServerDataManager : public CSharedManagerBase {
  public:
   // Kernel name suffixes, after "<group>@". The lock suffix is 173 characters
   // with ten double quotes in it; every character must match the service's.
-  static const char kDataSuffix[];
-  static const char kLockSuffix[];
+  static constexpr const char* kDataSuffix = kClientServerDataSuffix;
+  static constexpr const char* kLockSuffix = kClientServerLockSuffix;
 
   CClientServerDataManager() = default;
   ~CClientServerDataManager() = default;
@@ -29,3 +32,5 @@ class CClientServerDataManager : public CSharedManagerBase {
   // The registry is not carried over to another group name.
   bool _Merge(const uint8_t* old_segment, uint32_t size) override;
 };
+
+}  // namespace orv

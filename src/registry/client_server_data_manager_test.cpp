@@ -8,10 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "diag/trace_capture.h"
-#include "process/scoped_handle.h"
-#include "registry/registry_test_process.h"
-#include "registry/test_helper_process.h"
+#include "base/scoped_handle.h"
+#include "support/child_process.h"
+#include "support/registry_lock_helper_process.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -31,7 +33,9 @@ class HelperSignals {
         ready_(CreateEventA(nullptr, TRUE, FALSE, (name_ + "-ready").c_str())),
         quit_(CreateEventA(nullptr, TRUE, FALSE, (name_ + "-quit").c_str())) {}
   ~HelperSignals() { SetEvent(quit_.Get()); }
-  std::wstring Arguments() const { return Wide(name_ + "-ready " + name_ + "-quit"); }
+  std::vector<std::wstring> Arguments() const {
+    return {Wide(name_ + "-ready"), Wide(name_ + "-quit")};
+  }
   bool WaitReady() { return WaitForSingleObject(ready_.Get(), 20000) == WAIT_OBJECT_0; }
   void Quit() { SetEvent(quit_.Get()); }
 
@@ -60,28 +64,27 @@ TEST(ClientServerDataManager, ClientBeforeServiceReadsZeroThenTheRecordedPort) {
   EXPECT_TRUE(registry.IsOpen());
   EXPECT_EQ(registry.Find(), 0u);
   // The "service" process takes the same event, named with the quotes.
-  ASSERT_EQ(TestHelperProcess::Run(L"cs_registry_helper.exe",
-                                   L"record " + Wide(group) + L" 50123"), 0);
+  ASSERT_EQ(ChildProcess::Run(L"port_registry_helper.exe", {L"record", Wide(group), L"50123"}), 0);
   EXPECT_EQ(registry.Find(), 50123u);
   // A service that comes back on another port is followed.
-  ASSERT_EQ(TestHelperProcess::Run(L"cs_registry_helper.exe",
-                                   L"record " + Wide(group) + L" 50999"), 0);
+  ASSERT_EQ(ChildProcess::Run(L"port_registry_helper.exe", {L"record", Wide(group), L"50999"}), 0);
   EXPECT_EQ(registry.Find(), 50999u);
 }
 
 TEST(ClientServerDataManager, ServiceBeforeClientIsAttachedAndChecked) {
   const std::string group = UniqueGroup();
   HelperSignals signals;
-  TestHelperProcess service;
-  ASSERT_TRUE(service.Start(L"cs_registry_helper.exe",
-                            L"service " + Wide(group) + L" 40404 " + signals.Arguments()));
+  ChildProcess service;
+  std::vector<std::wstring> arguments = {L"service", Wide(group), L"40404"};
+  for (const std::wstring& signal : signals.Arguments()) arguments.push_back(signal);
+  ASSERT_TRUE(service.Start(L"port_registry_helper.exe", arguments));
   ASSERT_TRUE(signals.WaitReady());
   CClientServerDataManager registry;
   ASSERT_TRUE(registry.Init(group.c_str(), 200));
   EXPECT_TRUE(registry.IsOpen());
   EXPECT_EQ(registry.Find(), 40404u);
   signals.Quit();
-  EXPECT_EQ(service.Wait(20000), 0);
+  EXPECT_EQ(service.ExitCodeAfter(20000), 0);
 }
 
 TEST(ClientServerDataManager, LockHeldByTheServiceTimesOutAfter200Ms) {
@@ -89,9 +92,10 @@ TEST(ClientServerDataManager, LockHeldByTheServiceTimesOutAfter200Ms) {
   CClientServerDataManager registry;
   ASSERT_TRUE(registry.Init(group.c_str(), 200));
   HelperSignals signals;
-  TestHelperProcess holder;
-  ASSERT_TRUE(holder.Start(L"cs_registry_helper.exe",
-                           L"hold " + Wide(group) + L" " + signals.Arguments()));
+  ChildProcess holder;
+  std::vector<std::wstring> arguments = {L"hold", Wide(group)};
+  for (const std::wstring& signal : signals.Arguments()) arguments.push_back(signal);
+  ASSERT_TRUE(holder.Start(L"port_registry_helper.exe", arguments));
   ASSERT_TRUE(signals.WaitReady());
   {
     TraceCapture cap(kTraceTrace);
@@ -101,9 +105,8 @@ TEST(ClientServerDataManager, LockHeldByTheServiceTimesOutAfter200Ms) {
     EXPECT_TRUE(cap.Has("[!P-NDM-RD!] time out\n"));
   }
   signals.Quit();
-  EXPECT_EQ(holder.Wait(20000), 0);
-  ASSERT_EQ(TestHelperProcess::Run(L"cs_registry_helper.exe",
-                                   L"record " + Wide(group) + L" 1234"), 0);
+  EXPECT_EQ(holder.ExitCodeAfter(20000), 0);
+  ASSERT_EQ(ChildProcess::Run(L"port_registry_helper.exe", {L"record", Wide(group), L"1234"}), 0);
   EXPECT_EQ(registry.Find(), 1234u);
 }
 
@@ -117,7 +120,8 @@ TEST(ClientServerDataManager, LockOfTheLongestGroupNameIsTakenOverFromAKilledHol
   CClientServerDataManager registry;
   ASSERT_TRUE(registry.Init(group.c_str(), 200));
   ASSERT_TRUE(registry.IsOpen());
-  RegistryTestProcess holder("cslock", group, {});
+  RegistryLockHelperProcess holder("holdlock", group + "@" + CClientServerDataManager::kLockSuffix,
+                                   {});
   ASSERT_TRUE(holder.WaitReady());
   const DWORD holder_pid = holder.Pid();
   holder.Kill();
@@ -129,8 +133,7 @@ TEST(ClientServerDataManager, LockOfTheLongestGroupNameIsTakenOverFromAKilledHol
   EXPECT_TRUE(cap.Has("[!P-RL-A!] taken over,pid = " + std::to_string(holder_pid) + "\n"));
   EXPECT_FALSE(cap.Has("[!P-NDM-RD!] time out\n"));
   // Left properly after the take-over: the service side gets in at once.
-  ASSERT_EQ(TestHelperProcess::Run(L"cs_registry_helper.exe",
-                                   L"record " + Wide(group) + L" 4321"), 0);
+  ASSERT_EQ(ChildProcess::Run(L"port_registry_helper.exe", {L"record", Wide(group), L"4321"}), 0);
   EXPECT_EQ(registry.Find(), 4321u);
 }
 
@@ -178,3 +181,5 @@ TEST(ClientServerDataManager, NotCarriedOverToAnotherGroupAndSafeWithoutInit) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -5,17 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/address_bits.h"
+#include "base/kernel_object_names.h"
 #include "diag/tracer.h"
 #include "registry/shared_lock.h"
 
-namespace {
+namespace orv {
 
-const char kDataSuffix[] =
-    "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-GROUPDATA2.1-"
-    "GROUPSHAREDDATA";
-const char kLockSuffix[] =
-    "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-GROUPDATA2.1-"
-    "GROUPLOCK";
+namespace {
 
 void InitSegment(uint8_t* view, uint32_t size) {
   group_table::InitSegment(SegmentWriter(view, size));
@@ -30,11 +27,11 @@ uint32_t NowSeconds() { return GetTickCount() / 1000; }
 }  // namespace
 
 void CGroupDataManager::MappingName(uint32_t number, char (&name)[128]) {
-  std::snprintf(name, sizeof(name), "%s-%02u", kDataSuffix, number);
+  std::snprintf(name, sizeof(name), "%s-%02u", kGroupDataName, number);
 }
 
 void CGroupDataManager::EventName(uint32_t number, char (&name)[128]) {
-  std::snprintf(name, sizeof(name), "%s-%02u", kLockSuffix, number);
+  std::snprintf(name, sizeof(name), "%s-%02u", kGroupLockName, number);
 }
 
 bool CGroupDataManager::init(uint32_t lock_timeout, uint32_t number) {
@@ -61,7 +58,7 @@ bool CGroupDataManager::set(const char* group_name) {
   ORV_TRACE_SCOPE("CGroupDataManager::set");
   if (!group_name || !*group_name) {
     ORV_LOG(kTraceError, "[!P-GDM-S] Invalid Data,%08x",
-            static_cast<unsigned>(reinterpret_cast<uintptr_t>(group_name)));
+            AddressBits(group_name));
     return false;
   }
   if (std::strlen(group_name) > group_table::kMaxNameLength) {
@@ -94,3 +91,5 @@ void CGroupDataManager::enum_data(GroupEnumVisitor visitor, void* user_data) {
 }
 
 bool CGroupDataManager::_Merge(const uint8_t*, uint32_t) { return false; }
+
+}  // namespace orv

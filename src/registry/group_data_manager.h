@@ -8,6 +8,8 @@
 #include "registry/group_table.h"
 #include "registry/shared_manager_base.h"
 
+namespace orv {
+
 // Gets one used entry's name and the caller's data; false stops the walk.
 using GroupEnumVisitor = group_table::Visitor;
 
@@ -40,3 +42,5 @@ class CGroupDataManager : public CSharedManagerBase {
 
   int current_index_ = -1;
 };
+
+}  // namespace orv

@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "diag/trace_capture.h"
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "registry/robust_group_data_manager.h"
 #include "registry/shared_lock.h"
-#include "registry/test_helper_process.h"
+#include "support/child_process.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -58,7 +60,7 @@ class LockHolder {
     release_ = true;
     thread_.join();
   }
-  bool entered() const { return entered_; }
+  bool Entered() const { return entered_; }
 
  private:
   std::atomic<bool> held_{false}, release_{false}, entered_{false};
@@ -177,7 +179,7 @@ TEST(RobustGroupDataManager, LockedSegmentFallsBackToNext) {
   TestGroupManager zero;
   ASSERT_TRUE(zero.init(1000, 0));
   LockHolder holder(zero);
-  ASSERT_TRUE(holder.entered());
+  ASSERT_TRUE(holder.Entered());
   TraceCapture cap(kTraceTrace);
   CRobustGroupDataManager robust;
   robust.init(100);
@@ -194,9 +196,7 @@ TEST(RobustGroupDataManager, LockedSegmentFallsBackToNext) {
 TEST(RobustGroupDataManager, EnumSeesOtherProcessAndEverySegment) {
   CRobustGroupDataManager robust;
   robust.init(1000);
-  EXPECT_EQ(TestHelperProcess::Run(L"grp_registry_helper.exe",
-                                   L"group-set HELPERGRP"),
-            10);
+  EXPECT_EQ(ChildProcess::Run(L"registry_helper.exe", {L"group-set", L"HELPERGRP"}), 10);
   TestGroupManager one;
   ASSERT_TRUE(one.init(1000, 1));
   ASSERT_TRUE(one.set("HELPERGRP"));
@@ -208,3 +208,5 @@ TEST(RobustGroupDataManager, EnumSeesOtherProcessAndEverySegment) {
 }
 
 }  // namespace
+
+}  // namespace orv

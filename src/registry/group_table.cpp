@@ -4,10 +4,12 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 namespace group_table {
 
 void InitSegment(SegmentWriter segment) {
-  segment.Fill(0, 0, segment.size());
+  segment.Fill(0, 0, segment.Size());
   segment.SetU32(0, kMagic);
   segment.SetU32(4, kVersion);
   segment.SetU32(8, kCapacity);
@@ -15,7 +17,7 @@ void InitSegment(SegmentWriter segment) {
 
 bool CheckSegment(const SegmentReader& segment) {
   uint32_t magic = 0, version = 0, capacity = 0;
-  return segment.size() >= kSegmentSize && segment.U32(0, &magic) &&
+  return segment.Size() >= kSegmentSize && segment.U32(0, &magic) &&
          segment.U32(4, &version) && segment.U32(8, &capacity) &&
          magic == kMagic && version == kVersion && capacity == kCapacity;
 }
@@ -125,3 +127,5 @@ void EnumData(const SegmentReader& segment, uint32_t now, Visitor visitor,
 }
 
 }  // namespace group_table
+
+}  // namespace orv

@@ -12,6 +12,8 @@
 
 #include "registry/segment_span.h"
 
+namespace orv {
+
 namespace group_table {
 
 constexpr uint32_t kSegmentSize = 7212;
@@ -68,3 +70,5 @@ void EnumData(const SegmentReader& segment, uint32_t now, Visitor visitor,
               void* user_data);
 
 }  // namespace group_table
+
+}  // namespace orv

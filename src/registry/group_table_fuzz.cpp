@@ -8,7 +8,9 @@
 
 #include "registry/group_table.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace orv {
+
+int FuzzOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(group_table::kSegmentSize, 0);
   SegmentWriter seg(image.data(), image.size());
   size_t pos = 0;
@@ -54,4 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   return 0;
+}
+
+}  // namespace orv
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return orv::FuzzOneInput(data, size);
 }

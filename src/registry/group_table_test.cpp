@@ -7,33 +7,35 @@
 #include <string>
 #include <vector>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
 struct Table {
   std::vector<uint8_t> bytes = std::vector<uint8_t>(group_table::kSegmentSize);
-  Table() { group_table::InitSegment(writer()); }
-  SegmentWriter writer() { return SegmentWriter(bytes.data(), bytes.size()); }
-  SegmentReader reader() const {
+  Table() { group_table::InitSegment(Writer()); }
+  SegmentWriter Writer() { return SegmentWriter(bytes.data(), bytes.size()); }
+  SegmentReader Reader() const {
     return SegmentReader(bytes.data(), bytes.size());
   }
   std::string Name(uint32_t i) const {
     char name[group_table::kNameSize + 1];
-    group_table::ReadName(reader(), i, name);
+    group_table::ReadName(Reader(), i, name);
     return name;
   }
   uint32_t Time(uint32_t i) const {
-    return reader().U32Or0(group_table::EntryOffset(i) + 20);
+    return Reader().U32Or0(group_table::EntryOffset(i) + 20);
   }
   int Set(const char* name, uint32_t now) {
     int current = -2;
-    return group_table::Set(writer(), name, now, &current) ? current : -1;
+    return group_table::Set(Writer(), name, now, &current) ? current : -1;
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     group_table::EnumData(
-        reader(), 0,
+        Reader(), 0,
         [](const char* n, void* u) {
           static_cast<std::vector<std::string>*>(u)->push_back(n);
           return true;
@@ -45,14 +47,14 @@ struct Table {
 
 TEST(GroupTable, InitAndCheck) {
   Table t;
-  EXPECT_EQ(t.reader().U32Or0(0), 0x50504744u);
-  EXPECT_EQ(t.reader().U32Or0(4), 0x20001u);
-  EXPECT_EQ(t.reader().U32Or0(8), 300u);
-  EXPECT_TRUE(group_table::CheckSegment(t.reader()));
+  EXPECT_EQ(t.Reader().U32Or0(0), 0x50504744u);
+  EXPECT_EQ(t.Reader().U32Or0(4), 0x20001u);
+  EXPECT_EQ(t.Reader().U32Or0(8), 300u);
+  EXPECT_TRUE(group_table::CheckSegment(t.Reader()));
   for (size_t at : {0u, 4u, 8u}) {
     Table bad;
-    bad.writer().SetU32(at, 1);
-    EXPECT_FALSE(group_table::CheckSegment(bad.reader())) << at;
+    bad.Writer().SetU32(at, 1);
+    EXPECT_FALSE(group_table::CheckSegment(bad.Reader())) << at;
   }
   EXPECT_FALSE(group_table::CheckSegment(SegmentReader(t.bytes.data(), 7211)));
 }
@@ -82,13 +84,13 @@ TEST(GroupTable, FullTableTakesOverOldest) {
   for (uint32_t i = 0; i < 300; ++i) {
     char name[16];
     std::snprintf(name, sizeof(name), "LONGGROUPNAME%u", i % 100);
-    SegmentWriter w = t.writer();
+    SegmentWriter w = t.Writer();
     w.Write(group_table::EntryOffset(i), name, std::strlen(name));
     w.SetU32(group_table::EntryOffset(i) + 16, 0xABCD);
     w.SetU32(group_table::EntryOffset(i) + 20, 1000 + i);
   }
-  t.writer().SetU32(group_table::EntryOffset(137) + 20, 5);
-  t.writer().SetU32(group_table::EntryOffset(200) + 20, 5);
+  t.Writer().SetU32(group_table::EntryOffset(137) + 20, 5);
+  t.Writer().SetU32(group_table::EntryOffset(200) + 20, 5);
   TraceCapture cap(kTraceTrace);
   EXPECT_EQ(t.Set("NEW", 2000), 137);
   EXPECT_TRUE(cap.Has("-1 -1 137\n"));
@@ -96,7 +98,7 @@ TEST(GroupTable, FullTableTakesOverOldest) {
   EXPECT_EQ(t.Name(137), "NEW");
   for (uint32_t b = 3; b < 16; ++b)
     EXPECT_EQ(t.bytes[group_table::EntryOffset(137) + b], 0) << b;
-  EXPECT_EQ(t.reader().U32Or0(group_table::EntryOffset(137) + 16), 0u);
+  EXPECT_EQ(t.Reader().U32Or0(group_table::EntryOffset(137) + 16), 0u);
   EXPECT_EQ(t.Time(137), 2000u);
   // Duplicates of a name are reported, the first one stays its entry.
   cap.Clear();
@@ -108,11 +110,11 @@ TEST(GroupTable, FullTableTakesOverOldest) {
 TEST(GroupTable, ActiveRefreshesOnlyValidIndex) {
   Table t;
   ASSERT_EQ(t.Set("G", 1), 0);
-  group_table::Active(t.writer(), 0, 77);
+  group_table::Active(t.Writer(), 0, 77);
   EXPECT_EQ(t.Time(0), 77u);
   TraceCapture cap(kTraceTrace);
   const std::vector<uint8_t> before = t.bytes;
-  for (int bad : {-1, 300}) group_table::Active(t.writer(), bad, 99);
+  for (int bad : {-1, 300}) group_table::Active(t.Writer(), bad, 99);
   EXPECT_TRUE(cap.Has("[!P-GDM-A!] invalid,-1\n"));
   EXPECT_TRUE(cap.Has("[!P-GDM-A!] invalid,300\n"));
   EXPECT_EQ(t.bytes, before);
@@ -126,7 +128,7 @@ TEST(GroupTable, EnumReportsStaleEntriesAndStillVisitsThem) {
   TraceCapture cap(kTraceTrace);
   std::vector<std::string> names;
   group_table::EnumData(
-      t.reader(), 1000,
+      t.Reader(), 1000,
       [](const char* n, void* u) {
         static_cast<std::vector<std::string>*>(u)->push_back(n);
         return true;
@@ -138,7 +140,7 @@ TEST(GroupTable, EnumReportsStaleEntriesAndStillVisitsThem) {
   // A visitor returning false stops the walk.
   names.clear();
   group_table::EnumData(
-      t.reader(), 0,
+      t.Reader(), 0,
       [](const char* n, void* u) {
         static_cast<std::vector<std::string>*>(u)->push_back(n);
         return false;
@@ -150,10 +152,12 @@ TEST(GroupTable, EnumReportsStaleEntriesAndStillVisitsThem) {
 // A foreign writer may leave a name field without a terminator.
 TEST(GroupTable, UnterminatedNameStaysInsideEntry) {
   Table t;
-  t.writer().Fill(group_table::EntryOffset(299), 'X', 24);
+  t.Writer().Fill(group_table::EntryOffset(299), 'X', 24);
   EXPECT_EQ(t.Name(299), std::string(16, 'X'));
   EXPECT_EQ(t.Set(std::string(15, 'X').c_str(), 5), 0);
   EXPECT_EQ(t.Names().back(), std::string(16, 'X'));
 }
 
 }  // namespace
+
+}  // namespace orv

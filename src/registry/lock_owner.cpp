@@ -1,5 +1,9 @@
 #include "registry/lock_owner.h"
 
+#include "base/kernel_object_names.h"
+
+namespace orv {
+
 namespace lock_owner {
 
 std::string SegmentName(const std::string& event_name) {
@@ -9,9 +13,11 @@ std::string SegmentName(const std::string& event_name) {
     hash *= 0x100000001B3ull;
   }
   static const char kDigits[] = "0123456789ABCDEF";
-  std::string name = "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-LOCKOWNER-";
+  std::string name = std::string(kRegistryNamePrefix) + "LOCKOWNER-";
   for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(hash >> shift) & 0xF];
   return name;
 }
 
 }  // namespace lock_owner
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace orv {
+
 namespace lock_owner {
 
 // The segment: one 64-bit word at offset 0, zero while no holder of ours has
@@ -31,3 +33,5 @@ constexpr uint32_t ProcessId(uint64_t stamp) { return static_cast<uint32_t>(stam
 constexpr uint32_t CreationTimeLow(uint64_t stamp) { return static_cast<uint32_t>(stamp >> 32); }
 
 }  // namespace lock_owner
+
+}  // namespace orv

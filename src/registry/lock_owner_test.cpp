@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace orv {
+
 namespace {
 
 const char kPrefix[] = "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-LOCKOWNER-";
@@ -45,3 +47,5 @@ TEST(LockOwner, StampHoldsProcessIdLowAndCreationTimeHigh) {
 }
 
 }  // namespace
+
+}  // namespace orv

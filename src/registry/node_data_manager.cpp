@@ -2,15 +2,14 @@
 
 #include <cstdint>
 
+#include "base/address_bits.h"
 #include "diag/tracer.h"
 #include "process/process_util.h"
 #include "registry/shared_lock.h"
 
-namespace {
+namespace orv {
 
-unsigned Hex(const void* pointer) {
-  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer));
-}
+namespace {
 
 }  // namespace
 
@@ -25,7 +24,7 @@ bool CNodeDataManager::_IsAlive(uint32_t process_id, void*) {
 bool CNodeDataManager::Init(const char* group_name, uint32_t lock_timeout_ms) {
   ORV_TRACE_SCOPE("CNodeDataManager::Init");
   if (!group_name || !*group_name) {
-    ORV_LOG(kTraceError, "[!P-NDM-I!] Invalid Data,%08x", Hex(group_name));
+    ORV_LOG(kTraceError, "[!P-NDM-I!] Invalid Data,%08x", AddressBits(group_name));
     return false;
   }
   return _Init(group_name, lock_timeout_ms, kLockSuffix, kDataSuffix, NodeTable::kSegmentSize,
@@ -35,7 +34,7 @@ bool CNodeDataManager::Init(const char* group_name, uint32_t lock_timeout_ms) {
 bool CNodeDataManager::Open(const char* group_name) {
   ORV_TRACE_SCOPE("CNodeDataManager::Open");
   if (!group_name || !*group_name) {
-    ORV_LOG(kTraceError, "[!P-NDM-O!] Invalid Data,%08x", Hex(group_name));
+    ORV_LOG(kTraceError, "[!P-NDM-O!] Invalid Data,%08x", AddressBits(group_name));
     return false;
   }
   return _Open(group_name, kDataSuffix, NodeTable::kSegmentSize, &NodeTable::Check);
@@ -97,7 +96,7 @@ bool CNodeDataManager::Clean() {
 bool CNodeDataManager::EnumData(NodeEnumVisitor visitor, void* user_data) {
   ORV_TRACE_SCOPE("CNodeDataManager::EnumData");
   if (!visitor) {
-    ORV_LOG(kTraceError, "[!P-NDM-ED!] Invalid Data,%08x", Hex(reinterpret_cast<void*>(visitor)));
+    ORV_LOG(kTraceError, "[!P-NDM-ED!] Invalid Data,%08x", AddressBits(reinterpret_cast<void*>(visitor)));
     return false;
   }
   const NodeTable table(_View(), _ViewSize());
@@ -111,7 +110,7 @@ bool CNodeDataManager::EnumData(NodeEnumVisitor visitor, void* user_data) {
 bool CNodeDataManager::UpdateData(NodeUpdateVisitor visitor, void* user_data) {
   ORV_TRACE_SCOPE("CNodeDataManager::UpdateData");
   if (!visitor) {
-    ORV_LOG(kTraceError, "[!P-NDM-UD!] Invalid Data,%08x", Hex(reinterpret_cast<void*>(visitor)));
+    ORV_LOG(kTraceError, "[!P-NDM-UD!] Invalid Data,%08x", AddressBits(reinterpret_cast<void*>(visitor)));
     return false;
   }
   if (!_WritableView()) {
@@ -129,7 +128,7 @@ bool CNodeDataManager::UpdateData(NodeUpdateVisitor visitor, void* user_data) {
 bool CNodeDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
   ORV_TRACE_SCOPE("CNodeDataManager::_Merge");
   if (!old_segment || size != NodeTable::kSegmentSize) {
-    ORV_LOG(kTraceError, "[!P-NDM-MD] Invalid Data,%08x,%u", Hex(old_segment), size);
+    ORV_LOG(kTraceError, "[!P-NDM-MD] Invalid Data,%08x,%u", AddressBits(old_segment), size);
     return false;
   }
   if (!NodeTable::Check(old_segment, size)) {
@@ -144,3 +143,5 @@ bool CNodeDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
   const NodeTable old_table(old_segment, size);
   return _WritableTable().MergeRecords(old_table, &_IsAlive, nullptr);
 }
+
+}  // namespace orv

@@ -9,15 +9,16 @@
 
 #include <cstdint>
 
+#include "base/kernel_object_names.h"
 #include "registry/node_table.h"
 #include "registry/shared_manager_base.h"
 
+namespace orv {
+
 class CNodeDataManager : public CSharedManagerBase {
  public:
-  static constexpr const char* kDataSuffix =
-      "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-NODEDATA2.1-NODESHAREDDATA";
-  static constexpr const char* kLockSuffix =
-      "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-NODEDATA2.1-NODELOCK";
+  static constexpr const char* kDataSuffix = kNodeDataSuffix;
+  static constexpr const char* kLockSuffix = kNodeLockSuffix;
 
   CNodeDataManager() = default;
   ~CNodeDataManager() = default;
@@ -49,3 +50,5 @@ class CNodeDataManager : public CSharedManagerBase {
   static bool _IsAlive(uint32_t process_id, void* context);
   NodeTable _WritableTable() const { return NodeTable(_WritableView(), _ViewSize()); }
 };
+
+}  // namespace orv

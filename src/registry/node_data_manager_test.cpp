@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "diag/trace_capture.h"
-#include "registry/registry_test_process.h"
+#include "support/node_registry_helper_process.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -74,7 +76,7 @@ TEST(CNodeDataManager, FullTableOfLiveRecordsRefusesUntilOneProcessDies) {
     uint32_t id = 8000 + i;
     ASSERT_TRUE(nodes.Insert(100 + i, Self(), 8000 + i, id)) << i;
   }
-  RegistryTestProcess last("insert", kGroup, {"1", "8500", "8500"});
+  NodeRegistryHelperProcess last("insert", kGroup, {"1", "8500", "8500"});
   ASSERT_TRUE(last.WaitReady());
   ASSERT_NE(ById(Records(nodes), 8500), nullptr);
 
@@ -101,12 +103,12 @@ TEST(CNodeDataManager, FullTableOfLiveRecordsRefusesUntilOneProcessDies) {
 TEST(CNodeDataManager, RestartedProcessTakesOverItsOldRecord) {
   CNodeDataManager nodes;
   ASSERT_TRUE(nodes.Init(kGroup, 1000));
-  RegistryTestProcess first("insert", kGroup, {"0x20001", "8701", "8701"});
+  NodeRegistryHelperProcess first("insert", kGroup, {"0x20001", "8701", "8701"});
   ASSERT_TRUE(first.WaitReady());
   ASSERT_TRUE(MoveRecords(nodes, {first.Pid(), first.Pid(), 2}));
   first.Kill();
 
-  RegistryTestProcess restarted("insert", kGroup, {"0x20001", "8702", "8702", "8701"}, true);
+  NodeRegistryHelperProcess restarted("insert", kGroup, {"0x20001", "8702", "8702", "8701"}, true);
   ASSERT_TRUE(MoveRecords(nodes, {first.Pid(), restarted.Pid(), 2}));
   restarted.Resume();
   ASSERT_TRUE(restarted.WaitReady());
@@ -125,8 +127,8 @@ TEST(CNodeDataManager, RestartedProcessTakesOverItsOldRecord) {
 TEST(CNodeDataManager, CleanLeavesRestartingAndProcesslessRecords) {
   CNodeDataManager nodes;
   ASSERT_TRUE(nodes.Init(kGroup, 1000));
-  RegistryTestProcess dead("insert", kGroup, {"1", "8801", "8801"});
-  RegistryTestProcess restarting("insert", kGroup, {"2", "8802", "8802"});
+  NodeRegistryHelperProcess dead("insert", kGroup, {"1", "8801", "8801"});
+  NodeRegistryHelperProcess restarting("insert", kGroup, {"2", "8802", "8802"});
   ASSERT_TRUE(dead.WaitReady());
   ASSERT_TRUE(restarting.WaitReady());
   ASSERT_TRUE(MoveRecords(nodes, {restarting.Pid(), restarting.Pid(), 2}));
@@ -149,3 +151,5 @@ TEST(CNodeDataManager, CleanLeavesRestartingAndProcesslessRecords) {
 }
 
 }  // namespace
+
+}  // namespace orv

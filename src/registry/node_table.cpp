@@ -2,6 +2,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 NodeTable::NodeTable(uint8_t* view, size_t size) : reader_(view, size), writer_(view, size) {}
 
 NodeTable::NodeTable(const uint8_t* view, size_t size)
@@ -9,7 +11,7 @@ NodeTable::NodeTable(const uint8_t* view, size_t size)
 
 void NodeTable::Initialise(uint8_t* view, uint32_t size) {
   SegmentWriter w(view, size);
-  w.Fill(0, 0, w.size());
+  w.Fill(0, 0, w.Size());
   w.SetU32(0, kMagic);
   w.SetU32(4, kVersion);
   w.SetU32(kSizeOffset, kSegmentSize);
@@ -124,7 +126,7 @@ bool NodeTable::EnumSlots(NodeEnumVisitor visitor, void* user_data) const {
 }
 
 bool NodeTable::UpdateSlots(NodeUpdateVisitor visitor, void* user_data) {
-  if (writer_.size() == 0) return false;
+  if (writer_.Size() == 0) return false;
   for (uint32_t i = 0; i < kSlotCount; ++i) {
     NodeRecord before;
     if (!ReadSlot(i, &before)) break;
@@ -158,3 +160,5 @@ bool NodeTable::MergeRecords(const NodeTable& old_table, NodeAliveCheck alive, v
   }
   return true;
 }
+
+}  // namespace orv

@@ -12,6 +12,8 @@
 
 #include "registry/segment_span.h"
 
+namespace orv {
+
 // One node slot, as read out of the segment (a copy, never the segment's
 // bytes themselves).
 struct NodeRecord {
@@ -75,7 +77,7 @@ class NodeTable {
   // order; false at the first that fails or whose node id would change.
   bool MergeRecords(const NodeTable& old_table, NodeAliveCheck alive, void* context);
 
-  bool HasView() const { return reader_.size() != 0; }
+  bool HasView() const { return reader_.Size() != 0; }
 
  private:
   static size_t SlotOffset(uint32_t slot) { return kRecordsOffset + slot * kRecordSize; }
@@ -83,3 +85,5 @@ class NodeTable {
   SegmentReader reader_;
   SegmentWriter writer_;  // empty for a read-only table
 };
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 
 #include "registry/node_table.h"
 
+namespace orv {
+
 namespace {
 
 struct Ops {
@@ -25,7 +27,7 @@ bool AliveByParity(uint32_t pid, void*) { return (pid & 1) != 0; }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   // Byte 0: view length (the whole segment, or a cut-off one). Byte 1: how
   // many operations of 20 bytes follow. The rest is the segment image.
@@ -76,4 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   return 0;
+}
+
+}  // namespace orv
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return orv::FuzzOneInput(data, size);
 }

@@ -5,7 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -218,3 +220,5 @@ TEST(NodeTable, MergeStopsAtAnIdThatWouldChange) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -5,6 +5,8 @@
 #include "diag/tracer.h"
 #include "registry/lock_owner.h"
 
+namespace orv {
+
 static_assert(sizeof(int64_t) == sizeof(LONG64), "the owner word is a LONG64");
 
 bool RegistryLock::Create(const std::string& event_name) {
@@ -88,3 +90,5 @@ bool RegistryLock::StampAlive(uint64_t stamp) {
   if (!GetProcessTimes(process.Get(), &creation, &exit, &kernel, &user)) return true;
   return creation.dwLowDateTime == lock_owner::CreationTimeLow(stamp);
 }
+
+}  // namespace orv

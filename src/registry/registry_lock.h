@@ -69,8 +69,10 @@
 #include <cstdint>
 #include <string>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "registry/mapped_view.h"
+
+namespace orv {
 
 class RegistryLock {
  public:
@@ -113,3 +115,5 @@ class RegistryLock {
   // The owner word in owner_view_ (8-byte aligned: the view's first bytes).
   volatile int64_t* owner_ = nullptr;
 };
+
+}  // namespace orv

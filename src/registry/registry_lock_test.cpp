@@ -1,5 +1,5 @@
 // The registry lock's owner word and take-over, against real helper processes
-// (registry_test_helper) and crafted owner words.
+// (registry_lock_helper) and crafted owner words.
 #include "registry/registry_lock.h"
 
 #include <windows.h>
@@ -12,11 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "diag/trace_capture.h"
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "registry/lock_owner.h"
 #include "registry/mapped_view.h"
-#include "registry/registry_test_process.h"
+#include "support/registry_lock_helper_process.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -71,7 +73,7 @@ TEST(RegistryLock, HolderStampsTheOwnerWordAndClearsItWhenLeaving) {
   lock.Release();
   EXPECT_EQ(word.Read(), 0u);
 
-  RegistryTestProcess holder("holdlock", name, {});
+  RegistryLockHelperProcess holder("holdlock", name, {});
   ASSERT_TRUE(holder.WaitReady());
   EXPECT_EQ(word.Read(), StampOf(holder.Pid()));
   EXPECT_EQ(holder.Quit(), 0u);
@@ -84,18 +86,18 @@ TEST(RegistryLock, HolderStampsTheOwnerWordAndClearsItWhenLeaving) {
 // the owner word names someone: a waiter takes over only when that someone
 // has certainly ended, and never before its whole time-out.
 TEST(RegistryLock, TimedOutWaiterTakesOverOnlyFromAStampWhoseProcessEnded) {
-  RegistryTestProcess live("eventonly", UniqueEventName(), {});
+  RegistryLockHelperProcess live("eventonly", UniqueEventName(), {});
   ASSERT_TRUE(live.WaitReady());
   const uint64_t live_stamp = StampOf(live.Pid());
 
-  RegistryTestProcess ended_but_open("eventonly", UniqueEventName(), {});
+  RegistryLockHelperProcess ended_but_open("eventonly", UniqueEventName(), {});
   ASSERT_TRUE(ended_but_open.WaitReady());
   const uint64_t ended_but_open_stamp = StampOf(ended_but_open.Pid());
   EXPECT_EQ(ended_but_open.Quit(), 0u);  // ended; our handle keeps its object
 
   uint64_t gone_stamp = 0;
   {
-    RegistryTestProcess gone("eventonly", UniqueEventName(), {});
+    RegistryLockHelperProcess gone("eventonly", UniqueEventName(), {});
     ASSERT_TRUE(gone.WaitReady());
     gone_stamp = StampOf(gone.Pid());
     EXPECT_EQ(gone.Quit(), 0u);
@@ -152,7 +154,7 @@ TEST(RegistryLock, ExactlyOneOfSeveralWaitersTakesOver) {
   const std::string name = UniqueEventName();
   uint64_t dead_stamp = 0;
   {
-    RegistryTestProcess dead("eventonly", UniqueEventName(), {});
+    RegistryLockHelperProcess dead("eventonly", UniqueEventName(), {});
     ASSERT_TRUE(dead.WaitReady());
     dead_stamp = StampOf(dead.Pid());
     EXPECT_EQ(dead.Quit(), 0u);
@@ -198,7 +200,7 @@ TEST(RegistryLock, SuspendedOrKilledWaiterDelaysNobody) {
     RegistryLock holder;
     ASSERT_TRUE(holder.Create(name));
     ASSERT_EQ(holder.Acquire(0), RegistryLock::kEntered);
-    RegistryTestProcess waiter("waitlock", name, {"20000"});
+    RegistryLockHelperProcess waiter("waitlock", name, {"20000"});
     ASSERT_TRUE(waiter.WaitReady());
     Sleep(200);  // well inside its wait by now
     if (kill) waiter.Kill(); else waiter.Suspend();
@@ -245,3 +247,5 @@ TEST(RegistryLock, SetUpFailureIsLoggedOnceAndTheBareEventStillLocks) {
 }
 
 }  // namespace
+
+}  // namespace orv

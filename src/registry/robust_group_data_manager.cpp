@@ -2,6 +2,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 bool CRobustGroupDataManager::init(uint32_t lock_timeout) {
   ORV_TRACE_SCOPE("CRobustGroupDataManager::init");
   for (int i = 0; i < kSegmentCount; ++i) {
@@ -58,3 +60,5 @@ void CRobustGroupDataManager::enum_data(GroupEnumVisitor visitor,
     if (usable_[i]) managers_[i].enum_data(visitor, user_data);
   }
 }
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 
 #include "registry/group_data_manager.h"
 
+namespace orv {
+
 class CRobustGroupDataManager {
  public:
   static constexpr int kSegmentCount = 3;
@@ -35,3 +37,5 @@ class CRobustGroupDataManager {
   bool usable_[kSegmentCount] = {false, false, false};
   int current_index_ = -1;
 };
+
+}  // namespace orv

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "base/little_endian.h"
+
+namespace orv {
+
 bool SegmentReader::U32(size_t offset, uint32_t* value) const {
   if (!Has(offset, 4)) return false;
-  const uint8_t* p = data_ + offset;
-  *value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+  *value = LoadU32(data_ + offset);
   return true;
 }
 
@@ -36,22 +37,20 @@ bool SegmentReader::Equals(size_t offset, const void* bytes,
 
 bool SegmentWriter::SetU32(size_t offset, uint32_t value) {
   if (!Has(offset, 4)) return false;
-  uint8_t* p = mutable_data() + offset;
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-  p[2] = static_cast<uint8_t>(value >> 16);
-  p[3] = static_cast<uint8_t>(value >> 24);
+  StoreU32(MutableData() + offset, value);
   return true;
 }
 
 bool SegmentWriter::Write(size_t offset, const void* bytes, size_t length) {
   if (!Has(offset, length)) return false;
-  if (length) std::memmove(mutable_data() + offset, bytes, length);
+  if (length) std::memmove(MutableData() + offset, bytes, length);
   return true;
 }
 
 bool SegmentWriter::Fill(size_t offset, uint8_t byte, size_t length) {
   if (!Has(offset, length)) return false;
-  if (length) std::memset(mutable_data() + offset, byte, length);
+  if (length) std::memset(MutableData() + offset, byte, length);
   return true;
 }
+
+}  // namespace orv

@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orv {
+
 class SegmentReader {
  public:
   SegmentReader(const uint8_t* data, size_t size)
       : data_(data), size_(data ? size : 0) {}
 
-  size_t size() const { return size_; }
+  size_t Size() const { return size_; }
 
   // True when [offset, offset + length) lies inside the view.
   bool Has(size_t offset, size_t length) const {
@@ -39,5 +41,7 @@ class SegmentWriter : public SegmentReader {
   bool Fill(size_t offset, uint8_t byte, size_t length);
 
  private:
-  uint8_t* mutable_data() const { return const_cast<uint8_t*>(data_); }
+  uint8_t* MutableData() const { return const_cast<uint8_t*>(data_); }
 };
+
+}  // namespace orv

@@ -4,6 +4,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 uint32_t CSharedDataBase::Init(const char* mapping_name, uint32_t size) {
   ORV_TRACE_SCOPE("CSharedDataBase::Init");
   Close();
@@ -59,3 +61,5 @@ void CSharedDataBase::Close() {
   view_.Reset();
   mapping_.Reset();
 }
+
+}  // namespace orv

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "registry/mapped_view.h"
+
+namespace orv {
 
 class CSharedDataBase {
  public:
@@ -32,3 +34,5 @@ class CSharedDataBase {
   ScopedHandle mapping_;
   MappedView view_;
 };
+
+}  // namespace orv

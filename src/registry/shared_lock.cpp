@@ -4,6 +4,8 @@
 
 #include "registry/shared_manager_base.h"
 
+namespace orv {
+
 SharedLock::SharedLock(CSharedManagerBase& manager) : manager_(manager) {
   switch (manager_.lock_.Acquire(manager_.lock_timeout_)) {
     case RegistryLock::kEntered:
@@ -23,3 +25,5 @@ SharedLock::SharedLock(CSharedManagerBase& manager) : manager_(manager) {
 SharedLock::~SharedLock() {
   if (entered_) manager_.lock_.Release();
 }
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 class CSharedManagerBase;
 
 class SharedLock {
@@ -26,3 +28,5 @@ class SharedLock {
   bool entered_ = false;
   uint32_t wait_result_ = 0;
 };
+
+}  // namespace orv

@@ -9,6 +9,8 @@
 #include "diag/tracer.h"
 #include "registry/shared_lock.h"
 
+namespace orv {
+
 bool CSharedManagerBase::_Init(const char* base_name, uint32_t lock_timeout,
                                const char* lock_suffix, const char* data_suffix, uint32_t size,
                                SharedSegmentInit init, SharedSegmentCheck check) {
@@ -98,3 +100,5 @@ uint32_t CSharedManagerBase::_ViewSize() const {
   const size_t mapped = segment_.Size();
   return mapped < segment_size_ ? static_cast<uint32_t>(mapped) : segment_size_;
 }
+
+}  // namespace orv

@@ -10,6 +10,8 @@
 #include "registry/registry_lock.h"
 #include "registry/shared_data_base.h"
 
+namespace orv {
+
 // Both get the view and the number of bytes mapped there, which they must not
 // go beyond (read them with registry/segment_span.h).
 // Writes the header into a new segment (zero-filling it first).
@@ -64,3 +66,5 @@ class CSharedManagerBase {
   bool open_ = false;
   uint32_t segment_size_ = 0;
 };
+
+}  // namespace orv

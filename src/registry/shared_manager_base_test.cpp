@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "diag/trace_capture.h"
 #include "registry/node_data_manager.h"
-#include "registry/registry_test_process.h"
 #include "registry/shared_lock.h"
+#include "support/node_registry_helper_process.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
@@ -47,7 +49,7 @@ Found Lookup(CNodeDataManager& nodes, uint32_t node_id) {
 uint32_t Self() { return GetCurrentProcessId(); }
 
 TEST(SharedManagerBase, SecondProcessAttachesAndChecksInsteadOfInitialising) {
-  RegistryTestProcess creator("insert", kGroup, {"0x20001", "7001", "7001"});
+  NodeRegistryHelperProcess creator("insert", kGroup, {"0x20001", "7001", "7001"});
   ASSERT_TRUE(creator.WaitReady());
 
   CNodeDataManager nodes;
@@ -67,7 +69,7 @@ TEST(SharedManagerBase, ForeignHeaderIsRefused) {
                         {"4", "0x20002", "another version"},
                         {"16", "8192", "another size word"}};
   for (const Case& c : cases) {
-    RegistryTestProcess foreign("foreign", MappingName(kGroup), {"4096", c.offset, c.value});
+    NodeRegistryHelperProcess foreign("foreign", MappingName(kGroup), {"4096", c.offset, c.value});
     ASSERT_TRUE(foreign.WaitReady()) << c.what;
     TraceCapture cap(kTraceError);
     CNodeDataManager nodes;
@@ -84,7 +86,7 @@ TEST(SharedManagerBase, ForeignHeaderIsRefused) {
 
 TEST(SharedManagerBase, ReadOnlyOpenOfShortOrMissingSegment) {
   {
-    RegistryTestProcess foreign("foreign", MappingName(kGroup), {"12", "0", "0x50504E44"});
+    NodeRegistryHelperProcess foreign("foreign", MappingName(kGroup), {"12", "0", "0x50504E44"});
     ASSERT_TRUE(foreign.WaitReady());
     TraceCapture cap(kTraceError);
     CNodeDataManager reader;
@@ -156,7 +158,7 @@ TEST(SharedManagerBase, SameNameTwiceIsANoOpAndClearDetaches) {
 }
 
 TEST(SharedManagerBase, NewBaseNameMergesTheOldSegment) {
-  RegistryTestProcess other("insert", kOtherGroup, {"9", "7400", "7400"});
+  NodeRegistryHelperProcess other("insert", kOtherGroup, {"9", "7400", "7400"});
   ASSERT_TRUE(other.WaitReady());
 
   CNodeDataManager nodes;
@@ -175,7 +177,7 @@ TEST(SharedManagerBase, NewBaseNameMergesTheOldSegment) {
 // A helper process holds the lock past the time-out: every locked operation
 // times out, and the holder's lock is left alone.
 TEST(SharedManagerBase, LockHeldByAnotherProcessTimesOut) {
-  RegistryTestProcess holder("lock", kGroup, {});
+  NodeRegistryHelperProcess holder("lock", kGroup, {});
   ASSERT_TRUE(holder.WaitReady());
 
   TraceCapture cap(kTraceError);
@@ -210,7 +212,7 @@ TEST(SharedManagerBase, LockHeldByAnotherProcessTimesOut) {
 TEST(SharedManagerBase, LockOfAHolderKilledInsideIsTakenOver) {
   CNodeDataManager nodes;
   ASSERT_TRUE(nodes.Init(kGroup, 1000));
-  RegistryTestProcess holder("lock", kGroup, {});
+  NodeRegistryHelperProcess holder("lock", kGroup, {});
   ASSERT_TRUE(holder.WaitReady());
   const DWORD holder_pid = holder.Pid();
   holder.Kill();
@@ -227,7 +229,7 @@ TEST(SharedManagerBase, LockOfAHolderKilledInsideIsTakenOver) {
   EXPECT_TRUE(Lookup(nodes, 7600).found);
   // Released properly after the take-over: others get in at once.
   EXPECT_TRUE(nodes.Remove(7600));
-  RegistryTestProcess next("insert", kGroup, {"3", "7601", "7601"});
+  NodeRegistryHelperProcess next("insert", kGroup, {"3", "7601", "7601"});
   ASSERT_TRUE(next.WaitReady());
   EXPECT_EQ(next.Quit(), 0u);
   EXPECT_TRUE(Lookup(nodes, 7601).found);
@@ -240,14 +242,14 @@ TEST(SharedManagerBase, NoTakeOverFromLiveOrEventOnlyHolders) {
   CNodeDataManager nodes;
   ASSERT_TRUE(nodes.Init(kGroup, 300));
   {
-    RegistryTestProcess holder("lock", kGroup, {});
+    NodeRegistryHelperProcess holder("lock", kGroup, {});
     ASSERT_TRUE(holder.WaitReady());
     uint32_t id = 7700;
     EXPECT_FALSE(nodes.Insert(1, Self(), 7700, id));
     EXPECT_FALSE(nodes.Insert(1, Self(), 7700, id));  // no take-over on a second try either
     EXPECT_EQ(holder.Quit(), 0u);
   }
-  RegistryTestProcess event_only("eventonly", kGroup, {});
+  NodeRegistryHelperProcess event_only("eventonly", kGroup, {});
   ASSERT_TRUE(event_only.WaitReady());
   uint32_t id = 7701;
   EXPECT_FALSE(nodes.Insert(1, Self(), 7701, id));
@@ -257,3 +259,5 @@ TEST(SharedManagerBase, NoTakeOverFromLiveOrEventOnlyHolders) {
 }
 
 }  // namespace
+
+}  // namespace orv

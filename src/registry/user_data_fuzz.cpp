@@ -9,6 +9,8 @@
 
 #include "registry/user_data_layout.h"
 
+namespace orv {
+
 namespace {
 
 struct Input {
@@ -31,7 +33,7 @@ struct Input {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
   Input in{data, size};
   std::vector<uint8_t> image(user_data::kSegmentSize, 0);
   SegmentWriter seg(image.data(), image.size());
@@ -47,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // stay inside it and keep only whole items.
   size_t walked = user_data::kHeaderSize;
   user_data::ForEachItem(seg, [&](const user_data::Item& item) {
-    if (item.offset + item.size() > image.size()) __builtin_trap();
-    walked = item.offset + item.size();
+    if (item.offset + item.Size() > image.size()) __builtin_trap();
+    walked = item.offset + item.Size();
     return true;
   });
   {
@@ -105,4 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   return 0;
+}
+
+}  // namespace orv
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return orv::FuzzOneInput(data, size);
 }

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+namespace orv {
+
 namespace user_data {
 
 void InitSegment(SegmentWriter segment) {
-  segment.Fill(0, 0, segment.size());
+  segment.Fill(0, 0, segment.Size());
   segment.SetU32(0, kMagic);
   segment.SetU32(4, kVersion);
   segment.SetU32(kSizeOffset, kSegmentSize);
@@ -19,7 +21,7 @@ bool CheckHeader(const SegmentReader& segment) {
 }
 
 bool CheckDataCorrect(const SegmentReader& segment, uint64_t room) {
-  if (!CheckHeader(segment) || segment.size() < kSegmentSize) return false;
+  if (!CheckHeader(segment) || segment.Size() < kSegmentSize) return false;
   const size_t end = kSegmentSize;
   size_t cursor = kHeaderSize;
   for (;;) {
@@ -39,7 +41,7 @@ bool CheckDataCorrect(const SegmentReader& segment, uint64_t room) {
 
 bool KeyEquals(const SegmentReader& segment, const Item& item, Key key) {
   return item.key_length == key.length &&
-         segment.Equals(item.key_offset(), key.bytes, key.length);
+         segment.Equals(item.KeyOffset(), key.bytes, key.length);
 }
 
 std::vector<uint8_t> FormatItem(Key key, const uint8_t* value, size_t length) {
@@ -64,9 +66,9 @@ std::vector<uint8_t> FormatRemove(const SegmentReader& segment, Key key,
     if (KeyEquals(segment, item, key)) return true;
     // The walk keeps every item inside the first 32768 bytes, so the kept
     // ones always fit the image.
-    if (!out.Has(at, item.size())) return false;
-    segment.Read(item.offset, image.data() + at, item.size());
-    at += item.size();
+    if (!out.Has(at, item.Size())) return false;
+    segment.Read(item.offset, image.data() + at, item.Size());
+    at += item.Size();
     return true;
   });
   *used = at;
@@ -77,7 +79,7 @@ Status Insert(SegmentWriter segment, Key key, const uint8_t* value,
               size_t length) {
   if (length == 0 || !value) return Status::kInvalid;
   const size_t size =
-      segment.size() < kSegmentSize ? segment.size() : kSegmentSize;
+      segment.Size() < kSegmentSize ? segment.Size() : kSegmentSize;
   std::vector<uint8_t> snapshot(size);
   segment.Read(0, snapshot.data(), size);
   const SegmentReader before(snapshot.data(), snapshot.size());
@@ -95,7 +97,7 @@ Status Insert(SegmentWriter segment, Key key, const uint8_t* value,
 
 Status Remove(SegmentWriter segment, Key key) {
   const size_t size =
-      segment.size() < kSegmentSize ? segment.size() : kSegmentSize;
+      segment.Size() < kSegmentSize ? segment.Size() : kSegmentSize;
   std::vector<uint8_t> snapshot(size);
   segment.Read(0, snapshot.data(), size);
   const SegmentReader before(snapshot.data(), snapshot.size());
@@ -113,9 +115,9 @@ Status Find(const SegmentReader& segment, Key key, uint8_t* buffer,
   Status status = Status::kNotFound;
   ForEachItem(segment, [&](const Item& item) {
     if (!KeyEquals(segment, item, key)) return true;
-    const uint32_t length = item.value_length();
+    const uint32_t length = item.ValueLength();
     if (buffer && *size >= length) {
-      segment.Read(item.value_offset(), buffer, length);
+      segment.Read(item.ValueOffset(), buffer, length);
     }
     *size = length;
     status = Status::kOk;
@@ -125,3 +127,5 @@ Status Find(const SegmentReader& segment, Key key, uint8_t* buffer,
 }
 
 }  // namespace user_data
+
+}  // namespace orv

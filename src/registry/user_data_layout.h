@@ -13,6 +13,8 @@
 
 #include "registry/segment_span.h"
 
+namespace orv {
+
 namespace user_data {
 
 constexpr uint32_t kSegmentSize = 32768;
@@ -34,10 +36,10 @@ struct Item {
   size_t offset;  // of the item header
   uint32_t total;
   uint32_t key_length;
-  size_t key_offset() const { return offset + kItemHeaderSize; }
-  size_t value_offset() const { return key_offset() + key_length; }
-  uint32_t value_length() const { return total - key_length; }
-  size_t size() const { return kItemHeaderSize + static_cast<size_t>(total); }
+  size_t KeyOffset() const { return offset + kItemHeaderSize; }
+  size_t ValueOffset() const { return KeyOffset() + key_length; }
+  uint32_t ValueLength() const { return total - key_length; }
+  size_t Size() const { return kItemHeaderSize + static_cast<size_t>(total); }
 };
 
 // Zero-fills the segment and writes the header.
@@ -56,14 +58,14 @@ bool CheckDataCorrect(const SegmentReader& segment, uint64_t room);
 template <typename Visit>
 void ForEachItem(const SegmentReader& segment, Visit visit) {
   const size_t end =
-      segment.size() < kSegmentSize ? segment.size() : kSegmentSize;
+      segment.Size() < kSegmentSize ? segment.Size() : kSegmentSize;
   size_t cursor = kHeaderSize;
   while (cursor <= end && end - cursor >= kItemHeaderSize) {
     Item item{cursor, segment.U32Or0(cursor), segment.U32Or0(cursor + 4)};
     if (item.total == 0 || item.key_length >= item.total) return;
     if (item.total > end - cursor - kItemHeaderSize) return;
     if (!visit(item)) return;
-    cursor += item.size();
+    cursor += item.Size();
   }
 }
 
@@ -92,3 +94,5 @@ Status Find(const SegmentReader& segment, Key key, uint8_t* buffer,
             uint32_t* size);
 
 }  // namespace user_data
+
+}  // namespace orv

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace orv {
+
 namespace {
 
 using user_data::Key;
@@ -17,30 +19,30 @@ Key K(const std::string& s) {
 // A fresh segment image with helpers to reach its content.
 struct Image {
   std::vector<uint8_t> bytes = std::vector<uint8_t>(user_data::kSegmentSize);
-  Image() { user_data::InitSegment(writer()); }
-  SegmentWriter writer() { return SegmentWriter(bytes.data(), bytes.size()); }
-  SegmentReader reader() const {
+  Image() { user_data::InitSegment(Writer()); }
+  SegmentWriter Writer() { return SegmentWriter(bytes.data(), bytes.size()); }
+  SegmentReader Reader() const {
     return SegmentReader(bytes.data(), bytes.size());
   }
   Status Put(const std::string& key, const std::string& value) {
-    return user_data::Insert(writer(), K(key),
+    return user_data::Insert(Writer(), K(key),
                              reinterpret_cast<const uint8_t*>(value.data()),
                              value.size());
   }
   std::string Get(const std::string& key) const {
     uint32_t size = 0;
-    if (user_data::Find(reader(), K(key), nullptr, &size) != Status::kOk)
+    if (user_data::Find(Reader(), K(key), nullptr, &size) != Status::kOk)
       return "<none>";
     std::string value(size, '\0');
-    user_data::Find(reader(), K(key), reinterpret_cast<uint8_t*>(&value[0]),
+    user_data::Find(Reader(), K(key), reinterpret_cast<uint8_t*>(&value[0]),
                     &size);
     return value;
   }
   std::vector<std::string> Keys() const {
     std::vector<std::string> keys;
-    user_data::ForEachItem(reader(), [&](const user_data::Item& item) {
+    user_data::ForEachItem(Reader(), [&](const user_data::Item& item) {
       keys.emplace_back(
-          reinterpret_cast<const char*>(bytes.data() + item.key_offset()),
+          reinterpret_cast<const char*>(bytes.data() + item.KeyOffset()),
           item.key_length);
       return true;
     });
@@ -49,24 +51,24 @@ struct Image {
   // Offset of the terminator: 20 plus all item sizes.
   size_t Used() const {
     size_t used = user_data::kHeaderSize;
-    user_data::ForEachItem(reader(), [&](const user_data::Item& item) {
-      used = item.offset + item.size();
+    user_data::ForEachItem(Reader(), [&](const user_data::Item& item) {
+      used = item.offset + item.Size();
       return true;
     });
     return used;
   }
-  void U32(size_t at, uint32_t v) { writer().SetU32(at, v); }
+  void U32(size_t at, uint32_t v) { Writer().SetU32(at, v); }
 };
 
 TEST(UserDataLayout, InitWritesHeaderOnly) {
   Image img;
-  EXPECT_EQ(img.reader().U32Or0(0), 0x50505544u);
+  EXPECT_EQ(img.Reader().U32Or0(0), 0x50505544u);
   EXPECT_EQ(img.bytes[0], 'D');
   EXPECT_EQ(img.bytes[3], 'P');
-  EXPECT_EQ(img.reader().U32Or0(4), 0x20001u);
-  EXPECT_EQ(img.reader().U32Or0(16), 32768u);
+  EXPECT_EQ(img.Reader().U32Or0(4), 0x20001u);
+  EXPECT_EQ(img.Reader().U32Or0(16), 32768u);
   EXPECT_EQ(img.Used(), 20u);
-  EXPECT_TRUE(user_data::CheckDataCorrect(img.reader(), 0));
+  EXPECT_TRUE(user_data::CheckDataCorrect(img.Reader(), 0));
 }
 
 TEST(UserDataLayout, ReplacementMovesKeyToEndWithNewValue) {
@@ -78,13 +80,13 @@ TEST(UserDataLayout, ReplacementMovesKeyToEndWithNewValue) {
   EXPECT_EQ(img.Get("a"), "three");
   EXPECT_EQ(img.Get("b"), "2");
   // Item layout: total, key length, key, value.
-  EXPECT_EQ(img.reader().U32Or0(20), 2u);
-  EXPECT_EQ(img.reader().U32Or0(24), 1u);
+  EXPECT_EQ(img.Reader().U32Or0(20), 2u);
+  EXPECT_EQ(img.Reader().U32Or0(24), 1u);
   EXPECT_EQ(img.bytes[28], 'b');
   EXPECT_EQ(img.bytes[29], '2');
-  EXPECT_EQ(img.reader().U32Or0(30), 6u);
+  EXPECT_EQ(img.Reader().U32Or0(30), 6u);
   EXPECT_EQ(img.Used(), 30u + 8 + 6);
-  EXPECT_EQ(img.reader().U32Or0(img.Used()), 0u);
+  EXPECT_EQ(img.Reader().U32Or0(img.Used()), 0u);
 }
 
 TEST(UserDataLayout, KeysCompareByLengthAndBytes) {
@@ -94,7 +96,7 @@ TEST(UserDataLayout, KeysCompareByLengthAndBytes) {
   EXPECT_EQ(img.Get("ab"), "x");
   EXPECT_EQ(img.Get("abc"), "y");
   EXPECT_EQ(img.Get("a"), "<none>");
-  ASSERT_EQ(user_data::Remove(img.writer(), K("ab")), Status::kOk);
+  ASSERT_EQ(user_data::Remove(img.Writer(), K("ab")), Status::kOk);
   EXPECT_EQ(img.Keys(), (std::vector<std::string>{"abc"}));
 }
 
@@ -103,15 +105,15 @@ TEST(UserDataLayout, FindWithBufferOneByteShortCopiesNothing) {
   ASSERT_EQ(img.Put("key", "12345"), Status::kOk);
   uint8_t buffer[5] = {9, 9, 9, 9, 9};
   uint32_t size = 4;
-  EXPECT_EQ(user_data::Find(img.reader(), K("key"), buffer, &size),
+  EXPECT_EQ(user_data::Find(img.Reader(), K("key"), buffer, &size),
             Status::kOk);
   EXPECT_EQ(size, 5u);
   for (uint8_t b : buffer) EXPECT_EQ(b, 9);
   size = 5;
-  EXPECT_EQ(user_data::Find(img.reader(), K("key"), buffer, &size),
+  EXPECT_EQ(user_data::Find(img.Reader(), K("key"), buffer, &size),
             Status::kOk);
   EXPECT_EQ(std::string(buffer, buffer + 5), "12345");
-  EXPECT_EQ(user_data::Find(img.reader(), K("nope"), buffer, &size),
+  EXPECT_EQ(user_data::Find(img.Reader(), K("nope"), buffer, &size),
             Status::kNotFound);
 }
 
@@ -128,7 +130,7 @@ TEST(UserDataLayout, RemoveOfAbsentKeyKeepsContent) {
   ASSERT_EQ(img.Put("a", "1"), Status::kOk);
   ASSERT_EQ(img.Put("b", "2"), Status::kOk);
   const std::vector<uint8_t> before = img.bytes;
-  EXPECT_EQ(user_data::Remove(img.writer(), K("c")), Status::kOk);
+  EXPECT_EQ(user_data::Remove(img.Writer(), K("c")), Status::kOk);
   EXPECT_EQ(img.bytes, before);
 }
 
@@ -147,7 +149,7 @@ TEST(UserDataLayout, RoomRuleIsExact) {
     EXPECT_EQ(status, slack == 0 ? Status::kOk : Status::kCheckFailed);
     EXPECT_EQ(img.Get("k"), slack == 0 ? std::string(kValue, 'v') : "<none>");
     EXPECT_EQ(img.Get("f").size(), used_target - 29);
-    EXPECT_TRUE(user_data::CheckDataCorrect(img.reader(), 0));
+    EXPECT_TRUE(user_data::CheckDataCorrect(img.Reader(), 0));
   }
 }
 
@@ -188,11 +190,11 @@ TEST(UserDataLayout, BrokenStructureFailsEveryOperation) {
     ASSERT_EQ(img.Put("a", "1"), Status::kOk);
     c.spoil(img);
     const std::vector<uint8_t> before = img.bytes;
-    EXPECT_FALSE(user_data::CheckDataCorrect(img.reader(), 0));
+    EXPECT_FALSE(user_data::CheckDataCorrect(img.Reader(), 0));
     EXPECT_EQ(img.Put("b", "2"), Status::kCheckFailed);
-    EXPECT_EQ(user_data::Remove(img.writer(), K("a")), Status::kCheckFailed);
+    EXPECT_EQ(user_data::Remove(img.Writer(), K("a")), Status::kCheckFailed);
     uint32_t size = 0;
-    EXPECT_EQ(user_data::Find(img.reader(), K("a"), nullptr, &size),
+    EXPECT_EQ(user_data::Find(img.Reader(), K("a"), nullptr, &size),
               Status::kCheckFailed);
     EXPECT_EQ(img.bytes, before);
   }
@@ -213,3 +215,5 @@ TEST(UserDataLayout, WalkStaysInsideShortSpan) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/address_bits.h"
 #include "diag/tracer.h"
 #include "registry/shared_lock.h"
 #include "registry/user_data_layout.h"
+
+namespace orv {
 
 namespace {
 
@@ -15,10 +18,6 @@ void InitSegment(uint8_t* view, uint32_t size) {
 
 bool CheckSegment(const uint8_t* view, uint32_t size) {
   return user_data::CheckHeader(SegmentReader(view, size));
-}
-
-unsigned Hex(const void* p) {
-  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p));
 }
 
 user_data::Key KeyOf(const char* key) {
@@ -31,7 +30,7 @@ user_data::Key KeyOf(const char* key) {
 bool CUserDataManager::Init(const char* group_name, uint32_t lock_timeout) {
   ORV_TRACE_SCOPE("CUserDataManager::Init");
   if (!group_name || !*group_name) {
-    ORV_LOG(kTraceError, "[!P-UDM-I!] Invalid Data,%08x", Hex(group_name));
+    ORV_LOG(kTraceError, "[!P-UDM-I!] Invalid Data,%08x", AddressBits(group_name));
     return false;
   }
   return _Init(group_name, lock_timeout, kLockSuffix, kDataSuffix,
@@ -47,7 +46,7 @@ bool CUserDataManager::Clear() {
 bool CUserDataManager::_CheckDataCorrect(uint32_t room) {
   ORV_TRACE_SCOPE("CUserDataManager::_CheckDataCorrect");
   if (!_View()) {
-    ORV_LOG(kTraceError, "[!P-UDM-CDC] Invalid Data,%08x", Hex(_View()));
+    ORV_LOG(kTraceError, "[!P-UDM-CDC] Invalid Data,%08x", AddressBits(_View()));
     return false;
   }
   return user_data::CheckDataCorrect(SegmentReader(_View(), _ViewSize()), room);
@@ -77,7 +76,7 @@ bool CUserDataManager::Insert(const char* key, const void* value,
   ORV_TRACE_SCOPE("CUserDataManager::Insert");
   const user_data::Key k = KeyOf(key);
   if (!value || length == 0 || k.length == 0) {
-    ORV_LOG(kTraceError, "[!P-UDM-ID!] Invalid Data,%08x,%u,%u", Hex(value),
+    ORV_LOG(kTraceError, "[!P-UDM-ID!] Invalid Data,%08x,%u,%u", AddressBits(value),
             static_cast<unsigned>(length), static_cast<unsigned>(k.length));
     return false;
   }
@@ -93,7 +92,7 @@ bool CUserDataManager::Insert(const char* key, const void* value,
 bool CUserDataManager::Remove(const char* key) {
   ORV_TRACE_SCOPE("CUserDataManager::Remove");
   if (!key) {
-    ORV_LOG(kTraceError, "[!P-UDM-RD!] Invalid Data,%08x", Hex(key));
+    ORV_LOG(kTraceError, "[!P-UDM-RD!] Invalid Data,%08x", AddressBits(key));
     return false;
   }
   SharedLock lock(*this);
@@ -113,8 +112,8 @@ bool CUserDataManager::Remove(const char* key) {
 bool CUserDataManager::Find(const char* key, void* buffer, uint32_t* size) {
   ORV_TRACE_SCOPE("CUserDataManager::Find");
   if (!key || !size) {
-    ORV_LOG(kTraceError, "[!P-UDM-FD!] Invalid Data,%08x,%08x", Hex(key),
-            Hex(size));
+    ORV_LOG(kTraceError, "[!P-UDM-FD!] Invalid Data,%08x,%08x", AddressBits(key),
+            AddressBits(size));
     return false;
   }
   SharedLock lock(*this);
@@ -141,7 +140,7 @@ bool CUserDataManager::Find(const char* key, void* buffer, uint32_t* size) {
 bool CUserDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
   ORV_TRACE_SCOPE("CUserDataManager::_Merge");
   if (!old_segment || size != user_data::kSegmentSize) {
-    ORV_LOG(kTraceError, "[!P-UDM-MD] Invalid Data,%08x,%u", Hex(old_segment),
+    ORV_LOG(kTraceError, "[!P-UDM-MD] Invalid Data,%08x,%u", AddressBits(old_segment),
             static_cast<unsigned>(size));
     return false;
   }
@@ -157,9 +156,9 @@ bool CUserDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
   }
   bool merged = true;
   user_data::ForEachItem(old, [&](const user_data::Item& item) {
-    const uint8_t* key = old_segment + item.key_offset();
-    if (_insert_data(key, item.key_length, old_segment + item.value_offset(),
-                     item.value_length())) {
+    const uint8_t* key = old_segment + item.KeyOffset();
+    if (_insert_data(key, item.key_length, old_segment + item.ValueOffset(),
+                     item.ValueLength())) {
       return true;
     }
     const std::string name(reinterpret_cast<const char*>(key), item.key_length);
@@ -174,3 +173,5 @@ bool CUserDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
   }
   return true;
 }
+
+}  // namespace orv

@@ -7,16 +7,15 @@
 
 #include <cstdint>
 
+#include "base/kernel_object_names.h"
 #include "registry/shared_manager_base.h"
+
+namespace orv {
 
 class CUserDataManager : public CSharedManagerBase {
  public:
-  static constexpr const char* kDataSuffix =
-      "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-USERDATA2.1-"
-      "USERSHAREDDATA";
-  static constexpr const char* kLockSuffix =
-      "MAROORV-PNETLIB-1.4.6-F87B7C397FE44389B4D9E852891E5E0F-USERDATA2.1-"
-      "USERLOCK";
+  static constexpr const char* kDataSuffix = kUserDataSuffix;
+  static constexpr const char* kLockSuffix = kUserLockSuffix;
 
   CUserDataManager() = default;
   ~CUserDataManager() = default;
@@ -41,3 +40,5 @@ class CUserDataManager : public CSharedManagerBase {
   bool _insert_data(const uint8_t* key, uint32_t key_length,
                     const uint8_t* value, uint32_t length);
 };
+
+}  // namespace orv

@@ -8,15 +8,18 @@
 #include <thread>
 #include <vector>
 
-#include "diag/trace_capture.h"
+#include "base/address_bits.h"
 #include "registry/shared_lock.h"
-#include "registry/test_helper_process.h"
 #include "registry/user_data_layout.h"
+#include "support/child_process.h"
+#include "support/trace_capture.h"
+
+namespace orv {
 
 namespace {
 
 const char kGroup[] = "GRPTESTUD";
-const wchar_t kHelper[] = L"grp_registry_helper.exe";
+const wchar_t kHelper[] = L"registry_helper.exe";
 
 // Gives access to the raw view for spoiling the segment.
 class TestManager : public CUserDataManager {
@@ -36,7 +39,7 @@ class TestManager : public CUserDataManager {
     size_t used = user_data::kHeaderSize;
     user_data::ForEachItem(SegmentReader(View(), user_data::kSegmentSize),
                            [&](const user_data::Item& item) {
-                             used = item.offset + item.size();
+                             used = item.offset + item.Size();
                              return true;
                            });
     return used;
@@ -81,8 +84,7 @@ TEST_F(UserDataManagerTest, InvalidArgumentsAreRefused) {
                       std::string([&] {
                         char hex[9];
                         snprintf(hex, sizeof(hex), "%08x",
-                                 static_cast<unsigned>(
-                                     reinterpret_cast<uintptr_t>(value)));
+                                 AddressBits(value));
                         return std::string(hex);
                       }()) +
                       ",1,0\n"));
@@ -135,8 +137,7 @@ TEST_F(UserDataManagerTest, BrokenSegmentFailsEveryOperation) {
 // Another process stores a value; this one reads it from the shared segment.
 TEST_F(UserDataManagerTest, ValueStoredByAnotherProcessIsFound) {
   ASSERT_TRUE(m.Put("shared", "old"));
-  EXPECT_EQ(TestHelperProcess::Run(
-                kHelper, L"userdata-put GRPTESTUD shared from-helper"),
+  EXPECT_EQ(ChildProcess::Run(kHelper, {L"userdata-put", L"GRPTESTUD", L"shared", L"from-helper"}),
             0);
   EXPECT_EQ(m.Get("shared"), "from-helper");
 }
@@ -203,3 +204,5 @@ TEST_F(UserDataManagerTest, LockHeldBeyondTimeOutFails) {
 }
 
 }  // namespace
+
+}  // namespace orv

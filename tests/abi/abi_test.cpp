@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "abi_caller.h"
-#include "client/state_service_process.h"
-#include "process/scoped_handle.h"
+#include "base/kernel_object_names.h"
+#include "base/scoped_handle.h"
+#include "support/state_service_process.h"
 
 extern "C" void __cdecl AbiReportFailure(const char* caller, const char* check) {
   ADD_FAILURE() << caller << " caller: " << check;
@@ -22,10 +23,8 @@ extern "C" int __cdecl AbiMessageWindowCount(void) {
   return count;
 }
 
+namespace orv {
 namespace {
-
-const wchar_t kServiceMutexName[] =
-    L"MAROORV-KESTRELAGENT-8185D07A8E27401395E21B10678937D1-MUTEXNAME";
 
 const char* const kExportNames[] = {"orvCreateStateClient", "orvCreateWebStateClient",
                                     "orvReleaseStateClient", "orvReleaseWebStateClient"};
@@ -102,7 +101,7 @@ TEST_F(DllAbiTest, CallersSeeTheServiceAliveWhileItsMutexExists) {
 
 TEST_F(DllAbiTest, CallersReachTheReferenceStateService) {
   StateServiceProcess service;
-  ASSERT_TRUE(service.Ready());
+  ASSERT_TRUE(service.WaitReady());
   for (const NamedCaller& caller : kCallers) {
     SCOPED_TRACE(caller.name);
     EXPECT_EQ(caller.run(&exports_, 1 | ORV_ABI_SERVICE_ANSWERS), 0);
@@ -120,3 +119,4 @@ TEST_F(DllAbiTest, CallersThroughTheOrdinalsWorkAlike) {
 }
 
 }  // namespace
+}  // namespace orv

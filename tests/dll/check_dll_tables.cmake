@@ -1,12 +1,20 @@
 cmake_minimum_required(VERSION 3.20)
-# Reads the DLL's export and import tables with objdump and checks them:
-# exactly the four exports, undecorated, ordinals 1 to 4 in order, and
-# imports from system DLLs only (the C and C++ run-times are linked in).
-#   cmake -DDLL=<path> -DOBJDUMP=<objdump> -P check_dll_tables.cmake
+# Reads the DLL's export and import tables with objdump and checks them: the
+# DLL is of the build's architecture (FORMAT, as objdump names it: pei-i386 or
+# pei-x86-64), exactly the four exports, undecorated, ordinals 1 to 4 in
+# order, and imports from system DLLs only (the C and C++ run-times are linked
+# in).
+#   cmake -DDLL=<path> -DOBJDUMP=<objdump> -DFORMAT=<format> -P check_dll_tables.cmake
 
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump -p failed on ${DLL}")
+endif()
+if(NOT dump MATCHES "file format ([a-z0-9-]+)")
+  message(FATAL_ERROR "objdump names no file format for ${DLL}")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL FORMAT)
+  message(FATAL_ERROR "${DLL} is ${CMAKE_MATCH_1}, expected ${FORMAT}")
 endif()
 string(REPLACE "\n" ";" lines "${dump}")
 
@@ -52,5 +60,6 @@ foreach(name IN LISTS imports)
     message(FATAL_ERROR "imports ${name}, which is not a system DLL (imports: ${imports})")
   endif()
 endforeach()
+message(STATUS "format: ${FORMAT}")
 message(STATUS "exports: ${exports}")
 message(STATUS "imports: ${imports}")

@@ -10,18 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "base/module_path.h"
+#include "base/scoped_handle.h"
 #include "orvlumenclient.h"
+
+namespace orv {
 
 namespace {
 
 const char kMarkFile[] = "2048A269-AEA5-4c83-9F16-EB2B537286B4";
-
-std::string ExeDir() {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string dir(path, length);
-  return dir.substr(0, dir.find_last_of("\\/"));
-}
 
 bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -36,8 +33,8 @@ std::string ReadAll(const std::string& path) {
 
 void DeleteTree(const std::string& dir) {
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
+  ScopedFindHandle search(FindFirstFileA((dir + "\\*").c_str(), &found));
+  if (search) {
     do {
       const std::string name = found.cFileName;
       if (name == "." || name == "..") continue;
@@ -47,8 +44,7 @@ void DeleteTree(const std::string& dir) {
       } else {
         DeleteFileA(path.c_str());
       }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    } while (FindNextFileA(search.Get(), &found));
   }
   RemoveDirectoryA(dir.c_str());
 }
@@ -59,11 +55,11 @@ void DeleteTree(const std::string& dir) {
 class DllCopy {
  public:
   DllCopy(const std::string& name, const char* config) {
-    dir_ = ExeDir() + "\\dll_load_" + name;
+    dir_ = PathBesideExe("dll_load_" + name);
     DeleteTree(dir_);
     CreateDirectoryA(dir_.c_str(), nullptr);
     const std::string dll = dir_ + "\\orvlumenclient.dll";
-    CopyFileA((ExeDir() + "\\orvlumenclient.dll").c_str(), dll.c_str(), FALSE);
+    CopyFileA(PathBesideExe("orvlumenclient.dll").c_str(), dll.c_str(), FALSE);
     if (config != nullptr) {
       std::ofstream(dir_ + "\\log.config", std::ios::binary) << config;
     }
@@ -88,9 +84,7 @@ class DllCopy {
   // The log of this process: "" for the detailed one, "_imp" for the other.
   std::string Log(const std::string& suffix) const {
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((dir_ + "\\logs\\*-*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return "";
-    FindClose(search);
+    if (!ScopedFindHandle(FindFirstFileA((dir_ + "\\logs\\*-*").c_str(), &found))) return "";
     const std::string path = dir_ + "\\logs\\" + found.cFileName + "\\orvlumenclient.dll_" +
                              std::to_string(GetCurrentProcessId()) + suffix + ".log";
     return Exists(path) ? ReadAll(path) : "";
@@ -173,3 +167,5 @@ TEST(DllLoad, ConfigWithALineBreakSilencesTheDll) {
 }
 
 }  // namespace
+
+}  // namespace orv

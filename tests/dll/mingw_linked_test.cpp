@@ -5,6 +5,8 @@
 
 #include "orvlumenclient.h"
 
+namespace orv {
+
 TEST(MingwLinked, ImportsBindToTheExports) {
   IOrvStateClient* state = orvCreateStateClient();
   ASSERT_NE(state, nullptr);
@@ -19,3 +21,5 @@ TEST(MingwLinked, ImportsBindToTheExports) {
   EXPECT_EQ(web->NotifyTicketExpired(nullptr, nullptr), 0);
   orvReleaseWebStateClient(web);
 }
+
+}  // namespace orv

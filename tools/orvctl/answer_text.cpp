@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace orv {
+
 namespace {
 
 // Length of the well-formed UTF-8 sequence of a non-ASCII character at
@@ -65,3 +67,5 @@ std::string AnswerText(const char* buffer, size_t size) {
   }
   return out;
 }
+
+}  // namespace orv

@@ -4,6 +4,8 @@
 
 #include "argument_number.h"
 
+namespace orv {
+
 TEST(AnswerText, ReadsUpToZeroAndNeverBeyondSize) {
   const char filled[4] = {'a', 'b', 'c', 'd'};  // no terminator
   struct Case {
@@ -62,3 +64,5 @@ TEST(ParseU32, DecimalAndHexOnly) {
     EXPECT_EQ(value, c.ok ? c.value : 7u);
   }
 }
+
+}  // namespace orv

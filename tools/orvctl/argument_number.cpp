@@ -1,5 +1,7 @@
 #include "argument_number.h"
 
+namespace orv {
+
 bool ParseU32(const std::string& text, uint32_t* value) {
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   const size_t start = hex ? 2 : 0;
@@ -24,3 +26,5 @@ bool ParseU32(const std::string& text, uint32_t* value) {
   *value = static_cast<uint32_t>(result);
   return true;
 }
+
+}  // namespace orv

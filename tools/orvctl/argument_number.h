@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+namespace orv {
+
 // False (and `value` untouched) for an empty text, a sign, blanks, a stray
 // character or a value above 0xffffffff.
 bool ParseU32(const std::string& text, uint32_t* value);
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 #include "segment_text.h"
 #include "text_table.h"
 
+namespace orv {
+
 bool ArgumentCount(CommandContext& context, size_t min, size_t max) {
   if (context.args.size() >= min && context.args.size() <= max) return true;
   context.error = context.usage;
@@ -118,3 +120,5 @@ std::string AccountListAnswer(const char* operation, const AccountLists& lists,
   if (shown > 0) out += table.Render();
   return out;
 }
+
+}  // namespace orv

@@ -8,6 +8,8 @@
 #include "command.h"
 #include "dll_log_tail.h"
 
+namespace orv {
+
 // Between `min` and `max` arguments, else the command's usage line.
 bool ArgumentCount(CommandContext& context, size_t min, size_t max);
 // Takes the option `name` out of the arguments; whether it was there.
@@ -69,3 +71,5 @@ struct AccountLists {
 };
 std::string AccountListAnswer(const char* operation, const AccountLists& lists,
                               uint32_t count, uint32_t size);
+
+}  // namespace orv

@@ -8,6 +8,8 @@
 #include "client_session.h"
 #include "dll_log_tail.h"
 
+namespace orv {
+
 namespace {
 
 // Commands whose answer is not awaited: 1 means the request went out.
@@ -153,3 +155,5 @@ bool RunAliveCommand(CommandContext& context) {
   if (!client.Open(&context.error)) return false;
   return AliveAnswer(context, "IsServerAlive", client->IsServerAlive());
 }
+
+}  // namespace orv

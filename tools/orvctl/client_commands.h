@@ -4,6 +4,8 @@
 
 #include "command.h"
 
+namespace orv {
+
 bool RunSetCommand(CommandContext& context);             // SetLoginState2
 bool RunGetCommand(CommandContext& context);             // GetLoginState2 / 3
 bool RunDeleteCommand(CommandContext& context);          // DelLoginState2
@@ -14,3 +16,5 @@ bool RunWindowGameInfoCommand(CommandContext& context);  // SetWindowGameInfo
 bool RunWindowHandleCommand(CommandContext& context);    // UpdateWindowGameHandle
 bool RunGameUpdateCommand(CommandContext& context);      // UpdateGameInfo
 bool RunAliveCommand(CommandContext& context);           // IsServerAlive
+
+}  // namespace orv

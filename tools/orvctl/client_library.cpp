@@ -1,7 +1,9 @@
 #include "client_library.h"
 
+#include "base/module_path.h"
 #include "diag/string_convert.h"
-#include "exe_folder.h"
+
+namespace orv {
 
 namespace {
 
@@ -17,7 +19,7 @@ ClientLibrary::~ClientLibrary() {
 }
 
 bool ClientLibrary::Load(std::string* error) {
-  const std::wstring path = ExeFolder() + L"orvlumenclient.dll";
+  const std::wstring path = PathBesideExe(L"orvlumenclient.dll");
   module_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module_) {
     *error = "cannot load " + WideToUtf8(path) + " (error " +
@@ -34,3 +36,5 @@ bool ClientLibrary::Load(std::string* error) {
   }
   return true;
 }
+
+}  // namespace orv

@@ -10,6 +10,8 @@
 
 #include "orvlumenclient.h"
 
+namespace orv {
+
 class ClientLibrary {
  public:
   ClientLibrary() = default;
@@ -29,3 +31,5 @@ class ClientLibrary {
  private:
   HMODULE module_ = nullptr;
 };
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 
 #include "client_library.h"
 
+namespace orv {
+
 template <class Interface>
 class ClientSession {
  public:
@@ -69,3 +71,5 @@ template <>
 inline void WebSession::Release(IOrvWebStateClient* client) {
   library_.release_web(client);
 }
+
+}  // namespace orv

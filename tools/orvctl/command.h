@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace orv {
+
 struct CommandContext {
   std::vector<std::string> args;  // after the command's name
   std::string usage;              // "usage: orvctl <name> <arguments>"
@@ -21,3 +23,5 @@ struct Command {
   const char* summary;
   CommandRun run;
 };
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 #include "registry_commands.h"
 #include "web_commands.h"
 
+namespace orv {
+
 namespace {
 
 bool RunHelp(CommandContext& context) {
@@ -93,3 +95,5 @@ int RunCommandLine(int argc, const char* const* argv, std::string* out,
   *out = context.out;
   return 0;
 }
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 
 #include "command.h"
 
+namespace orv {
+
 // Null when no command has that name.
 const Command* FindCommand(const std::string& name);
 std::string UsageText();
@@ -13,3 +15,5 @@ std::string UsageText();
 // 0 with the result in `out`, or 1 with a one-line reason in `error`.
 int RunCommandLine(int argc, const char* const* argv, std::string* out,
                    std::string* error);
+
+}  // namespace orv

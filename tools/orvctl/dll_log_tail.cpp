@@ -4,9 +4,11 @@
 
 #include <vector>
 
-#include "exe_folder.h"
-#include "process/scoped_handle.h"
+#include "base/module_path.h"
+#include "base/scoped_handle.h"
 #include "segment_text.h"
+
+namespace orv {
 
 namespace {
 
@@ -16,12 +18,12 @@ constexpr uint64_t kTailBytes = 4096;
 // The important log of this process in any day folder ("" when none). The
 // day is the one on which the process started logging.
 std::wstring FindImportantLog() {
-  const std::wstring logs = ExeFolder() + L"logs\\";
+  const std::wstring logs = PathBesideExe(L"logs\\");
   const std::wstring name = L"orvlumenclient.dll_" +
                             std::to_wstring(GetCurrentProcessId()) + L"_imp.log";
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((logs + L"*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return L"";
+  ScopedFindHandle search(FindFirstFileW((logs + L"*").c_str(), &found));
+  if (!search) return L"";
   std::wstring result;
   do {
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || found.cFileName[0] == L'.')
@@ -31,8 +33,7 @@ std::wstring FindImportantLog() {
       result = candidate;
       break;
     }
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  } while (FindNextFileW(search.Get(), &found));
   return result;
 }
 
@@ -79,3 +80,5 @@ std::string DllLogTail::LastNewLine() const {
   while (begin > 0 && bytes[begin - 1] != '\n') --begin;
   return PrintableText(bytes.data() + begin, end - begin, 200);
 }
+
+}  // namespace orv

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace orv {
+
 class DllLogTail {
  public:
   DllLogTail() { Mark(); }
@@ -18,3 +20,5 @@ class DllLogTail {
   std::wstring path_;  // empty while the log does not exist yet
   uint64_t size_ = 0;
 };
+
+}  // namespace orv

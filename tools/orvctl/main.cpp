@@ -9,12 +9,12 @@
 
 int main() {
   // Names may hold any character: take the command line as UTF-8.
-  const std::vector<std::string> arguments = Utf8Arguments();
+  const std::vector<std::string> arguments = orv::Utf8Arguments();
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   std::string out;
   std::string error;
-  const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), &out, &error);
+  const int code = orv::RunCommandLine(static_cast<int>(argv.size()), argv.data(), &out, &error);
   if (code == 0) {
     std::fwrite(out.data(), 1, out.size(), stdout);
   } else {

@@ -9,9 +9,12 @@
 #include <sstream>
 #include <string>
 
-#include "orvctl_runner.h"
+#include "base/module_path.h"
 #include "registry/client_server_data_manager.h"
-#include "service_process.h"
+#include "support/orvctl_runner.h"
+#include "support/state_service_process.h"
+
+namespace orv {
 
 namespace {
 
@@ -30,7 +33,7 @@ std::string ReadFileText(const std::wstring& path) {
 }
 
 std::wstring JournalPath() {
-  return TestHelperProcess::BesideThisExe(L"orvctl_client_test_journal.txt");
+  return PathBesideExe(L"orvctl_client_test_journal.txt");
 }
 
 // The journal line of the first request with this command, "" when none.
@@ -49,7 +52,7 @@ bool Has(const std::string& text, const std::string& part) {
 
 TEST(OrvctlClient, StateSessionAgainstTheService) {
   DeleteFileW(JournalPath().c_str());
-  ServiceProcess service(L"--journal \"" + JournalPath() + L"\"");
+  StateServiceProcess service({L"--journal", JournalPath()});
   ASSERT_TRUE(service.WaitReady());
   const std::string names = Quoted(kName1) + " " + kName2;
   const std::string shown = std::string("(") + kName1 + ", " + kName2 + ")";
@@ -112,7 +115,7 @@ TEST(OrvctlClient, StateSessionAgainstTheService) {
 
 TEST(OrvctlClient, WebSessionAgainstTheService) {
   DeleteFileW(JournalPath().c_str());
-  ServiceProcess service(L"--journal \"" + JournalPath() + L"\"");
+  StateServiceProcess service({L"--journal", JournalPath()});
   ASSERT_TRUE(service.WaitReady());
   // The web client finds the service by the UDP port it records.
   bool recorded = false;
@@ -203,3 +206,5 @@ TEST(OrvctlClient, RefusalsAndFailuresAreOneLineWithExitCode1) {
 }
 
 }  // namespace
+
+}  // namespace orv

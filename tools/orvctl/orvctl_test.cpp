@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "orvctl_runner.h"
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
 #include "registry/segment_span.h"
-#include "registry/test_helper_process.h"
 #include "registry/user_data_manager.h"
+#include "support/child_process.h"
+#include "support/orvctl_runner.h"
+
+namespace orv {
 
 namespace {
 
@@ -66,11 +68,9 @@ ScopedHandle MakeSegment(const std::string& name, DWORD size,
 }
 
 TEST(Orvctl, ShowsNodesOfGroupWithTwoRegisteredNodes) {
-  TestHelperProcess first, second;
-  ASSERT_TRUE(first.Start(L"grp_registry_helper.exe",
-                          L"node-register GRPCTLTEST 20001 1111"));
-  ASSERT_TRUE(second.Start(L"grp_registry_helper.exe",
-                           L"node-register GRPCTLTEST 10001 2222"));
+  ChildProcess first, second;
+  ASSERT_TRUE(first.Start(L"registry_helper.exe", {L"node-register", L"GRPCTLTEST", L"20001", L"1111"}));
+  ASSERT_TRUE(second.Start(L"registry_helper.exe", {L"node-register", L"GRPCTLTEST", L"10001", L"2222"}));
   for (int i = 0; i < 400 && CountNodes(kGroup) < 2; ++i) Sleep(25);
   ASSERT_EQ(CountNodes(kGroup), 2);
 
@@ -80,8 +80,8 @@ TEST(Orvctl, ShowsNodesOfGroupWithTwoRegisteredNodes) {
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
             "Nodes of group GRPCTLTEST: 2 of 203 slots used");
   EXPECT_EQ(Tokens(run.out.substr(run.out.find('\n') + 1)).front(), "slot");
-  const std::string pid1 = std::to_string(first.pid());
-  const std::string pid2 = std::to_string(second.pid());
+  const std::string pid1 = std::to_string(first.Pid());
+  const std::string pid2 = std::to_string(second.Pid());
   // Which helper took slot 0 depends on which registered first.
   std::vector<std::string> row1 = RowWith(run.out, 3, pid1);
   std::vector<std::string> row2 = RowWith(run.out, 3, pid2);
@@ -97,13 +97,13 @@ TEST(Orvctl, ShowsNodesOfGroupWithTwoRegisteredNodes) {
 
   // A node whose process ended keeps its record until cleaned; orvctl shows
   // that its process is gone.
-  first.Terminate();
+  first.Terminate(9, 5000);
   run = RunOrvctl("nodes GRPCTLTEST");
   EXPECT_EQ(run.code, 0);
   ASSERT_EQ(RowWith(run.out, 3, pid1).size(), 7u) << run.out;
   EXPECT_EQ(RowWith(run.out, 3, pid1)[6], "no");
   EXPECT_EQ(RowWith(run.out, 3, pid2)[6], "yes");
-  second.Terminate();
+  second.Terminate(9, 5000);
 }
 
 TEST(Orvctl, MissingOrForeignSegmentIsOneLineErrorWithExitCode1) {
@@ -171,3 +171,5 @@ TEST(Orvctl, ShowsUserDataGroupDirectoryAndServicePort) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 bool ReadOnlySegment::Open(const std::string& mapping_name, size_t size,
                            Check check, const std::string& what,
                            std::string* error) {
@@ -28,3 +30,5 @@ bool ReadOnlySegment::Open(const std::string& mapping_name, size_t size,
 SegmentReader ReadOnlySegment::Reader() const {
   return SegmentReader(static_cast<const uint8_t*>(segment_.GetData()), size_);
 }
+
+}  // namespace orv

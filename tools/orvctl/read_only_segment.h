@@ -9,6 +9,8 @@
 #include "registry/segment_span.h"
 #include "registry/shared_data_base.h"
 
+namespace orv {
+
 class ReadOnlySegment {
  public:
   using Check = bool (*)(const SegmentReader& segment);
@@ -26,3 +28,5 @@ class ReadOnlySegment {
   size_t size_ = 0;
   bool missing_ = false;
 };
+
+}  // namespace orv

@@ -18,6 +18,8 @@
 #include "segment_text.h"
 #include "text_table.h"
 
+namespace orv {
+
 namespace {
 
 constexpr size_t kValueShown = 48;
@@ -174,12 +176,12 @@ bool RunUserDataCommand(CommandContext& context) {
   TextTable table({"key", "length", "value"});
   size_t used = user_data::kHeaderSize;
   user_data::ForEachItem(reader, [&](const user_data::Item& item) {
-    table.AddRow({PrintableText(copy.data() + item.key_offset(), item.key_length,
+    table.AddRow({PrintableText(copy.data() + item.KeyOffset(), item.key_length,
                                 kValueShown),
-                  Number(item.value_length()),
-                  PrintableText(copy.data() + item.value_offset(),
-                                item.value_length(), kValueShown)});
-    used = item.offset + item.size();
+                  Number(item.ValueLength()),
+                  PrintableText(copy.data() + item.ValueOffset(),
+                                item.ValueLength(), kValueShown)});
+    used = item.offset + item.Size();
     return true;
   });
   context.out = "User data of group " + group + ": " + Number(table.RowCount()) +
@@ -203,3 +205,5 @@ bool RunCsPortCommand(CommandContext& context) {
                 (port ? Number(port) : std::string("none recorded")) + "\n";
   return true;
 }
+
+}  // namespace orv

@@ -4,6 +4,8 @@
 
 #include "command.h"
 
+namespace orv {
+
 // The group the state client and the state service use.
 constexpr const char kDefaultGroup[] = "GROUPQUICK200";
 
@@ -11,3 +13,5 @@ bool RunNodesCommand(CommandContext& context);     // nodes [group]
 bool RunGroupsCommand(CommandContext& context);    // groups
 bool RunUserDataCommand(CommandContext& context);  // userdata [group]
 bool RunCsPortCommand(CommandContext& context);    // csport [group]
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace orv {
+
 std::string PrintableText(const uint8_t* bytes, size_t length, size_t limit) {
   std::string out;
   const size_t shown = length < limit ? length : limit;
@@ -26,3 +28,5 @@ std::string Hex32(uint32_t value) {
   std::snprintf(text, sizeof(text), "0x%08x", static_cast<unsigned>(value));
   return text;
 }
+
+}  // namespace orv

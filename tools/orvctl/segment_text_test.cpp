@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace orv {
+
 TEST(SegmentText, EscapesAndCuts) {
   const uint8_t bytes[] = {'a', '\\', 0x00, 0x1b, 0xff, 'z'};
   EXPECT_EQ(PrintableText(bytes, sizeof(bytes), 16), "a\\\\\\x00\\x1b\\xffz");
@@ -9,3 +11,5 @@ TEST(SegmentText, EscapesAndCuts) {
   EXPECT_EQ(PrintableText(bytes, 0, 2), "");
   EXPECT_EQ(Hex32(0x1a2b3), "0x0001a2b3");
 }
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace orv {
+
 namespace {
 
 // Columns line up by characters, not bytes: cells may hold UTF-8 names.
@@ -45,3 +47,5 @@ std::string TextTable::Render() const {
   for (const auto& row : rows_) emit(row);
   return out;
 }
+
+}  // namespace orv

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace orv {
+
 class TextTable {
  public:
   explicit TextTable(std::vector<std::string> header);
@@ -19,3 +21,5 @@ class TextTable {
   std::vector<std::string> header_;
   std::vector<std::vector<std::string>> rows_;
 };
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace orv {
+
 TEST(TextTable, PadsColumnsToWidestCell) {
   TextTable table({"slot", "name", "x"});
   table.AddRow({"0", "GROUPQUICK200", "1"});
@@ -14,3 +16,5 @@ TEST(TextTable, PadsColumnsToWidestCell) {
             "\xc3\xbc\xe6\x97\xa5    b\n");
   EXPECT_EQ(table.RowCount(), 3u);
 }
+
+}  // namespace orv

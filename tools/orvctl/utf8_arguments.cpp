@@ -5,6 +5,8 @@
 
 #include "diag/string_convert.h"
 
+namespace orv {
+
 std::vector<std::string> Utf8Arguments() {
   std::vector<std::string> arguments;
   int count = 0;
@@ -14,3 +16,5 @@ std::vector<std::string> Utf8Arguments() {
   LocalFree(wide);
   return arguments;
 }
+
+}  // namespace orv

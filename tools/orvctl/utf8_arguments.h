@@ -6,5 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace orv {
+
 // argv[0] first; empty when the command line cannot be split.
 std::vector<std::string> Utf8Arguments();
+
+}  // namespace orv

@@ -5,9 +5,13 @@
 
 #include "command.h"
 
+namespace orv {
+
 bool RunWebSetCommand(CommandContext& context);        // SetLoginState
 bool RunWebDeleteCommand(CommandContext& context);     // DelLoginState
 bool RunWebListCommand(CommandContext& context);       // GetAccountList
 bool RunWebGetCommand(CommandContext& context);        // GetLoginState
 bool RunWebClientKeyCommand(CommandContext& context);  // GetClientVKey
 bool RunWebAliveCommand(CommandContext& context);      // IsServerAlive
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 
 #include "orvlumenclient.h"
 
+namespace orv {
+
 namespace {
 
 template <typename T>
@@ -16,7 +18,7 @@ T Resolve(HMODULE dll, const char* name) {
 
 }  // namespace
 
-int main() {
+int OrvDemoMain() {
   HMODULE dll = LoadLibraryW(L"orvlumenclient.dll");
   if (dll == nullptr) {
     std::printf("orvdemo: cannot load orvlumenclient.dll (error %lu)\n", GetLastError());
@@ -68,4 +70,10 @@ int main() {
 
   FreeLibrary(dll);
   return status;
+}
+
+}  // namespace orv
+
+int main() {
+  return orv::OrvDemoMain();
 }

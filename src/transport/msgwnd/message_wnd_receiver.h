@@ -4,31 +4,34 @@
 // with WM_COPYDATA, timers are window timers of it, and other threads of this
 // process hand it events through a private window message. Everything reaches
 // the receiver thread as a MessageBase event passed to OnReceiveMessage, which
-// CIPCChannelReceiverT<CMessageWndReceiver> overrides.
+// CIPCChannelReceiverT<CMessageWndReceiver> overrides. The thread and its
+// window are a ReceiverWindowThread (transport/receiver_window_thread.h); this
+// class adds the frames, the listening switch and its log lines.
 #pragma once
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <unordered_set>
 
+#include "base/address_bits.h"
 #include "channel/message_base.h"
-#include "process/scoped_handle.h"
+#include "transport/msgwnd/window_port.h"
+#include "transport/receiver_window_thread.h"
 
-class CMessageWndReceiver {
+namespace orv {
+
+class CMessageWndReceiver : private ReceiverWindowThread::Delegate {
  public:
   // Private window messages of the receiver window.
-  static constexpr UINT WM_MWR_DISPATCH = 2024;
-  static constexpr UINT WM_MWR_ADDLISTENPORT = 3024;
-  static constexpr UINT WM_MWR_REMOVELISTENPORT = 3025;
-  // Caller timer id n is window timer id n + kTimerIdBase.
-  static constexpr UINT_PTR kTimerIdBase = 1000;
+  static constexpr UINT WM_MWR_DISPATCH = ReceiverWindowThread::kDispatchMessage;
+  static constexpr UINT WM_MWR_ADDLISTENPORT = ReceiverWindowThread::kAddListenPortMessage;
+  static constexpr UINT WM_MWR_REMOVELISTENPORT = ReceiverWindowThread::kRemoveListenPortMessage;
   // Frames of this many bytes or more are refused.
-  static constexpr uint32_t kMaxFrameSize = 15000;
+  static constexpr uint32_t kMaxFrameSize = window_message::kMaxFrameSize;
+  // How long Start waits for the window.
+  static constexpr DWORD kStartTimeoutMs = 3000;
 
-  CMessageWndReceiver() = default;
+  CMessageWndReceiver();
   // Stops a receiver that is still running: its thread must not outlive the
   // object. Derived receivers stop in their own destructor, before their
   // callbacks go away.
@@ -61,39 +64,26 @@ class CMessageWndReceiver {
   virtual int OnReceiveMessage(MessageBase* event);
 
   // The port: the window's handle value, 0 while no window exists.
-  uint32_t Port() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window_.load())); }
-  HWND Window() const { return window_.load(); }
+  uint32_t Port() const { return PortFromWindow(thread_.Window()); }
+  HWND Window() const { return thread_.Window(); }
 
  private:
-  // Receiver thread body.
-  static unsigned __stdcall ServiceProc(void* self);
-  // Receiver thread: the window procedure.
-  static LRESULT CALLBACK MessageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // ReceiverWindowThread::Delegate; all run on the receiver thread.
+  int OnWindowEvent(MessageBase* event) override { return OnReceiveMessage(event); }
+  LRESULT OnWindowListenRequest(UINT message, uint32_t port) override;
+  LRESULT OnWindowInternalTimer(UINT_PTR id, LPARAM extra) override { return OnInternalTimer(id); }
+  void OnWindowForeignEvent(WPARAM wparam) override;
+  bool OnWindowMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override;
+  void OnWindowCreateFailed(DWORD error) override;
 
   // All four run on the receiver thread.
   LRESULT OnAddListenPort(uint32_t port);
   LRESULT OnRemoveListenPort(uint32_t port);
   LRESULT OnInternalTimer(UINT_PTR id);
   LRESULT OnReceiveCopyData(const COPYDATASTRUCT* record);
-  // Receiver thread: a WM_MWR_DISPATCH; only events handed over by
-  // SendMessageW/PostMessageW of this object are taken.
-  LRESULT OnDispatch(WPARAM wparam);
 
-  bool TakePending(MessageBase* event);  // any thread
-  void DeleteAllPending();               // any thread
-
-  std::atomic<HWND> window_{nullptr};
-  ScopedHandle start_event_;
-  ScopedHandle stop_event_;
   int listening_ = 0;  // receiver thread only
-
-  ScopedHandle thread_;
-  unsigned thread_id_ = 0;
-  WNDPROC previous_proc_ = nullptr;  // receiver thread only
-
-  // Events handed to the window and not yet taken. The window is reachable by
-  // every process of the desktop, so a dispatch message's wParam is trusted
-  // only when it names one of these.
-  std::mutex pending_lock_;
-  std::unordered_set<MessageBase*> pending_;
+  ReceiverWindowThread thread_;
 };
+
+}  // namespace orv

@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/address_bits.h"
 #include "channel/message_request_data.h"
-#include "diag/trace_capture.h"
-#include "transport/msgwnd/test_recording_wnd_receiver.h"
+#include "support/recording_wnd_receiver.h"
+#include "support/trace_capture.h"
+#include "support/window_poster_helper_process.h"
+
+namespace orv {
 
 namespace {
 
@@ -42,6 +46,7 @@ TEST(MessageWndReceiverTest, WindowIsAMessageOnlyWindowOnAHighPriorityThread) {
   HWND window = receiver.Window();
   ASSERT_TRUE(IsWindow(window));
   EXPECT_EQ(receiver.Port(), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)));
+  EXPECT_EQ(WindowFromPort(receiver.Port()), window);
 
   wchar_t text[300];
   ASSERT_GT(GetClassNameW(window, text, 300), 0);
@@ -61,6 +66,15 @@ TEST(MessageWndReceiverTest, WindowIsAMessageOnlyWindowOnAHighPriorityThread) {
   // Started again: a new window that works.
   ASSERT_TRUE(receiver.Start());
   EXPECT_TRUE(receiver.AddListenPort(receiver.Port()));
+}
+
+// A port turns back into a handle by sign extension, as the system defines
+// it: a 64-bit process must not make 0x00000000FFFFFFFD of HWND_MESSAGE (-3).
+TEST(WindowPortTest, PortsTurnBackIntoTheHandlesTheyHold) {
+  EXPECT_EQ(PortFromWindow(HWND_MESSAGE), 0xFFFFFFFDu);
+  EXPECT_EQ(WindowFromPort(0xFFFFFFFDu), HWND_MESSAGE);
+  EXPECT_EQ(WindowFromPort(0xFFFFu), HWND_BROADCAST);
+  EXPECT_EQ(WindowFromPort(0), nullptr);
 }
 
 TEST(MessageWndReceiverTest, StopWithoutWindowReturnsAtOnce) {
@@ -112,6 +126,37 @@ TEST(MessageWndReceiverTest, FramesNeedTheOwnListenPort) {
   EXPECT_EQ(receiver.inbox.Now().size(), 2u);
 }
 
+// The port is published in the node registry, so any process can post to the
+// window: only this receiver's own calls switch listening, and only its Stop
+// ends its loop.
+TEST(MessageWndReceiverTest, OtherProcessesNeitherSwitchListeningNorEndTheLoop) {
+  RawRecorder receiver;
+  ASSERT_TRUE(receiver.Start());
+  const HWND window = receiver.Window();
+  const uint32_t own = receiver.Port();
+  ASSERT_TRUE(receiver.AddListenPort(own));
+  ASSERT_EQ(PostFromAnotherProcess(
+                window, {{L"post", CMessageWndReceiver::WM_MWR_REMOVELISTENPORT, own, 0},
+                         {L"post", WM_QUIT, 0, 0},
+                         {L"post-thread", WM_QUIT, 0, 0}}),
+            0);
+  receiver.PostMessageW(new MessageTimer(1));  // handled after those
+  ASSERT_EQ(receiver.inbox.WaitFor(1).size(), 1u);
+  const uint8_t frame[3] = {1, 2, 3};
+  COPYDATASTRUCT record;
+  EXPECT_EQ(SendCopyData(window, frame, 3, &record), 5);  // still listening
+
+  ASSERT_TRUE(receiver.RemoveListenPort(own));
+  ASSERT_EQ(PostFromAnotherProcess(
+                window, {{L"post", CMessageWndReceiver::WM_MWR_ADDLISTENPORT, own, 0}}),
+            0);
+  receiver.PostMessageW(new MessageTimer(2));
+  ASSERT_EQ(receiver.inbox.WaitFor(3).size(), 3u);
+  TraceCapture cap(kTraceWarning);
+  EXPECT_EQ(SendCopyData(window, frame, 3, &record), 0);  // still not listening
+  EXPECT_TRUE(cap.Has("[!IPC-MWR-ORCD!] Not Star\n"));
+}
+
 TEST(MessageWndReceiverTest, FrameSizeLimit) {
   RawRecorder receiver;
   ASSERT_TRUE(receiver.Start());
@@ -127,7 +172,7 @@ TEST(MessageWndReceiverTest, FrameSizeLimit) {
 
   EXPECT_EQ(SendCopyData(receiver.Window(), big.data(), 15000, &record), -1);
   EXPECT_TRUE(cap.Has(Fmt("[!IPC-MWR-ORCD!] Invalid data,%08x,%u\n",
-                          (unsigned)reinterpret_cast<uintptr_t>(&record), 15000)));
+                          AddressBits(&record), 15000)));
   // No record at all, or a size without data.
   EXPECT_EQ(::SendMessageW(receiver.Window(), WM_COPYDATA, 0, 0), -1);
   EXPECT_TRUE(cap.Has("[!IPC-MWR-ORCD!] Invalid data,00000000,0\n"));
@@ -211,3 +256,5 @@ TEST(MessageWndReceiverTest, OwnHookOnlyLogs) {
 }
 
 }  // namespace
+
+}  // namespace orv

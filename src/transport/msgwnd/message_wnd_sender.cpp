@@ -3,18 +3,18 @@
 #include <windows.h>
 
 
+#include "base/address_bits.h"
 #include "diag/tracer.h"
+#include "transport/msgwnd/window_port.h"
+
+namespace orv {
 
 namespace {
-
-unsigned AddressBits(const void* p) {
-  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p));
-}
 
 // The steps shared by both flavours; the tags differ.
 bool Send(const char* orv_trace_function, bool sync, const void* frame, uint32_t length,
           uint32_t port) {
-  HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(port));
+  HWND window = WindowFromPort(port);
   if (frame == nullptr || length == 0 || window == nullptr || !IsWindow(window)) {
     ORV_LOG(kTraceWarning, sync ? "[!IPC-MWS-SDBPS!] %08x,%u,%08x" : "[!IPC-MWS-SDBP!] %08x,%u,%08x",
             AddressBits(frame), length, port);
@@ -49,3 +49,5 @@ bool CMessageWndSender::SendDataByPortSync(const void* frame, uint32_t length, u
   ORV_TRACE_SCOPE("CMessageWndSender::SendDataByPortSync");
   return Send(orv_trace_function, true, frame, length, port);
 }
+
+}  // namespace orv

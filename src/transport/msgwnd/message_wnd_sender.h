@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 class CMessageWndSender {
  public:
   static constexpr uint32_t kTimeoutMs = 500;
@@ -19,3 +21,5 @@ class CMessageWndSender {
   // The calling thread serves nothing else until the call returns.
   static bool SendDataByPortSync(const void* frame, uint32_t length, uint32_t port);
 };
+
+}  // namespace orv

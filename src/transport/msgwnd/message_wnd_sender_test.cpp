@@ -1,4 +1,4 @@
-// The sender against receivers in another process (msgwnd_peer.exe).
+// The sender against receivers in another process (msgwnd_peer_helper.exe).
 #include "transport/msgwnd/message_wnd_sender.h"
 
 #include <windows.h>
@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "channel/channel_bytes.h"
-#include "diag/trace_capture.h"
-#include "transport/msgwnd/test_peer_process.h"
-#include "transport/msgwnd/test_recording_wnd_receiver.h"
+#include "base/address_bits.h"
+#include "base/little_endian.h"
+#include "support/msgwnd_peer_helper_process.h"
+#include "support/recording_wnd_receiver.h"
+#include "support/trace_capture.h"
+#include "transport/msgwnd/window_port.h"
+
+namespace orv {
 
 namespace {
 
@@ -28,7 +32,6 @@ std::wstring Hex(uint32_t value) {
   return text;
 }
 
-unsigned Bits(const void* p) { return (unsigned)reinterpret_cast<uintptr_t>(p); }
 
 // What the raw peer reports for each frame it got.
 struct Report {
@@ -36,9 +39,9 @@ struct Report {
 };
 Report ReportOf(const RawRecorder::Event& event) {
   Report report = {0, 0, 0};
-  channel_bytes::LoadU32(event.bytes.data(), event.bytes.size(), 0, &report.port);
-  channel_bytes::LoadU32(event.bytes.data(), event.bytes.size(), 4, &report.length);
-  channel_bytes::LoadU32(event.bytes.data(), event.bytes.size(), 8, &report.sum);
+  LoadU32(event.bytes.data(), event.bytes.size(), 0, &report.port);
+  LoadU32(event.bytes.data(), event.bytes.size(), 4, &report.length);
+  LoadU32(event.bytes.data(), event.bytes.size(), 8, &report.sum);
   return report;
 }
 
@@ -48,7 +51,7 @@ class SenderTest : public ::testing::Test {
   void StartPeer(DWORD delay_ms, bool listen) {
     ASSERT_TRUE(reports_.Start());
     ASSERT_TRUE(reports_.AddListenPort(reports_.Port()));
-    peer_.reset(new PeerProcess(L"raw " + Hex(reports_.Port()) + L" " + std::to_wstring(delay_ms)));
+    peer_.reset(new MsgwndPeerHelperProcess({L"raw", Hex(reports_.Port()), std::to_wstring(delay_ms)}));
     ASSERT_TRUE(peer_->Running());
     peer_port_ = peer_->WaitPort();
     ASSERT_NE(peer_port_, 0u);
@@ -56,10 +59,10 @@ class SenderTest : public ::testing::Test {
       ASSERT_EQ(peer_->Command("listen"), "ok");
     }
   }
-  HWND PeerWindow() const { return reinterpret_cast<HWND>(static_cast<uintptr_t>(peer_port_)); }
+  HWND PeerWindow() const { return WindowFromPort(peer_port_); }
 
   RawRecorder reports_;
-  std::unique_ptr<PeerProcess> peer_;
+  std::unique_ptr<MsgwndPeerHelperProcess> peer_;
   uint32_t peer_port_ = 0;
 };
 
@@ -143,8 +146,8 @@ TEST_F(SenderTest, PortWithoutWindowIsRefusedBeforeSending) {
     EXPECT_FALSE(CMessageWndSender::SendDataByPort(frame, 5, port));
     EXPECT_FALSE(CMessageWndSender::SendDataByPortSync(frame, 5, port));
     EXPECT_EQ(cap.OwnMessages(), (std::vector<std::string>{
-                                  Fmt("[!IPC-MWS-SDBP!] %08x,%u,%08x\n", Bits(frame), 5, port),
-                                  Fmt("[!IPC-MWS-SDBPS!] %08x,%u,%08x\n", Bits(frame), 5, port),
+                                  Fmt("[!IPC-MWS-SDBP!] %08x,%u,%08x\n", AddressBits(frame), 5, port),
+                                  Fmt("[!IPC-MWS-SDBPS!] %08x,%u,%08x\n", AddressBits(frame), 5, port),
                               }));
   }
 }
@@ -157,7 +160,7 @@ TEST_F(SenderTest, MissingFrameIsRefused) {
   EXPECT_FALSE(CMessageWndSender::SendDataByPort(frame, 0, peer_port_));
   EXPECT_EQ(cap.Messages(), (std::vector<std::string>{
                                 Fmt("[!IPC-MWS-SDBPS!] %08x,%u,%08x\n", 0, 5, peer_port_),
-                                Fmt("[!IPC-MWS-SDBP!] %08x,%u,%08x\n", Bits(frame), 0, peer_port_),
+                                Fmt("[!IPC-MWS-SDBP!] %08x,%u,%08x\n", AddressBits(frame), 0, peer_port_),
                             }));
 }
 
@@ -181,3 +184,5 @@ TEST_F(SenderTest, SlowReceiverCountsAsDelivered) {
 }
 
 }  // namespace
+
+}  // namespace orv

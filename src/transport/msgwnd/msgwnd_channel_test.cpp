@@ -1,5 +1,5 @@
 // The channel templates over the window transport, between two processes: the
-// test sends payloads to msgwnd_peer.exe's channel receiver, which sends each
+// test sends payloads to msgwnd_peer_helper.exe's channel receiver, which sends each
 // back, prefixed with the port it arrived on, to the test's channel receiver.
 #include <windows.h>
 
@@ -9,15 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include "channel/channel_bytes.h"
+#include "base/little_endian.h"
 #include "channel/data_transmition_event.h"
 #include "channel/ipc_receiver_default_imp.h"
 #include "channel/ipc_sender.h"
 #include "channel/message_request_data.h"
-#include "diag/trace_capture.h"
+#include "support/msgwnd_peer_helper_process.h"
+#include "support/recording_wnd_receiver.h"
+#include "support/trace_capture.h"
 #include "transport/msgwnd/message_wnd_sender.h"
-#include "transport/msgwnd/test_peer_process.h"
-#include "transport/msgwnd/test_recording_wnd_receiver.h"
+
+namespace orv {
 
 namespace {
 
@@ -29,7 +31,7 @@ std::wstring Hex(uint32_t value) {
 
 std::vector<uint8_t> Prefixed(uint32_t port, const std::vector<uint8_t>& payload) {
   std::vector<uint8_t> out(4 + payload.size());
-  channel_bytes::StoreU32(out.data(), port);
+  StoreU32(out.data(), port);
   for (size_t i = 0; i < payload.size(); ++i) out[4 + i] = payload[i];
   return out;
 }
@@ -38,7 +40,7 @@ TEST(MsgWndChannelTest, PayloadsTravelBetweenProcesses) {
   ChannelRecorder answers;
   ASSERT_TRUE(answers.Start());
   ASSERT_TRUE(answers.AddListenPort(answers.Port()));
-  PeerProcess peer(L"channel " + Hex(answers.Port()));
+  MsgwndPeerHelperProcess peer({L"channel", Hex(answers.Port())});
   ASSERT_TRUE(peer.Running());
   uint32_t peer_port = peer.WaitPort();
   ASSERT_NE(peer_port, 0u);
@@ -107,3 +109,5 @@ TEST(MsgWndChannelTest, DefaultReceiverLogsTimers) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -5,5 +5,9 @@
 
 #include <cstdint>
 
+namespace orv {
+
 uint32_t block_clock_ms();
 uint32_t block_clock_thread_id();
+
+}  // namespace orv

@@ -5,6 +5,8 @@
 
 #include "transport/socket/block_clock.h"
 
+namespace orv {
+
 uint32_t block_clock_ms() {
   return static_cast<uint32_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -15,3 +17,5 @@ uint32_t block_clock_ms() {
 uint32_t block_clock_thread_id() {
   return static_cast<uint32_t>(syscall(SYS_gettid));
 }
+
+}  // namespace orv

@@ -4,6 +4,8 @@
 
 #include "transport/socket/block_clock.h"
 
+namespace orv {
+
 namespace {
 std::atomic<uint32_t> g_counter{0};
 }  // namespace
@@ -28,3 +30,5 @@ uint64_t make_block_id() {
   return compose_block_id(block_clock_ms(), block_clock_thread_id(),
                           next_block_counter());
 }
+
+}  // namespace orv

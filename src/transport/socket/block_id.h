@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 constexpr uint32_t kBlockCounterLimit = 1000000;  // the counter runs 0 .. 999999
 
 // ((ms mod 10^8) * 10^4 + (thread_id mod 10^4)) * 10^6 + counter, in unsigned
@@ -16,3 +18,5 @@ uint32_t next_block_counter();
 
 // An identifier for a new frame, from the clock, the calling thread and the counter.
 uint64_t make_block_id();
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 CSocketBase::~CSocketBase() { _ClearSocket(); }
 
 bool CSocketBase::_ClearSocket() {
@@ -46,3 +48,5 @@ uint16_t CSocketBase::GetFreePort(const char* address) {
   _ClearSocket();
   return port;
 }
+
+}  // namespace orv

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 class CSocketBase {
  public:
   CSocketBase() = default;
@@ -33,3 +35,5 @@ class CSocketBase {
  protected:
   SOCKET socket_ = INVALID_SOCKET;
 };
+
+}  // namespace orv

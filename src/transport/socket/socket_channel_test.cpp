@@ -11,11 +11,13 @@
 
 #include "channel/ipc_receiver.h"
 #include "channel/ipc_sender.h"
-#include "registry/test_helper_process.h"
+#include "support/child_process.h"
+#include "support/socket_test_pattern.h"
+#include "support/winsock_for_tests.h"
 #include "transport/socket/socket_client.h"
-#include "transport/socket/socket_test_pattern.h"
 #include "transport/socket/udp_socket_server.h"
-#include "transport/socket/winsock_for_tests.h"
+
+namespace orv {
 
 namespace {
 
@@ -85,8 +87,8 @@ TEST_F(SocketChannelTest, PayloadsTravelWithinTheProcess) {
 }
 
 TEST_F(SocketChannelTest, PayloadsTravelFromAnotherProcess) {
-  const int code = TestHelperProcess::Run(
-      L"socket_send_helper.exe", std::to_wstring(port_) + L" 14013 376 2400");
+  const int code = ChildProcess::Run(L"datagram_sender_helper.exe",
+                                     {std::to_wstring(port_), L"14013", L"376", L"2400"});
   ASSERT_EQ(code, 0);
   const std::vector<Payload> got = receiver_.WaitFor(3);
   ASSERT_EQ(got.size(), 3u);
@@ -96,3 +98,5 @@ TEST_F(SocketChannelTest, PayloadsTravelFromAnotherProcess) {
 }
 
 }  // namespace
+
+}  // namespace orv

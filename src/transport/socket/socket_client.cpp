@@ -1,6 +1,9 @@
 #include "transport/socket/socket_client.h"
 
+#include "base/address_bits.h"
 #include "diag/tracer.h"
+
+namespace orv {
 
 CSocketClient::~CSocketClient() { connected_ = false; }
 
@@ -21,7 +24,7 @@ bool CSocketClient::SendData(const void* data, uint32_t length) {
   ORV_TRACE_SCOPE("CSocketClient::SendData");
   if (data == nullptr || length == 0 || !connected_) {
     ORV_LOG(kTraceWarning, "[!PSC-SD!] Invalid Parameter,%08x,%u,%u",
-            static_cast<unsigned>(reinterpret_cast<uintptr_t>(data)), length,
+            AddressBits(data), length,
             connected_ ? 1u : 0u);
     return false;
   }
@@ -33,3 +36,5 @@ bool CSocketClient::send_datagram(const void* data, uint32_t length, uint32_t po
   Connect(port);
   return SendData(data, length);
 }
+
+}  // namespace orv

@@ -9,6 +9,8 @@
 #include "transport/socket/socket_sender.h"
 #include "transport/socket/udp_socket.h"
 
+namespace orv {
+
 class CSocketClient : public socket_sender_t {
  public:
   CSocketClient() = default;
@@ -29,3 +31,5 @@ class CSocketClient : public socket_sender_t {
   bool connected_ = false;
   uint32_t local_port_ = 0;
 };
+
+}  // namespace orv

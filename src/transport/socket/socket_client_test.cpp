@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
+#include "support/winsock_for_tests.h"
 #include "transport/socket/subblock_header.h"
 #include "transport/socket/udp_socket.h"
-#include "transport/socket/winsock_for_tests.h"
+
+namespace orv {
 
 namespace {
 
@@ -132,3 +134,5 @@ TEST(SocketBase, BindOfTakenPortFailsWithPortAndCode) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "base/address_bits.h"
 #include "diag/tracer.h"
 
+namespace orv {
 
 block_progress_t::block_progress_t(uint32_t count)
     : subblock_count(count), received(0) {}
@@ -119,8 +121,8 @@ bool socket_receiver_t::_update_subblock(const subblock_header_t& header,
   uint8_t* bytes = buffer->second.get();
   if (record == nullptr || record->flags == nullptr || bytes == nullptr) {
     ORV_LOG(kTraceError, "[!PSR-USB!] invalid pointer,%08x,%08x",
-            static_cast<unsigned>(reinterpret_cast<uintptr_t>(record)),
-            static_cast<unsigned>(reinterpret_cast<uintptr_t>(bytes)));
+            AddressBits(record),
+            AddressBits(bytes));
     return false;
   }
   const uint32_t block_length = info->second.first;
@@ -197,3 +199,5 @@ void socket_receiver_t::_remove_block(uint64_t block_id) {
   auto it = std::find(arrival_.begin(), arrival_.end(), block_id);
   if (it != arrival_.end()) arrival_.erase(it);
 }
+
+}  // namespace orv

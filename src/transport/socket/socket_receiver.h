@@ -13,6 +13,8 @@
 
 #include "transport/socket/subblock_header.h"
 
+namespace orv {
+
 struct block_progress_t {
   explicit block_progress_t(uint32_t count);
   uint32_t subblock_count;          // from the block's first piece
@@ -59,3 +61,5 @@ class socket_receiver_t {
   std::map<uint64_t, std::unique_ptr<uint8_t[]>> buffers_;
   std::deque<uint64_t> arrival_;  // partial blocks, oldest first
 };
+
+}  // namespace orv

@@ -7,6 +7,8 @@
 
 #include "transport/socket/socket_receiver.h"
 
+namespace orv {
+
 namespace {
 
 class FuzzReceiver : public socket_receiver_t {
@@ -25,7 +27,7 @@ class FuzzReceiver : public socket_receiver_t {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
   FuzzReceiver receiver;
   size_t at = 0;
   while (size - at >= 2) {
@@ -39,4 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += length;
   }
   return 0;
+}
+
+}  // namespace orv
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return orv::FuzzOneInput(data, size);
 }

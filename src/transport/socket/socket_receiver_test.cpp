@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
 #include "transport/socket/socket_sender.h"
+
+namespace orv {
 
 namespace {
 
@@ -264,3 +266,5 @@ TEST(SocketReceiver, PartialBlocksAreCappedOldestFirst) {
 }
 
 }  // namespace
+
+}  // namespace orv

@@ -6,6 +6,8 @@
 #include "transport/socket/block_id.h"
 #include "transport/socket/subblock_header.h"
 
+namespace orv {
+
 bool socket_sender_t::SendDataByPort(const void* data, uint32_t length,
                                      uint32_t port) {
   ORV_TRACE_SCOPE("socket_sender_t::SendDataByPort");
@@ -41,3 +43,5 @@ bool socket_sender_t::SendDataByPortSync(const void* data, uint32_t length,
   ORV_TRACE_SCOPE("socket_sender_t::SendDataByPortSync");
   return SendDataByPort(data, length, port);
 }
+
+}  // namespace orv

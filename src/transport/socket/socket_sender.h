@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace orv {
+
 class socket_sender_t {
  public:
   // Sends one datagram (header and piece) to `port` on 127.0.0.1.
@@ -21,3 +23,5 @@ class socket_sender_t {
   socket_sender_t() = default;
   ~socket_sender_t() = default;
 };
+
+}  // namespace orv

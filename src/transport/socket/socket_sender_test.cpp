@@ -8,6 +8,8 @@
 #include "transport/socket/block_id.h"
 #include "transport/socket/subblock_header.h"
 
+namespace orv {
+
 namespace {
 
 struct Datagram {
@@ -159,3 +161,5 @@ TEST(BlockId, MakeBlockIdCarriesTheCounterInItsLastSixDigits) {
 }
 
 }  // namespace
+
+}  // namespace orv

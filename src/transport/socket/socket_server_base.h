@@ -7,31 +7,32 @@
 // tables; everything that touches them runs there, one at a time. Other
 // threads reach it only through window messages (AddListenPort,
 // RemoveListenPort and SendMessageW wait for it; PostMessageW and Stop post).
+// The thread and its window are a ReceiverWindowThread
+// (transport/receiver_window_thread.h), whose idle hook reads the sockets.
 #pragma once
 
 #include <winsock2.h>
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <unordered_set>
 #include <vector>
 
 #include "channel/message_base.h"
-#include "process/scoped_handle.h"
+#include "transport/receiver_window_thread.h"
 #include "transport/socket/socket_receiver.h"
 
-class CSocketServerBase : public socket_receiver_t {
+namespace orv {
+
+class CSocketServerBase : public socket_receiver_t, private ReceiverWindowThread::Delegate {
  public:
   // Private window messages of the service window.
-  static constexpr UINT kDispatchMessage = 2024;
-  static constexpr UINT kAddListenPortMessage = 3024;
-  static constexpr UINT kRemoveListenPortMessage = 3025;
-  // Caller timer id n is window timer id n + kTimerIdBase.
-  static constexpr UINT_PTR kTimerIdBase = 1000;
+  static constexpr UINT kDispatchMessage = ReceiverWindowThread::kDispatchMessage;
+  static constexpr UINT kAddListenPortMessage = ReceiverWindowThread::kAddListenPortMessage;
+  static constexpr UINT kRemoveListenPortMessage = ReceiverWindowThread::kRemoveListenPortMessage;
+  // How long Start waits for the window.
+  static constexpr DWORD kStartTimeoutMs = 1000;
 
-  CSocketServerBase() = default;
+  CSocketServerBase();
   // Waits for a service thread that is still running (say, one that came up
   // after Start gave up on it) and closes any listen socket left. Final
   // classes Stop in their own destructor, before their callbacks go away.
@@ -75,7 +76,7 @@ class CSocketServerBase : public socket_receiver_t {
   // released again at once; 0 on failure.
   uint32_t GetAvailablePort();
 
-  HWND Window() const { return window_.load(); }
+  HWND Window() const { return thread_.Window(); }
 
  protected:
   struct ListenEntry {
@@ -92,35 +93,21 @@ class CSocketServerBase : public socket_receiver_t {
   std::vector<ListenEntry> listen_entries_;
 
  private:
-  // Service thread body.
-  static unsigned __stdcall ServiceProc(void* self);
-  // Service thread: the window procedure.
-  static LRESULT CALLBACK MessageProc(HWND window, UINT message, WPARAM wparam,
-                                      LPARAM lparam);
-  // Service thread: a dispatch message; only events this object handed to its
-  // window are taken (any process of the desktop can reach the window).
-  LRESULT _OnDispatch(WPARAM wparam);
+  // ReceiverWindowThread::Delegate; all run on the service thread.
+  int OnWindowEvent(MessageBase* event) override { return OnReceiveMessage(event); }
+  LRESULT OnWindowListenRequest(UINT message, uint32_t port) override;
+  LRESULT OnWindowInternalTimer(UINT_PTR id, LPARAM extra) override {
+    return OnInternalTimer(id, extra);
+  }
+  void OnQueueEmpty() override;
 
   // Service thread, after each CheckSocket: hands the events of the blocks
   // it completed to OnReceiveMessage, in order.
   void _DeliverCompleted();
 
-  bool _TakePending(MessageBase* event);  // any thread
-  void _DeleteAllPending();               // any thread
-  void _RequestQuit();                    // any thread
-  void _JoinThread();                     // any thread but the service thread
-
-  std::atomic<HWND> window_{nullptr};
-  ScopedHandle start_event_;
-  ScopedHandle stop_event_;
-  ScopedHandle thread_;
-  unsigned thread_id_ = 0;
-  std::atomic<bool> quit_requested_{false};
-  // The running service thread's id; 0 when none runs.
-  std::atomic<DWORD> service_thread_{0};
   // Service thread only: events of blocks completed by the current CheckSocket.
   std::vector<MessageBase*> completed_;
-
-  std::mutex pending_lock_;
-  std::unordered_set<MessageBase*> pending_;
+  ReceiverWindowThread thread_;
 };
+
+}  // namespace orv

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace orv {
+
 struct subblock_header_t {
   uint64_t block_id;         // the receiver's only key for the block
   uint32_t block_length;     // length of the whole block
@@ -26,3 +28,5 @@ bool read_subblock_header(const uint8_t* data, size_t available,
 // Writes the 32 header bytes; false when `capacity` is below 32.
 bool write_subblock_header(const subblock_header_t& header, uint8_t* out,
                            size_t capacity);
+
+}  // namespace orv

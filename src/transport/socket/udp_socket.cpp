@@ -2,6 +2,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 namespace {
 constexpr int kSendBufferBytes = 524288;
 }  // namespace
@@ -61,3 +63,5 @@ bool CUDPSocket::SendData(const void* data, uint32_t length) {
   }
   return true;
 }
+
+}  // namespace orv

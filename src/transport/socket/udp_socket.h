@@ -7,6 +7,8 @@
 
 #include "transport/socket/socket_base.h"
 
+namespace orv {
+
 class CUDPSocket : public CSocketBase {
  public:
   CUDPSocket();
@@ -25,3 +27,5 @@ class CUDPSocket : public CSocketBase {
  private:
   sockaddr_in destination_;
 };
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include "diag/tracer.h"
 
+namespace orv {
+
 namespace {
 constexpr int kReceiveBufferBytes = 524288;
 }  // namespace
@@ -99,3 +101,5 @@ bool CUDPSocketServer::_ReadReadySockets() {
   }
   return served;
 }
+
+}  // namespace orv

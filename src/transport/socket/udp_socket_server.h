@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "process/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "transport/socket/socket_server_base.h"
+
+namespace orv {
 
 class CUDPSocketServer : public CSocketServerBase {
  public:
@@ -38,3 +40,5 @@ class CUDPSocketServer : public CSocketServerBase {
   ScopedHandle readable_;
   std::atomic<uint32_t> idle_wakeups_{0};
 };
+
+}  // namespace orv

@@ -10,10 +10,13 @@
 #include "channel/message_receive_data.h"
 #include "channel/message_request_data.h"
 #include "channel/message_timer.h"
-#include "diag/trace_capture.h"
+#include "support/trace_capture.h"
+#include "support/window_poster_helper_process.h"
+#include "support/winsock_for_tests.h"
 #include "transport/socket/socket_client.h"
 #include "transport/socket/subblock_header.h"
-#include "transport/socket/winsock_for_tests.h"
+
+namespace orv {
 
 namespace {
 
@@ -220,6 +223,23 @@ TEST_F(UdpSocketServerTest, DispatchMessageFromOutsideWithAForeignPointerIsIgnor
   EXPECT_EQ(got[0].event_id, MessageRequestData::kEventId);
 }
 
+// Any process can post to the service window: only the server's own calls
+// close a listen port, and only its Stop ends its loop.
+TEST_F(UdpSocketServerTest, OtherProcessesNeitherCloseTheListenPortNorEndTheLoop) {
+  ASSERT_EQ(PostFromAnotherProcess(server_.Window(),
+                                   {{L"post", CSocketServerBase::kRemoveListenPortMessage, port_, 0},
+                                    {L"post", WM_QUIT, 0, 0},
+                                    {L"post-thread", WM_QUIT, 0, 0}}),
+            0);
+  server_.PostMessageW(new MessageRequestData(nullptr, 0));  // handled after those
+  ASSERT_EQ(server_.WaitFor(1).size(), 1u);
+  RawSender sender;
+  sender.Send(port_, Piece(5, 10, 1, 0, 0, 10, 0x11));
+  const std::vector<Received> got = server_.WaitFor(2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].bytes, std::vector<uint8_t>(10, 0x11));
+}
+
 TEST(UdpSocketServer, IdleServerSleepsWithAndWithoutListenPorts) {
   RecordingServer server;
   ASSERT_TRUE(server.Start());
@@ -249,3 +269,5 @@ TEST(UdpSocketServer, StopWithoutStartIsHarmless) {
 }
 
 }  // namespace
+
+}  // namespace orv
