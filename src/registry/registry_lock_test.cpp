@@ -28,27 +28,81 @@ std::string UniqueEventName() {
          "@LOCK";
 }
 
-// The owner word of a lock, mapped by this test as any process of ours would.
-class OwnerWord {
+// A lock's own objects (owner segment, release semaphore), opened by this
+// test as any process of ours would.
+class OwnObjects {
  public:
-  explicit OwnerWord(const std::string& event_name)
+  explicit OwnObjects(const std::string& event_name)
       : mapping_(OpenFileMappingA(FILE_MAP_WRITE, FALSE,
                                   lock_owner::SegmentName(event_name).c_str())),
         view_(mapping_ ? MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0,
                                        lock_owner::kSegmentSize)
                        : nullptr,
-              lock_owner::kSegmentSize, true) {}
-  bool Valid() const { return static_cast<bool>(view_); }
-  uint64_t Read() const {
-    return static_cast<uint64_t>(InterlockedCompareExchange64(Word(), 0, 0));
+              lock_owner::kSegmentSize, true),
+        semaphore_(OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE,
+                                  lock_owner::SemaphoreName(event_name).c_str())) {}
+  bool Valid() const { return view_ && semaphore_; }
+
+  uint64_t Owner() const { return Read(&Segment()->owner); }
+  void SetOwner(uint64_t stamp) { Write(&Segment()->owner, stamp); }
+  uint64_t Record() const { return Read(&Segment()->release); }
+  void SetRecord(uint64_t record) { Write(&Segment()->release, record); }
+  uint32_t Mirror() const { return static_cast<uint32_t>(Segment()->mirror); }
+  void SetMirror(uint32_t m) { Segment()->mirror = static_cast<int32_t>(m); }
+  uint32_t Count() const {
+    uint32_t count = 0;
+    EXPECT_TRUE(RegistryLock::ReadReleaseCount(semaphore_.Get(), &count));
+    return count;
   }
-  void Write(uint64_t stamp) { InterlockedExchange64(Word(), static_cast<LONG64>(stamp)); }
+  // Takes `n` counts, as `n` releases would.
+  void Take(uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
+      ASSERT_EQ(WaitForSingleObject(semaphore_.Get(), 0), WAIT_OBJECT_0);
+  }
+  // What a participant of ours finds after a release or a take-over.
+  void ExpectConsistent() const {
+    EXPECT_EQ(Record(), 0u);
+    EXPECT_EQ(Count(), lock_owner::kReleaseCountMax - Mirror());
+  }
 
  private:
-  volatile LONG64* Word() const { return static_cast<volatile LONG64*>(view_.Get()); }
+  volatile lock_owner::OwnerSegment* Segment() const {
+    return static_cast<volatile lock_owner::OwnerSegment*>(view_.Get());
+  }
+  static uint64_t Read(volatile int64_t* word) {
+    return static_cast<uint64_t>(
+        InterlockedCompareExchange64(reinterpret_cast<volatile LONG64*>(word), 0, 0));
+  }
+  static void Write(volatile int64_t* word, uint64_t value) {
+    InterlockedExchange64(reinterpret_cast<volatile LONG64*>(word), static_cast<LONG64>(value));
+  }
   ScopedHandle mapping_;
   MappedView view_;
+  ScopedHandle semaphore_;
 };
+
+// The event as a participant of another make holds it.
+ScopedHandle TakeBareEvent(const std::string& name) {
+  ScopedHandle bare(CreateEventA(nullptr, FALSE, TRUE, name.c_str()));
+  EXPECT_EQ(WaitForSingleObject(bare.Get(), 0), WAIT_OBJECT_0);
+  return bare;
+}
+
+// The event holds exactly one token: it can be taken once, not twice.
+void ExpectOneToken(HANDLE bare) {
+  EXPECT_EQ(WaitForSingleObject(bare, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(bare, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  SetEvent(bare);
+}
+
+// The id of a process that has ended; its object stays while `keep` lives.
+DWORD EndedProcess(std::unique_ptr<RegistryLockHelperProcess>* keep) {
+  *keep = std::make_unique<RegistryLockHelperProcess>("eventonly", UniqueEventName(),
+                                                      std::vector<std::string>{});
+  EXPECT_TRUE((*keep)->WaitReady());
+  EXPECT_EQ((*keep)->Quit(), 0u);
+  return (*keep)->Pid();
+}
 
 // The stamp a process of ours with this id would write.
 uint64_t StampOf(DWORD pid) {
@@ -58,26 +112,33 @@ uint64_t StampOf(DWORD pid) {
   return lock_owner::Stamp(pid, creation.dwLowDateTime);
 }
 
-TEST(RegistryLock, HolderStampsTheOwnerWordAndClearsItWhenLeaving) {
+// Each release takes one count of the semaphore and M follows it; W names
+// the holder while it is inside.
+TEST(RegistryLock, HolderStampsTheOwnerWordAndItsReleaseTakesOneCount) {
   const std::string name = UniqueEventName();
   RegistryLock lock;
   ASSERT_TRUE(lock.Create(name));
   EXPECT_TRUE(lock.CanTakeOver());
-  OwnerWord word(name);
-  ASSERT_TRUE(word.Valid());
-  EXPECT_EQ(word.Read(), 0u);
+  OwnObjects own(name);
+  ASSERT_TRUE(own.Valid());
+  EXPECT_EQ(own.Owner(), 0u);
+  EXPECT_EQ(own.Count(), lock_owner::kReleaseCountMax);
 
   ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
-  EXPECT_EQ(word.Read(), RegistryLock::OwnStamp());
+  EXPECT_EQ(own.Owner(), RegistryLock::OwnStamp());
   EXPECT_EQ(lock_owner::ProcessId(RegistryLock::OwnStamp()), GetCurrentProcessId());
   lock.Release();
-  EXPECT_EQ(word.Read(), 0u);
+  EXPECT_EQ(own.Owner(), 0u);
+  EXPECT_EQ(own.Mirror(), 1u);
+  own.ExpectConsistent();
 
   RegistryLockHelperProcess holder("holdlock", name, {});
   ASSERT_TRUE(holder.WaitReady());
-  EXPECT_EQ(word.Read(), StampOf(holder.Pid()));
+  EXPECT_EQ(own.Owner(), StampOf(holder.Pid()));
   EXPECT_EQ(holder.Quit(), 0u);
-  EXPECT_EQ(word.Read(), 0u);
+  EXPECT_EQ(own.Owner(), 0u);
+  EXPECT_EQ(own.Mirror(), 2u);
+  own.ExpectConsistent();
   ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);  // left properly: free at once
   lock.Release();
 }
@@ -125,70 +186,223 @@ TEST(RegistryLock, TimedOutWaiterTakesOverOnlyFromAStampWhoseProcessEnded) {
     const std::string name = UniqueEventName();
     RegistryLock waiter;
     ASSERT_TRUE(waiter.Create(name));
-    ScopedHandle bare(CreateEventA(nullptr, FALSE, TRUE, name.c_str()));
-    ASSERT_EQ(WaitForSingleObject(bare.Get(), 0), WAIT_OBJECT_0);
-    OwnerWord word(name);
-    word.Write(c.stamp);
+    ScopedHandle bare = TakeBareEvent(name);
+    OwnObjects own(name);
+    own.SetOwner(c.stamp);
 
     TraceCapture cap(kTraceWarning);
     const DWORD start = GetTickCount();
     EXPECT_EQ(waiter.Acquire(200), c.expected);
     EXPECT_GE(GetTickCount() - start, 180u);
     if (c.expected == RegistryLock::kTakenOver) {
-      EXPECT_EQ(word.Read(), RegistryLock::OwnStamp());
+      EXPECT_EQ(own.Owner(), RegistryLock::OwnStamp());
       EXPECT_TRUE(cap.Has("[!P-RL-A!] taken over,pid = " +
                           std::to_string(lock_owner::ProcessId(c.stamp)) + "\n"));
       waiter.Release();
-      EXPECT_EQ(word.Read(), 0u);
-      EXPECT_EQ(WaitForSingleObject(bare.Get(), 0), WAIT_OBJECT_0);  // set again, once
-      EXPECT_EQ(WaitForSingleObject(bare.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+      EXPECT_EQ(own.Owner(), 0u);
+      own.ExpectConsistent();
+      ExpectOneToken(bare.Get());
     } else {
-      EXPECT_EQ(word.Read(), c.stamp);
+      EXPECT_EQ(own.Owner(), c.stamp);
       EXPECT_TRUE(cap.OwnMessages().empty());
     }
   }
   EXPECT_EQ(live.Quit(), 0u);
 }
 
-TEST(RegistryLock, ExactlyOneOfSeveralWaitersTakesOver) {
-  const std::string name = UniqueEventName();
-  uint64_t dead_stamp = 0;
-  {
-    RegistryLockHelperProcess dead("eventonly", UniqueEventName(), {});
-    ASSERT_TRUE(dead.WaitReady());
-    dead_stamp = StampOf(dead.Pid());
-    EXPECT_EQ(dead.Quit(), 0u);
-  }
-  RegistryLock keeper;  // keeps the lock's objects while the waiters come and go
-  ASSERT_TRUE(keeper.Create(name));
-  ScopedHandle bare(CreateEventA(nullptr, FALSE, TRUE, name.c_str()));
-  ASSERT_EQ(WaitForSingleObject(bare.Get(), 0), WAIT_OBJECT_0);
-  OwnerWord word(name);
-  ASSERT_TRUE(word.Valid());
-  word.Write(dead_stamp);
+// The event is consumed by a holder this test plays (with a bare wait); R
+// holds a release record and W is 0, as a holder of ours leaves them between
+// clearing W and its release reaching the system. A waiter takes over only
+// when that process has ended and the semaphore's count says its release
+// never reached the system.
+TEST(RegistryLock, TimedOutWaiterTakesOverFromARecordOnlyWhenItsReleaseNeverReachedTheSystem) {
+  std::unique_ptr<RegistryLockHelperProcess> ended;
+  const DWORD ended_pid = EndedProcess(&ended);
+  RegistryLockHelperProcess live("eventonly", UniqueEventName(), {});
+  ASSERT_TRUE(live.WaitReady());
 
-  constexpr int kWaiters = 8;
-  std::atomic<int> ready{0}, taken{0}, timed_out{0}, done{0};
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kWaiters; ++i) {
-    threads.emplace_back([&] {
-      RegistryLock lock;
-      lock.Create(name);
-      ++ready;
-      while (ready < kWaiters) YieldProcessor();  // all time out together
-      const RegistryLock::Entry e = lock.Acquire(200);
-      ++(e == RegistryLock::kTakenOver ? taken : timed_out);
-      ++done;
-      if (e == RegistryLock::kTakenOver) {
-        while (done < kWaiters) Sleep(1);  // hold until every other wait ended
-        lock.Release();
-      }
-    });
+  struct Case {
+    const char* what;
+    DWORD pid;
+    uint32_t expected;  // the record's c
+    uint32_t taken;     // counts taken from the full semaphore
+    RegistryLock::Entry entry;
+    bool record_stays;
+  };
+  const Case cases[] = {
+      {"ended, its release never reached the system", ended_pid, 3, 3, RegistryLock::kTakenOver,
+       false},
+      {"ended, its release reached the system", ended_pid, 3, 4, RegistryLock::kTimedOut, false},
+      {"ended, later releases came after it", ended_pid, 3, 6, RegistryLock::kTimedOut, true},
+      {"ended, a count that does not fit", ended_pid, 3, 1, RegistryLock::kTimedOut, true},
+      {"a live process", live.Pid(), 3, 3, RegistryLock::kTimedOut, true},
+      {"this process, another thread leaving", GetCurrentProcessId(), 3, 3,
+       RegistryLock::kTimedOut, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = UniqueEventName();
+    RegistryLock waiter;
+    ASSERT_TRUE(waiter.Create(name));
+    ScopedHandle bare = TakeBareEvent(name);
+    OwnObjects own(name);
+    own.Take(c.taken);
+    own.SetMirror(c.expected + 1);  // as the leaving holder set it
+    const uint64_t record = lock_owner::Record(c.pid, c.expected);
+    own.SetRecord(record);
+
+    TraceCapture cap(kTraceWarning);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(waiter.Acquire(200), c.entry);
+    EXPECT_GE(GetTickCount() - start, 180u);
+    EXPECT_EQ(own.Record(), c.record_stays ? record : 0u);
+    if (c.entry == RegistryLock::kTakenOver) {
+      EXPECT_EQ(own.Owner(), RegistryLock::OwnStamp());
+      EXPECT_EQ(own.Mirror(), c.expected);  // mended: that release took nothing
+      EXPECT_TRUE(cap.Has("[!P-RL-A!] taken over,pid = " + std::to_string(c.pid) + "\n"));
+      waiter.Release();
+      own.ExpectConsistent();
+      ExpectOneToken(bare.Get());
+    } else {
+      EXPECT_EQ(own.Owner(), 0u);
+      EXPECT_TRUE(cap.OwnMessages().empty());
+    }
   }
-  for (std::thread& t : threads) t.join();
-  EXPECT_EQ(taken, 1);
-  EXPECT_EQ(timed_out, kWaiters - 1);
-  EXPECT_EQ(word.Read(), 0u);
+  EXPECT_EQ(live.Quit(), 0u);
+}
+
+// A holder of ours, a real process, stopped at a step of its release and
+// then killed (or left stopped): the next waiter gets in at once when the
+// release reached the system, takes over after its time-out when it did
+// not, and waits like anyone else while the holder lives. The event holds
+// one token afterwards, and the count and M agree again.
+TEST(RegistryLock, HolderKilledAtEachStepOfItsReleaseIsRecoveredWithoutASecondToken) {
+  struct Case {
+    const char* what;
+    RegistryLock::ReleaseStep step;
+    bool kill;
+    bool event_only_takes_it_first;  // a peer of another make enters before our waiter
+    RegistryLock::Entry entry;
+  };
+  const Case cases[] = {
+      {"recorded, W not cleared", RegistryLock::kRecorded, true, false, RegistryLock::kTakenOver},
+      {"W cleared, before the signal", RegistryLock::kCleared, true, false,
+       RegistryLock::kTakenOver},
+      {"W cleared, alive", RegistryLock::kCleared, false, false, RegistryLock::kTimedOut},
+      {"after the signal", RegistryLock::kSignalled, true, false, RegistryLock::kEntered},
+      {"after the signal, a peer got the event", RegistryLock::kSignalled, true, true,
+       RegistryLock::kTimedOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = UniqueEventName();
+    RegistryLock waiter;
+    ASSERT_TRUE(waiter.Create(name));
+    OwnObjects own(name);
+    ASSERT_TRUE(own.Valid());
+    ASSERT_EQ(waiter.Acquire(0), RegistryLock::kEntered);  // one release before: M is 1
+    waiter.Release();
+
+    RegistryLockHelperProcess holder("stopat", name, {std::to_string(c.step)});
+    ASSERT_TRUE(holder.WaitReady());
+    const DWORD holder_pid = holder.Pid();
+    EXPECT_EQ(own.Record(), lock_owner::Record(holder_pid, 1));
+    if (c.kill) holder.Kill();
+    ScopedHandle bare(CreateEventA(nullptr, FALSE, TRUE, name.c_str()));
+    if (c.event_only_takes_it_first) {
+      ASSERT_EQ(WaitForSingleObject(bare.Get(), 0), WAIT_OBJECT_0);
+    }
+
+    TraceCapture cap(kTraceWarning);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(waiter.Acquire(200), c.entry);
+    const DWORD took = GetTickCount() - start;
+    EXPECT_EQ(cap.Has("[!P-RL-A!] taken over,pid = " + std::to_string(holder_pid) + "\n"),
+              c.entry == RegistryLock::kTakenOver);
+    if (c.entry == RegistryLock::kEntered) {
+      EXPECT_LT(took, 100u);
+    } else {
+      EXPECT_GE(took, 180u);
+    }
+    if (c.entry != RegistryLock::kTimedOut) {
+      EXPECT_EQ(own.Owner(), RegistryLock::OwnStamp());
+      waiter.Release();
+      own.ExpectConsistent();
+    }
+    if (c.event_only_takes_it_first) {
+      EXPECT_EQ(own.Record(), 0u);  // judged as reaching the system, and cleared
+      SetEvent(bare.Get());
+      own.ExpectConsistent();
+    }
+    if (!c.kill) {
+      EXPECT_EQ(holder.Quit(), 0u);  // it finishes its release
+      own.ExpectConsistent();
+    }
+    ExpectOneToken(bare.Get());
+  }
+}
+
+TEST(RegistryLock, ExactlyOneOfSeveralWaitersTakesOver) {
+  std::unique_ptr<RegistryLockHelperProcess> ended;
+  const DWORD ended_pid = EndedProcess(&ended);
+  for (const bool from_record : {false, true}) {
+    SCOPED_TRACE(from_record ? "a release record" : "a stamp");
+    const std::string name = UniqueEventName();
+    RegistryLock keeper;  // keeps the lock's objects while the waiters come and go
+    ASSERT_TRUE(keeper.Create(name));
+    ScopedHandle bare = TakeBareEvent(name);
+    OwnObjects own(name);
+    ASSERT_TRUE(own.Valid());
+    if (from_record) {
+      own.SetRecord(lock_owner::Record(ended_pid, 0));
+    } else {
+      own.SetOwner(lock_owner::Stamp(ended_pid, 0));
+    }
+
+    constexpr int kWaiters = 8;
+    std::atomic<int> ready{0}, taken{0}, timed_out{0}, done{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kWaiters; ++i) {
+      threads.emplace_back([&] {
+        RegistryLock lock;
+        lock.Create(name);
+        ++ready;
+        while (ready < kWaiters) YieldProcessor();  // all time out together
+        const RegistryLock::Entry e = lock.Acquire(200);
+        ++(e == RegistryLock::kTakenOver ? taken : timed_out);
+        ++done;
+        if (e == RegistryLock::kTakenOver) {
+          while (done < kWaiters) Sleep(1);  // hold until every other wait ended
+          lock.Release();
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(timed_out, kWaiters - 1);
+    EXPECT_EQ(own.Owner(), 0u);
+    own.ExpectConsistent();
+    ExpectOneToken(bare.Get());
+  }
+}
+
+// Once M passes 2^30 the holder puts the semaphore's counts back.
+TEST(RegistryLock, HolderReplenishesTheSemaphoreLongBeforeItRunsOut) {
+  const std::string name = UniqueEventName();
+  RegistryLock lock;
+  ASSERT_TRUE(lock.Create(name));
+  OwnObjects own(name);
+  own.Take(5);
+  own.SetMirror(lock_owner::kReplenishAbove);
+  ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
+  EXPECT_EQ(own.Mirror(), lock_owner::kReplenishAbove);  // not past it yet
+  lock.Release();
+  ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
+  EXPECT_EQ(own.Mirror(), 0u);
+  EXPECT_EQ(own.Count(), lock_owner::kReleaseCountMax);
+  lock.Release();
+  EXPECT_EQ(own.Mirror(), 1u);
+  own.ExpectConsistent();
 }
 
 // A waiter that stops (suspended) or dies while it waits holds nothing: when
@@ -219,31 +433,43 @@ TEST(RegistryLock, SuspendedOrKilledWaiterDelaysNobody) {
   }
 }
 
-// When the owner segment cannot be had (here an object of another kind holds
-// its name), one line says so and the lock works as the bare event.
+// When one of our objects cannot be had (here an object of another kind
+// holds its name), one line says so and the lock works as the bare event.
 TEST(RegistryLock, SetUpFailureIsLoggedOnceAndTheBareEventStillLocks) {
-  const std::string name = UniqueEventName();
-  ScopedHandle squatter(
-      CreateEventA(nullptr, TRUE, FALSE, lock_owner::SegmentName(name).c_str()));
-  ASSERT_TRUE(squatter);
+  struct Case {
+    const char* what;
+    std::string (*name_of)(const std::string&);
+    const char* line;
+  };
+  const Case cases[] = {
+      {"release semaphore", lock_owner::SemaphoreName,
+       "[!P-RL-C!] release semaphore failed,code = 6, no take-over\n"},
+      {"owner segment", lock_owner::SegmentName,
+       "[!P-RL-C!] owner segment failed,code = 6, no take-over\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = UniqueEventName();
+    ScopedHandle squatter(CreateEventA(nullptr, TRUE, FALSE, c.name_of(name).c_str()));
+    ASSERT_TRUE(squatter);
 
-  TraceCapture cap(kTraceTrace);
-  RegistryLock lock;
-  ASSERT_TRUE(lock.Create(name));
-  EXPECT_TRUE(lock.Valid());
-  EXPECT_FALSE(lock.CanTakeOver());
-  ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
-  lock.Release();
-  ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
-  EXPECT_EQ(cap.OwnMessages(),
-            std::vector<std::string>{"[!P-RL-C!] owner segment failed,code = 6, no take-over\n"});
+    TraceCapture cap(kTraceTrace);
+    RegistryLock lock;
+    ASSERT_TRUE(lock.Create(name));
+    EXPECT_TRUE(lock.Valid());
+    EXPECT_FALSE(lock.CanTakeOver());
+    ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
+    lock.Release();
+    ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
+    EXPECT_EQ(cap.OwnMessages(), std::vector<std::string>{c.line});
 
-  RegistryLock other;
-  ASSERT_TRUE(other.Create(name));
-  EXPECT_EQ(other.Acquire(100), RegistryLock::kTimedOut);
-  lock.Release();
-  EXPECT_EQ(other.Acquire(0), RegistryLock::kEntered);
-  other.Release();
+    RegistryLock other;
+    ASSERT_TRUE(other.Create(name));
+    EXPECT_EQ(other.Acquire(100), RegistryLock::kTimedOut);
+    lock.Release();
+    EXPECT_EQ(other.Acquire(0), RegistryLock::kEntered);
+    other.Release();
+  }
 }
 
 }  // namespace
