@@ -3,7 +3,8 @@
 // also judges correctness (the short ctest run).
 //   usage: lock_torture [--rounds N] [--timeout MS] [--seed S] [--cost N] [--check]
 //     --rounds N   rounds of kills (default 1000: 1000 holders ending
-//                  themselves, 1000 holders killed by this program, 200 waiters)
+//                  themselves, 1000 holders killed by this program at once,
+//                  1000 stopped first and then killed, 200 waiters)
 //     --timeout MS the participants' lock time-out (default 200, the web
 //                  client's port lookup)
 //     --seed S     the random sequence (default: from the clock; printed)
@@ -21,7 +22,18 @@
 // entering meanwhile); every fifth round a waiter killed at a random instant
 // of its wait; a holder asked to end its own process (TerminateProcess) at a
 // random instant of its next hold, as a crash inside would; a holder killed by
-// this program (TerminateProcess) at a random instant of one of its holds.
+// this program (TerminateProcess) at a random instant of one of its holds
+// (the headline figure: under Wine such a kill reaches the wineserver tens of
+// microseconds after the call, while the victim runs on, so it lands
+// wherever the victim has got to by then); a holder killed at an exact
+// instant of a hold: stopped there (SuspendThread; GetThreadContext returns
+// once it has stopped), its place read from its marks and from the lock's
+// own objects, then killed, so the lock's own windows show apart from Wine's
+// kill latency. A victim stopped inside its release's system call with the
+// release not handled yet is let go instead (counted): a suspension there
+// can leave the request half handled (the event set, the semaphore's take
+// put off until it runs again; see registry_lock.h), which a kill alone never
+// does.
 // Each victim is replaced by a new process. After each death the lock counts
 // as recovered when anyone enters again within one time-out plus kMarginMs,
 // late within five, and stuck otherwise: then every participant is paused,
@@ -29,9 +41,9 @@
 // comes from its own marks (torture_board.h).
 //
 // --check: exit code 1 when two holders were seen, when a victim that died
-// inside the lock (after its stamp, before its clear) left it stuck, when no
-// take-over happened, or when a suspended waiter kept other participants of
-// ours out while event-only peers got in. The cost is printed, not judged.
+// inside the lock or while leaving it left it stuck, when no take-over
+// happened, or when a suspended waiter kept other participants of ours out
+// while event-only peers got in. The cost is printed, not judged.
 #include <windows.h>
 
 #include <algorithm>
@@ -46,9 +58,9 @@
 #include "latency_stats.h"
 #include "base/scoped_handle.h"
 #include "registry/lock_owner.h"
-#include "registry/mapped_view.h"
 #include "registry/registry_lock.h"
 #include "support/child_process.h"
+#include "support/registry_lock_objects.h"
 #include "torture_board.h"
 #include "torture_participant.h"
 
@@ -61,6 +73,10 @@ namespace {
 constexpr DWORD kMarginMs = 50;
 constexpr int kPhaseCount = 4;
 const char* const kPhaseNames[kPhaseCount] = {"outside", "waiting/entering", "inside", "leaving"};
+// Where in its release a holder stopped while leaving, by the lock's objects.
+enum LeavingState { kStillStamped, kNotYetHandled, kHandled, kLeavingStateCount };
+const char* const kLeavingStateNames[kLeavingStateCount] = {
+    "W still stamped", "W cleared, its release not yet handled", "its release handled"};
 
 struct Options {
   int rounds = 1000;
@@ -125,13 +141,19 @@ struct DeathStats {
   int by_phase[kPhaseCount] = {};
   int outcome[kOutcomeCount] = {};
   int stuck_by_phase[kPhaseCount] = {};
+  // Of the deaths while leaving, when their place in the release is known.
+  int by_leaving_state[kLeavingStateCount] = {};
+  int stuck_by_leaving_state[kLeavingStateCount] = {};
   std::vector<double> takeover_ms;  // death to next entry, when it was taken over
 };
 
 class Torture {
  public:
-  Torture(const Options& options, const std::string& group, Board* board)
-      : options_(options), group_(group), board_(board), random_(options.seed) {}
+  // `own`: the lock's own objects, to read where a stopped victim is and to
+  // reset a stuck lock.
+  Torture(const Options& options, const std::string& group, Board* board,
+          RegistryLockObjects* own)
+      : options_(options), group_(group), board_(board), own_(own), random_(options.seed) {}
 
   bool Spawn(LONG kind);
   bool WaitAllReady(DWORD timeout_ms);
@@ -145,11 +167,14 @@ class Torture {
   void MeasureSteadyContention();
   void EndHolderInside();
   void KillHolder();
+  void KillHolderExactly();
+  LeavingState LeavingStateOf(const Participant* p) const;
   void KillWaiter();
   void SuspendWaiter();
   // `p` has been killed or is ending: waits for its end, marks it dead,
-  // files what became of the lock and starts a replacement.
-  void FileDeath(Participant* p, DeathStats* stats);
+  // files what became of the lock and starts a replacement. `leaving_state`:
+  // where in its release it died, when known (-1 when not).
+  void FileDeath(Participant* p, DeathStats* stats, int leaving_state = -1);
   DeathStats::Outcome AwaitRecovery(LONG entries_before, LONG takeovers_before, double* ms,
                                     bool* taken_over);
   void ResetStuckLock();
@@ -160,11 +185,13 @@ class Torture {
   const Options options_;
   const std::string group_;
   Board* board_;
+  RegistryLockObjects* own_;
   std::mt19937 random_;
   std::vector<std::unique_ptr<Participant>> participants_;
   LONG next_slot_ = 0;
 
-  DeathStats ended_inside_, killed_holders_, killed_waiters_;
+  DeathStats ended_inside_, killed_holders_, killed_exactly_, killed_waiters_;
+  int let_go_ = 0;  // stopped inside its release's system call, let go
   int suspensions_ = 0, suspensions_skipped_ = 0;
   int ours_entered_during_ = 0;     // other participants of ours got in
   int only_peers_entered_ = 0;      // event-only peers got in, ours did not
@@ -251,15 +278,9 @@ void Torture::ResetStuckLock() {
   if (all_paused) {
     // Nobody is inside or waiting: the event is consumed by the dead one.
     ++resets_;
-    const std::string event_name = EventName(group_);
-    ScopedHandle event(OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, event_name.c_str()));
-    ScopedHandle owner(OpenFileMappingA(FILE_MAP_WRITE, FALSE,
-                                        lock_owner::SegmentName(event_name).c_str()));
-    MappedView view(
-        owner ? MapViewOfFile(owner.Get(), FILE_MAP_WRITE, 0, 0, lock_owner::kSegmentSize)
-              : nullptr,
-        lock_owner::kSegmentSize, true);
-    if (view) InterlockedExchange64(static_cast<volatile LONG64*>(view.Get()), 0);
+    ScopedHandle event(OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE,
+                                  EventName(group_).c_str()));
+    own_->Reset();
     WaitForSingleObject(event.Get(), 0);
     SetEvent(event.Get());
     InterlockedExchange(&board_->holder, 0);
@@ -269,7 +290,7 @@ void Torture::ResetStuckLock() {
   InterlockedExchange(&board_->pause, 0);
 }
 
-void Torture::FileDeath(Participant* p, DeathStats* stats) {
+void Torture::FileDeath(Participant* p, DeathStats* stats, int leaving_state) {
   Slot& slot = SlotOf(p);
   if (!p->process.WaitExit(20000)) p->process.Terminate(9, 20000);  // never marked dead alive
   slot.dead = 1;
@@ -281,6 +302,7 @@ void Torture::FileDeath(Participant* p, DeathStats* stats) {
   const int phase = raw_phase >= 0 && raw_phase < kPhaseCount ? raw_phase : 0;
   ++stats->deaths;
   ++stats->by_phase[phase];
+  if (phase == kLeaving && leaving_state >= 0) ++stats->by_leaving_state[leaving_state];
 
   double ms = 0;
   bool taken_over = false;
@@ -290,6 +312,7 @@ void Torture::FileDeath(Participant* p, DeathStats* stats) {
   if (outcome != DeathStats::kStuck && taken_over) stats->takeover_ms.push_back(ms);
   if (outcome == DeathStats::kStuck) {
     ++stats->stuck_by_phase[phase];
+    if (phase == kLeaving && leaving_state >= 0) ++stats->stuck_by_leaving_state[leaving_state];
     ResetStuckLock();
   }
   p->process.CloseProcess();
@@ -317,6 +340,62 @@ void Torture::KillHolder() {
   SpinUntil(start + Ticks(std::uniform_int_distribution<LONG>(0, hold_us - 1)(random_)));
   TerminateProcess(p->process.Handle(), 9);
   FileDeath(p, &killed_holders_);
+}
+
+LeavingState Torture::LeavingStateOf(const Participant* p) const {
+  FILETIME creation = {}, exit = {}, kernel = {}, user = {};
+  GetProcessTimes(p->process.Handle(), &creation, &exit, &kernel, &user);
+  if (own_->Owner() == lock_owner::Stamp(p->process.Pid(), creation.dwLowDateTime))
+    return kStillStamped;
+  const uint64_t record = own_->Record();
+  if (lock_owner::RecordProcessId(record) == p->process.Pid() &&
+      lock_owner::JudgeRelease(own_->Count(), lock_owner::RecordExpected(record)) ==
+          lock_owner::kNotReached)
+    return kNotYetHandled;
+  return kHandled;
+}
+
+void Torture::KillHolderExactly() {
+  Participant* p = PickReady(kHolder);
+  if (!p) return;
+  Slot& slot = SlotOf(p);
+  ScopedHandle thread(OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE,
+                                 static_cast<DWORD>(slot.thread_id)));
+  if (!thread) return;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // Catch it entering afresh, then stop it at a random instant of that hold.
+    const LONG serial = slot.hold_serial;
+    const LONG64 deadline = Now() + 2 * TicksPerSecond();
+    while ((slot.hold_serial == serial || slot.phase != kInside) && Now() < deadline)
+      YieldProcessor();
+    const LONG hold_us = std::max<LONG>(static_cast<LONG>(slot.hold_us), 1);
+    SpinUntil(slot.hold_start +
+              Ticks(std::uniform_int_distribution<LONG>(0, hold_us - 1)(random_)));
+    SuspendThread(thread.Get());
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_CONTROL;
+    GetThreadContext(thread.Get(), &context);  // returns once it has stopped
+#ifdef _WIN64
+    const uint64_t ip = context.Rip;
+#else
+    const uint64_t ip = context.Eip;
+#endif
+    const bool in_own_code = ip - static_cast<uint64_t>(slot.image_base) <
+                             static_cast<uint64_t>(slot.image_size);
+    int leaving_state = -1;
+    if (slot.phase == kLeaving) {
+      leaving_state = LeavingStateOf(p);
+      if (leaving_state == kNotYetHandled && !in_own_code) {
+        ++let_go_;
+        ResumeThread(thread.Get());
+        continue;
+      }
+    }
+    TerminateProcess(p->process.Handle(), 9);
+    FileDeath(p, &killed_exactly_, leaving_state);
+    return;
+  }
+  ResumeThread(thread.Get());
 }
 
 void Torture::KillWaiter() {
@@ -392,6 +471,7 @@ void Torture::Run() {
     if (round % 5 == 0) KillWaiter();
     EndHolderInside();
     KillHolder();
+    KillHolderExactly();
     if ((round + 1) % 100 == 0)
       std::fprintf(stderr, "lock_torture: round %d of %d\n", round + 1, options_.rounds);
   }
@@ -418,6 +498,14 @@ void Torture::PrintDeaths(const char* what, const DeathStats& stats) const {
     std::printf("  stuck after dying:");
     for (int i = 0; i < kPhaseCount; ++i)
       std::printf(" %s %d%s", kPhaseNames[i], stats.stuck_by_phase[i], i + 1 < kPhaseCount ? "," : "\n");
+  }
+  int known_leaving = 0;
+  for (int i = 0; i < kLeavingStateCount; ++i) known_leaving += stats.by_leaving_state[i];
+  if (known_leaving) {
+    std::printf("  leaving, by the lock's objects (died / stuck):");
+    for (int i = 0; i < kLeavingStateCount; ++i)
+      std::printf(" %s %d / %d%s", kLeavingStateNames[i], stats.by_leaving_state[i],
+                  stats.stuck_by_leaving_state[i], i + 1 < kLeavingStateCount ? "," : "\n");
   }
   std::vector<double> ms = stats.takeover_ms;
   std::sort(ms.begin(), ms.end());
@@ -447,6 +535,11 @@ void Torture::Report(const Cost& cost) const {
               ended_inside_);
   PrintDeaths("Holders killed by this program (TerminateProcess) at a random instant of a hold",
               killed_holders_);
+  PrintDeaths("Holders stopped at a random instant of a hold (SuspendThread), then killed",
+              killed_exactly_);
+  std::printf("  let go instead: %d (stopped inside the system call of a release not yet"
+              " handled)\n",
+              let_go_);
   PrintDeaths("Waiters killed at a random instant of a wait", killed_waiters_);
   std::printf("Waiter suspensions: %d, %.1f s in all (%d skipped: never caught waiting)\n",
               suspensions_, suspended_ms_ / 1000.0, suspensions_skipped_);
@@ -483,8 +576,9 @@ bool Torture::Judge() const {
     ok = false;
   };
   if (board_->violations != 0) fail("two holders inside the lock");
-  for (const DeathStats* s : {&ended_inside_, &killed_holders_, &killed_waiters_}) {
+  for (const DeathStats* s : {&ended_inside_, &killed_holders_, &killed_exactly_, &killed_waiters_}) {
     if (s->stuck_by_phase[kInside]) fail("a death inside the lock left it stuck");
+    if (s->stuck_by_phase[kLeaving]) fail("a death while leaving the lock left it stuck");
   }
   if (ended_inside_.deaths == 0 || ended_inside_.takeover_ms.empty()) fail("no take-over");
   if (only_peers_entered_) fail("a suspended waiter kept the others of ours out");
@@ -537,7 +631,18 @@ int LockTortureMain(int argc, char** argv) {
     std::fprintf(stderr, "lock_torture: cannot create the board\n");
     return 2;
   }
-  Torture torture(options, group, board.Get());
+  // Keeps the lock's objects for the whole run; never takes the lock.
+  RegistryLock keeper;
+  if (!keeper.Create(EventName(group)) || !keeper.CanTakeOver()) {
+    std::fprintf(stderr, "lock_torture: cannot create the lock\n");
+    return 2;
+  }
+  RegistryLockObjects own(EventName(group));
+  if (!own.Valid()) {
+    std::fprintf(stderr, "lock_torture: cannot open the lock's own objects\n");
+    return 2;
+  }
+  Torture torture(options, group, board.Get(), &own);
   bool started = true;
   for (int i = 0; i < options.event_only; ++i) started = started && torture.Spawn(kEventOnly);
   for (int i = 0; i < options.holders; ++i) started = started && torture.Spawn(kHolder);

@@ -1,7 +1,8 @@
 // The lock torture's scoreboard: one named segment of the torture's own that
 // the parent (lock_torture.exe) creates and every participant process maps.
 // Each participant has a slot it alone writes (its phase, counters, the hold
-// it is in), except `dead`, which the parent writes after it killed it. The
+// it is in, where its code lies), except `dead` and `end_inside`, which the
+// parent writes. The
 // `holder` word is the torture's own count of who is inside the lock: a
 // participant that enters and finds it naming a live participant has found
 // two holders. Every field is a 32- or 64-bit word written with plain or
@@ -51,9 +52,11 @@ struct Slot {
   volatile LONG hold_us;      // length of the current hold
   volatile LONG64 hold_start;  // QueryPerformanceCounter at the entry
   volatile LONG end_inside;    // parent: end yourself at a random instant of your next hold
-  LONG reserved[3];
+  volatile LONG image_size;    // the participant's executable image in its memory, where
+  volatile LONG64 image_base;  // its own code (the lock's included) runs
+  LONG reserved[16];
 };
-static_assert(sizeof(Slot) == 64, "one slot per cache line");
+static_assert(sizeof(Slot) == 128, "two cache lines per slot");
 
 constexpr LONG kMaxSlots = 4096;
 

@@ -1,5 +1,6 @@
 #include "torture_participant.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <random>
 
@@ -70,6 +71,12 @@ int RunParticipant(const ParticipantOptions& options) {
   ParticipantLock lock;
   if (!lock.Open(options.kind, EventName(options.group))) return 2;
   slot.kind = options.kind;
+  const HMODULE image = GetModuleHandleA(nullptr);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+  const auto* nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(image) + dos->e_lfanew);
+  slot.image_base = static_cast<LONG64>(reinterpret_cast<uintptr_t>(image));
+  slot.image_size = static_cast<LONG>(nt->OptionalHeader.SizeOfImage);
   slot.thread_id = static_cast<LONG>(GetCurrentThreadId());
 
   std::mt19937 random(options.seed);

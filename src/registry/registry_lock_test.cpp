@@ -14,8 +14,8 @@
 
 #include "base/scoped_handle.h"
 #include "registry/lock_owner.h"
-#include "registry/mapped_view.h"
 #include "support/registry_lock_helper_process.h"
+#include "support/registry_lock_objects.h"
 #include "support/trace_capture.h"
 
 namespace orv {
@@ -28,58 +28,11 @@ std::string UniqueEventName() {
          "@LOCK";
 }
 
-// A lock's own objects (owner segment, release semaphore), opened by this
-// test as any process of ours would.
-class OwnObjects {
- public:
-  explicit OwnObjects(const std::string& event_name)
-      : mapping_(OpenFileMappingA(FILE_MAP_WRITE, FALSE,
-                                  lock_owner::SegmentName(event_name).c_str())),
-        view_(mapping_ ? MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0,
-                                       lock_owner::kSegmentSize)
-                       : nullptr,
-              lock_owner::kSegmentSize, true),
-        semaphore_(OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE,
-                                  lock_owner::SemaphoreName(event_name).c_str())) {}
-  bool Valid() const { return view_ && semaphore_; }
-
-  uint64_t Owner() const { return Read(&Segment()->owner); }
-  void SetOwner(uint64_t stamp) { Write(&Segment()->owner, stamp); }
-  uint64_t Record() const { return Read(&Segment()->release); }
-  void SetRecord(uint64_t record) { Write(&Segment()->release, record); }
-  uint32_t Mirror() const { return static_cast<uint32_t>(Segment()->mirror); }
-  void SetMirror(uint32_t m) { Segment()->mirror = static_cast<int32_t>(m); }
-  uint32_t Count() const {
-    uint32_t count = 0;
-    EXPECT_TRUE(RegistryLock::ReadReleaseCount(semaphore_.Get(), &count));
-    return count;
-  }
-  // Takes `n` counts, as `n` releases would.
-  void Take(uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i)
-      ASSERT_EQ(WaitForSingleObject(semaphore_.Get(), 0), WAIT_OBJECT_0);
-  }
-  // What a participant of ours finds after a release or a take-over.
-  void ExpectConsistent() const {
-    EXPECT_EQ(Record(), 0u);
-    EXPECT_EQ(Count(), lock_owner::kReleaseCountMax - Mirror());
-  }
-
- private:
-  volatile lock_owner::OwnerSegment* Segment() const {
-    return static_cast<volatile lock_owner::OwnerSegment*>(view_.Get());
-  }
-  static uint64_t Read(volatile int64_t* word) {
-    return static_cast<uint64_t>(
-        InterlockedCompareExchange64(reinterpret_cast<volatile LONG64*>(word), 0, 0));
-  }
-  static void Write(volatile int64_t* word, uint64_t value) {
-    InterlockedExchange64(reinterpret_cast<volatile LONG64*>(word), static_cast<LONG64>(value));
-  }
-  ScopedHandle mapping_;
-  MappedView view_;
-  ScopedHandle semaphore_;
-};
+// What a participant of ours finds after a release or a take-over.
+void ExpectConsistent(const RegistryLockObjects& own) {
+  EXPECT_EQ(own.Record(), 0u);
+  EXPECT_EQ(own.Count(), lock_owner::kReleaseCountMax - own.Mirror());
+}
 
 // The event as a participant of another make holds it.
 ScopedHandle TakeBareEvent(const std::string& name) {
@@ -119,7 +72,7 @@ TEST(RegistryLock, HolderStampsTheOwnerWordAndItsReleaseTakesOneCount) {
   RegistryLock lock;
   ASSERT_TRUE(lock.Create(name));
   EXPECT_TRUE(lock.CanTakeOver());
-  OwnObjects own(name);
+  RegistryLockObjects own(name);
   ASSERT_TRUE(own.Valid());
   EXPECT_EQ(own.Owner(), 0u);
   EXPECT_EQ(own.Count(), lock_owner::kReleaseCountMax);
@@ -130,7 +83,7 @@ TEST(RegistryLock, HolderStampsTheOwnerWordAndItsReleaseTakesOneCount) {
   lock.Release();
   EXPECT_EQ(own.Owner(), 0u);
   EXPECT_EQ(own.Mirror(), 1u);
-  own.ExpectConsistent();
+  ExpectConsistent(own);
 
   RegistryLockHelperProcess holder("holdlock", name, {});
   ASSERT_TRUE(holder.WaitReady());
@@ -138,7 +91,7 @@ TEST(RegistryLock, HolderStampsTheOwnerWordAndItsReleaseTakesOneCount) {
   EXPECT_EQ(holder.Quit(), 0u);
   EXPECT_EQ(own.Owner(), 0u);
   EXPECT_EQ(own.Mirror(), 2u);
-  own.ExpectConsistent();
+  ExpectConsistent(own);
   ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);  // left properly: free at once
   lock.Release();
 }
@@ -187,7 +140,7 @@ TEST(RegistryLock, TimedOutWaiterTakesOverOnlyFromAStampWhoseProcessEnded) {
     RegistryLock waiter;
     ASSERT_TRUE(waiter.Create(name));
     ScopedHandle bare = TakeBareEvent(name);
-    OwnObjects own(name);
+    RegistryLockObjects own(name);
     own.SetOwner(c.stamp);
 
     TraceCapture cap(kTraceWarning);
@@ -200,7 +153,7 @@ TEST(RegistryLock, TimedOutWaiterTakesOverOnlyFromAStampWhoseProcessEnded) {
                           std::to_string(lock_owner::ProcessId(c.stamp)) + "\n"));
       waiter.Release();
       EXPECT_EQ(own.Owner(), 0u);
-      own.ExpectConsistent();
+      ExpectConsistent(own);
       ExpectOneToken(bare.Get());
     } else {
       EXPECT_EQ(own.Owner(), c.stamp);
@@ -245,8 +198,8 @@ TEST(RegistryLock, TimedOutWaiterTakesOverFromARecordOnlyWhenItsReleaseNeverReac
     RegistryLock waiter;
     ASSERT_TRUE(waiter.Create(name));
     ScopedHandle bare = TakeBareEvent(name);
-    OwnObjects own(name);
-    own.Take(c.taken);
+    RegistryLockObjects own(name);
+    ASSERT_TRUE(own.Take(c.taken));
     own.SetMirror(c.expected + 1);  // as the leaving holder set it
     const uint64_t record = lock_owner::Record(c.pid, c.expected);
     own.SetRecord(record);
@@ -261,7 +214,7 @@ TEST(RegistryLock, TimedOutWaiterTakesOverFromARecordOnlyWhenItsReleaseNeverReac
       EXPECT_EQ(own.Mirror(), c.expected);  // mended: that release took nothing
       EXPECT_TRUE(cap.Has("[!P-RL-A!] taken over,pid = " + std::to_string(c.pid) + "\n"));
       waiter.Release();
-      own.ExpectConsistent();
+      ExpectConsistent(own);
       ExpectOneToken(bare.Get());
     } else {
       EXPECT_EQ(own.Owner(), 0u);
@@ -298,7 +251,7 @@ TEST(RegistryLock, HolderKilledAtEachStepOfItsReleaseIsRecoveredWithoutASecondTo
     const std::string name = UniqueEventName();
     RegistryLock waiter;
     ASSERT_TRUE(waiter.Create(name));
-    OwnObjects own(name);
+    RegistryLockObjects own(name);
     ASSERT_TRUE(own.Valid());
     ASSERT_EQ(waiter.Acquire(0), RegistryLock::kEntered);  // one release before: M is 1
     waiter.Release();
@@ -327,16 +280,16 @@ TEST(RegistryLock, HolderKilledAtEachStepOfItsReleaseIsRecoveredWithoutASecondTo
     if (c.entry != RegistryLock::kTimedOut) {
       EXPECT_EQ(own.Owner(), RegistryLock::OwnStamp());
       waiter.Release();
-      own.ExpectConsistent();
+      ExpectConsistent(own);
     }
     if (c.event_only_takes_it_first) {
       EXPECT_EQ(own.Record(), 0u);  // judged as reaching the system, and cleared
       SetEvent(bare.Get());
-      own.ExpectConsistent();
+      ExpectConsistent(own);
     }
     if (!c.kill) {
       EXPECT_EQ(holder.Quit(), 0u);  // it finishes its release
-      own.ExpectConsistent();
+      ExpectConsistent(own);
     }
     ExpectOneToken(bare.Get());
   }
@@ -351,7 +304,7 @@ TEST(RegistryLock, ExactlyOneOfSeveralWaitersTakesOver) {
     RegistryLock keeper;  // keeps the lock's objects while the waiters come and go
     ASSERT_TRUE(keeper.Create(name));
     ScopedHandle bare = TakeBareEvent(name);
-    OwnObjects own(name);
+    RegistryLockObjects own(name);
     ASSERT_TRUE(own.Valid());
     if (from_record) {
       own.SetRecord(lock_owner::Record(ended_pid, 0));
@@ -381,7 +334,7 @@ TEST(RegistryLock, ExactlyOneOfSeveralWaitersTakesOver) {
     EXPECT_EQ(taken, 1);
     EXPECT_EQ(timed_out, kWaiters - 1);
     EXPECT_EQ(own.Owner(), 0u);
-    own.ExpectConsistent();
+    ExpectConsistent(own);
     ExpectOneToken(bare.Get());
   }
 }
@@ -391,8 +344,8 @@ TEST(RegistryLock, HolderReplenishesTheSemaphoreLongBeforeItRunsOut) {
   const std::string name = UniqueEventName();
   RegistryLock lock;
   ASSERT_TRUE(lock.Create(name));
-  OwnObjects own(name);
-  own.Take(5);
+  RegistryLockObjects own(name);
+  ASSERT_TRUE(own.Take(5));
   own.SetMirror(lock_owner::kReplenishAbove);
   ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
   EXPECT_EQ(own.Mirror(), lock_owner::kReplenishAbove);  // not past it yet
@@ -402,7 +355,7 @@ TEST(RegistryLock, HolderReplenishesTheSemaphoreLongBeforeItRunsOut) {
   EXPECT_EQ(own.Count(), lock_owner::kReleaseCountMax);
   lock.Release();
   EXPECT_EQ(own.Mirror(), 1u);
-  own.ExpectConsistent();
+  ExpectConsistent(own);
 }
 
 // A waiter that stops (suspended) or dies while it waits holds nothing: when
