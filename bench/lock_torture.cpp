@@ -191,7 +191,8 @@ class Torture {
   LONG next_slot_ = 0;
 
   DeathStats ended_inside_, killed_holders_, killed_exactly_, killed_waiters_;
-  int let_go_ = 0;  // stopped inside its release's system call, let go
+  int let_go_ = 0;      // stopped inside its release's system call, let go
+  int not_picked_ = 0;  // no participant of the kind ready within 30 s
   int suspensions_ = 0, suspensions_skipped_ = 0;
   int ours_entered_during_ = 0;     // other participants of ours got in
   int only_peers_entered_ = 0;      // event-only peers got in, ours did not
@@ -231,11 +232,20 @@ bool Torture::WaitAllReady(DWORD timeout_ms) {
 }
 
 Participant* Torture::PickReady(LONG kind) {
+  // Replacements take a while to start and enter a first time: wait for one.
+  const DWORD start = GetTickCount();
   std::vector<Participant*> ready;
-  for (auto& p : participants_) {
-    if (p->alive && p->kind == kind && SlotOf(p.get()).entries > 0) ready.push_back(p.get());
+  for (;;) {
+    for (auto& p : participants_) {
+      if (p->alive && p->kind == kind && SlotOf(p.get()).entries > 0) ready.push_back(p.get());
+    }
+    if (!ready.empty()) break;
+    if (GetTickCount() - start > 30000) {
+      ++not_picked_;
+      return nullptr;
+    }
+    Sleep(1);
   }
-  if (ready.empty()) return nullptr;
   return ready[std::uniform_int_distribution<size_t>(0, ready.size() - 1)(random_)];
 }
 
@@ -548,6 +558,7 @@ void Torture::Report(const Cost& cost) const {
               ours_entered_during_, only_peers_entered_, nobody_entered_);
   std::printf("  time-outs of the others meanwhile: %ld\n", static_cast<long>(timeouts_during_));
   std::printf("Lock resets after a stuck lock: %d\n", resets_);
+  if (not_picked_) std::printf("Deaths left out (no participant of the kind ready): %d\n", not_picked_);
 
   LONG64 entries[kKindCount] = {}, takeovers[kKindCount] = {}, timeouts[kKindCount] = {};
   for (const auto& p : participants_) {

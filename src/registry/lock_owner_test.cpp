@@ -45,12 +45,18 @@ TEST(LockOwner, SegmentNameHasOneLengthForEveryEventName) {
   EXPECT_NE(lock_owner::SegmentName(longest), lock_owner::SegmentName(other));
 }
 
-TEST(LockOwner, StampHoldsProcessIdLowAndCreationTimeHigh) {
+TEST(LockOwner, StampAndRecordHoldTheProcessIdInTheLowHalf) {
   const uint64_t stamp = lock_owner::Stamp(0x1234, 0xDEADBEEF);
   EXPECT_EQ(stamp, 0xDEADBEEF00001234ull);
   EXPECT_EQ(lock_owner::ProcessId(stamp), 0x1234u);
   EXPECT_EQ(lock_owner::CreationTimeLow(stamp), 0xDEADBEEFu);
+  const uint64_t record = lock_owner::Record(0x1234, 7);
+  EXPECT_EQ(record, 0x0000000700001234ull);
+  EXPECT_EQ(lock_owner::RecordProcessId(record), 0x1234u);
+  EXPECT_EQ(lock_owner::RecordExpected(record), 7u);
+  // Never 0, which means "none": no process has id 0.
   EXPECT_NE(lock_owner::Stamp(4, 0), 0u);
+  EXPECT_NE(lock_owner::Record(4, 0), 0u);
 }
 
 TEST(LockOwner, SegmentHoldsWAt0RAt8MAt16) {
@@ -58,14 +64,6 @@ TEST(LockOwner, SegmentHoldsWAt0RAt8MAt16) {
   EXPECT_EQ(offsetof(lock_owner::OwnerSegment, release), 8u);
   EXPECT_EQ(offsetof(lock_owner::OwnerSegment, mirror), 16u);
   EXPECT_EQ(lock_owner::kSegmentSize, 24u);
-}
-
-TEST(LockOwner, RecordHoldsProcessIdLowAndExpectedCountHigh) {
-  const uint64_t record = lock_owner::Record(0x1234, 7);
-  EXPECT_EQ(record, 0x0000000700001234ull);
-  EXPECT_EQ(lock_owner::RecordProcessId(record), 0x1234u);
-  EXPECT_EQ(lock_owner::RecordExpected(record), 7u);
-  EXPECT_NE(lock_owner::Record(4, 0), 0u);
 }
 
 TEST(LockOwner, SemaphoreCountTellsWhetherARecordedReleaseReachedTheSystem) {

@@ -39,18 +39,20 @@
 // few interlocked instructions on a view mapped once per lock object.
 //
 // Why never two holders. The event is one token: whoever consumed it holds
-// the lock until its set. W holds a stamp only from a holder's winning the
-// event to its clearing W, which comes before its set, and a dead process
-// neither writes again nor gets a request through to the system: a stamp of
-// a dead process means the token is still with it. M changes only in the
-// hands of the token's holder, by one for each release whose take the system
-// made, and a taker resets it from the count: so a leaving holder's c is the
-// count S had before its own take, S's count 0x7FFFFFFF - c of a dead
-// process says its request was never handled (the set and the take come
-// together), and a release that was handled never shows that count. Each of
-// the two states is left by one compare-exchange, so exactly one waiter
-// takes over; and neither arises while anyone else holds the token. Event-
-// only participants never touch our objects.
+// the lock until it sets the event again; and a dead process neither writes
+// again nor gets a request through to the system.
+//  - W holds a stamp only from a holder's winning the event to its clearing
+//    W, which comes before its set: a stamp of a dead process means the
+//    token is still with it.
+//  - M changes only in the hands of the token's holder: by one with each
+//    release, whose take the system makes together with its set, and to the
+//    count by a taker. So a leaving holder's c is S's count before its own
+//    take: the count 0x7FFFFFFF - c with its process ended means its request
+//    was never handled and the token is still with it, and a release that
+//    was handled never shows that count.
+//  - Each of the two states is left by one compare-exchange, so exactly one
+//    waiter takes over; neither arises while anyone else holds the token;
+//    event-only participants never touch our objects.
 //
 // Why no waiter delays anyone. Waiting is the event wait alone: a waiter that
 // is suspended or dies while waiting holds nothing (the system does not hand
@@ -82,8 +84,10 @@
 // again. A holder killed in between looks as if its release never reached
 // the system while the event was set, and a waiter takes over beside whoever
 // got the event (unless that was one of ours that had stamped W already);
-// M stays one ahead until the next take-over. A kill alone never splits the
-// request: it is handled before or after it.
+// M then stays one ahead until the next take-over. A kill alone never splits
+// the request: the wineserver handles the kill before it or after it. (A
+// take-over while such a thread is suspended but alive leaves M one behind:
+// a later death while leaving is then not recovered.)
 // A local process that writes our objects or sets the event can let two
 // holders in; it could always do so by setting the event.
 //

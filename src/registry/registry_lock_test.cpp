@@ -1,5 +1,5 @@
-// The registry lock's owner word and take-over, against real helper processes
-// (registry_lock_helper) and crafted owner words.
+// The registry lock's own objects and take-overs, against real helper
+// processes (registry_lock_helper) and crafted states of those objects.
 #include "registry/registry_lock.h"
 
 #include <windows.h>
@@ -47,6 +47,35 @@ void ExpectOneToken(HANDLE bare) {
   EXPECT_EQ(WaitForSingleObject(bare, 0), static_cast<DWORD>(WAIT_TIMEOUT));
   SetEvent(bare);
 }
+
+// A fresh lock whose event this test holds as a participant of another make
+// would (`bare`), a lock object of ours on it and the lock's own objects, in
+// which a test crafts what a holder of ours would have left there.
+struct PeerHeldLock {
+  // Acquire(200) by our lock object, which waits out the whole time-out
+  // first (the event stays consumed).
+  RegistryLock::Entry WaitOut() {
+    const DWORD start = GetTickCount();
+    const RegistryLock::Entry entry = ours.Acquire(200);
+    EXPECT_GE(GetTickCount() - start, 180u);
+    return entry;
+  }
+  // After a take-over: W named us; leaving clears it, R and the count
+  // agree, and the event holds one token.
+  void ExpectTakenOverAndLeave() {
+    EXPECT_EQ(own.Owner(), RegistryLock::OwnStamp());
+    ours.Release();
+    EXPECT_EQ(own.Owner(), 0u);
+    ExpectConsistent(own);
+    ExpectOneToken(bare.Get());
+  }
+
+  const std::string name = UniqueEventName();
+  RegistryLock ours;
+  const bool created = ours.Create(name);
+  ScopedHandle bare = TakeBareEvent(name);
+  RegistryLockObjects own{name};
+};
 
 // The id of a process that has ended; its object stays while `keep` lives.
 DWORD EndedProcess(std::unique_ptr<RegistryLockHelperProcess>* keep) {
@@ -97,8 +126,8 @@ TEST(RegistryLock, HolderStampsTheOwnerWordAndItsReleaseTakesOneCount) {
 }
 
 // The event is consumed by a holder this test plays (with a bare wait) and
-// the owner word names someone: a waiter takes over only when that someone
-// has certainly ended, and never before its whole time-out.
+// W names someone: a waiter takes over only when that someone has
+// certainly ended, and never before its whole time-out.
 TEST(RegistryLock, TimedOutWaiterTakesOverOnlyFromAStampWhoseProcessEnded) {
   RegistryLockHelperProcess live("eventonly", UniqueEventName(), {});
   ASSERT_TRUE(live.WaitReady());
@@ -136,27 +165,18 @@ TEST(RegistryLock, TimedOutWaiterTakesOverOnlyFromAStampWhoseProcessEnded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string name = UniqueEventName();
-    RegistryLock waiter;
-    ASSERT_TRUE(waiter.Create(name));
-    ScopedHandle bare = TakeBareEvent(name);
-    RegistryLockObjects own(name);
-    own.SetOwner(c.stamp);
+    PeerHeldLock lock;
+    ASSERT_TRUE(lock.created);
+    lock.own.SetOwner(c.stamp);
 
     TraceCapture cap(kTraceWarning);
-    const DWORD start = GetTickCount();
-    EXPECT_EQ(waiter.Acquire(200), c.expected);
-    EXPECT_GE(GetTickCount() - start, 180u);
+    EXPECT_EQ(lock.WaitOut(), c.expected);
     if (c.expected == RegistryLock::kTakenOver) {
-      EXPECT_EQ(own.Owner(), RegistryLock::OwnStamp());
       EXPECT_TRUE(cap.Has("[!P-RL-A!] taken over,pid = " +
                           std::to_string(lock_owner::ProcessId(c.stamp)) + "\n"));
-      waiter.Release();
-      EXPECT_EQ(own.Owner(), 0u);
-      ExpectConsistent(own);
-      ExpectOneToken(bare.Get());
+      lock.ExpectTakenOverAndLeave();
     } else {
-      EXPECT_EQ(own.Owner(), c.stamp);
+      EXPECT_EQ(lock.own.Owner(), c.stamp);
       EXPECT_TRUE(cap.OwnMessages().empty());
     }
   }
@@ -194,30 +214,22 @@ TEST(RegistryLock, TimedOutWaiterTakesOverFromARecordOnlyWhenItsReleaseNeverReac
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string name = UniqueEventName();
-    RegistryLock waiter;
-    ASSERT_TRUE(waiter.Create(name));
-    ScopedHandle bare = TakeBareEvent(name);
-    RegistryLockObjects own(name);
-    ASSERT_TRUE(own.Take(c.taken));
-    own.SetMirror(c.expected + 1);  // as the leaving holder set it
+    PeerHeldLock lock;
+    ASSERT_TRUE(lock.created);
+    ASSERT_TRUE(lock.own.Take(c.taken));
+    lock.own.SetMirror(c.expected + 1);  // as the leaving holder set it
     const uint64_t record = lock_owner::Record(c.pid, c.expected);
-    own.SetRecord(record);
+    lock.own.SetRecord(record);
 
     TraceCapture cap(kTraceWarning);
-    const DWORD start = GetTickCount();
-    EXPECT_EQ(waiter.Acquire(200), c.entry);
-    EXPECT_GE(GetTickCount() - start, 180u);
-    EXPECT_EQ(own.Record(), c.record_stays ? record : 0u);
+    EXPECT_EQ(lock.WaitOut(), c.entry);
+    EXPECT_EQ(lock.own.Record(), c.record_stays ? record : 0u);
     if (c.entry == RegistryLock::kTakenOver) {
-      EXPECT_EQ(own.Owner(), RegistryLock::OwnStamp());
-      EXPECT_EQ(own.Mirror(), c.expected);  // mended: that release took nothing
+      EXPECT_EQ(lock.own.Mirror(), c.expected);  // mended: that release took nothing
       EXPECT_TRUE(cap.Has("[!P-RL-A!] taken over,pid = " + std::to_string(c.pid) + "\n"));
-      waiter.Release();
-      ExpectConsistent(own);
-      ExpectOneToken(bare.Get());
+      lock.ExpectTakenOverAndLeave();
     } else {
-      EXPECT_EQ(own.Owner(), 0u);
+      EXPECT_EQ(lock.own.Owner(), 0u);
       EXPECT_TRUE(cap.OwnMessages().empty());
     }
   }
@@ -300,16 +312,12 @@ TEST(RegistryLock, ExactlyOneOfSeveralWaitersTakesOver) {
   const DWORD ended_pid = EndedProcess(&ended);
   for (const bool from_record : {false, true}) {
     SCOPED_TRACE(from_record ? "a release record" : "a stamp");
-    const std::string name = UniqueEventName();
-    RegistryLock keeper;  // keeps the lock's objects while the waiters come and go
-    ASSERT_TRUE(keeper.Create(name));
-    ScopedHandle bare = TakeBareEvent(name);
-    RegistryLockObjects own(name);
-    ASSERT_TRUE(own.Valid());
+    PeerHeldLock lock;  // its lock object keeps the objects while the waiters come and go
+    ASSERT_TRUE(lock.created && lock.own.Valid());
     if (from_record) {
-      own.SetRecord(lock_owner::Record(ended_pid, 0));
+      lock.own.SetRecord(lock_owner::Record(ended_pid, 0));
     } else {
-      own.SetOwner(lock_owner::Stamp(ended_pid, 0));
+      lock.own.SetOwner(lock_owner::Stamp(ended_pid, 0));
     }
 
     constexpr int kWaiters = 8;
@@ -317,25 +325,25 @@ TEST(RegistryLock, ExactlyOneOfSeveralWaitersTakesOver) {
     std::vector<std::thread> threads;
     for (int i = 0; i < kWaiters; ++i) {
       threads.emplace_back([&] {
-        RegistryLock lock;
-        lock.Create(name);
+        RegistryLock waiter;
+        waiter.Create(lock.name);
         ++ready;
         while (ready < kWaiters) YieldProcessor();  // all time out together
-        const RegistryLock::Entry e = lock.Acquire(200);
+        const RegistryLock::Entry e = waiter.Acquire(200);
         ++(e == RegistryLock::kTakenOver ? taken : timed_out);
         ++done;
         if (e == RegistryLock::kTakenOver) {
           while (done < kWaiters) Sleep(1);  // hold until every other wait ended
-          lock.Release();
+          waiter.Release();
         }
       });
     }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(taken, 1);
     EXPECT_EQ(timed_out, kWaiters - 1);
-    EXPECT_EQ(own.Owner(), 0u);
-    ExpectConsistent(own);
-    ExpectOneToken(bare.Get());
+    EXPECT_EQ(lock.own.Owner(), 0u);
+    ExpectConsistent(lock.own);
+    ExpectOneToken(lock.bare.Get());
   }
 }
 

@@ -1,7 +1,7 @@
 // Scoped cross-process lock of a registry: construction waits on the
 // manager's lock for at most its time-out; destruction leaves the lock when
-// it was entered (or taken over from a holder that died inside it: see
-// registry/registry_lock.h).
+// it was entered (or taken over from a holder that died inside it or while
+// leaving it: see registry/registry_lock.h).
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 //   insert <group> <ready> <module> <port> <node id> [expected node id]
 //   lock <group> <ready>        holds the node registry's lock until quit
 //   eventonly <group> <ready>   holds only the lock event, as a participant
-//                               that knows nothing of the owner word would
+//                               that knows nothing of our lock objects would
 //   foreign <mapping> <ready> <size> <offset> <value>
 //                               a segment with a node header, one word changed
 #include <windows.h>
