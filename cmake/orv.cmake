@@ -54,7 +54,10 @@ if(ORV_WIN)
   add_link_options(-static -static-libgcc -static-libstdc++)
 else()
   set(ORV_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_compile_options(-Wall -Wextra -Wno-unused-parameter -g ${ORV_SANITIZE})
+  # -O1 as the sanitizers recommend: unoptimised, the registry walks and
+  # record readers spend their time in calls of one-line accessors, and the
+  # fuzz targets run at a third of the speed.
+  add_compile_options(-Wall -Wextra -Wno-unused-parameter -g -O1 ${ORV_SANITIZE})
   add_link_options(${ORV_SANITIZE})
 endif()
 
@@ -70,10 +73,14 @@ function(orv_library name kind)
   endif()
 endfunction()
 
+# A program that crashes under Wine does not always end with a failing
+# status: when a thread of a windowed program faults, Wine's debugger may end
+# the process with status 0. Wine's own report of the fault fails the test.
 function(orv_wine_test_properties test)
   set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "${ORV_WINE_ENV}"
-    FIXTURES_REQUIRED wine)
+    FIXTURES_REQUIRED wine
+    FAIL_REGULAR_EXPRESSION "wine: Unhandled ")
 endfunction()
 
 function(orv_test name)

@@ -26,15 +26,71 @@
  *
  * Types: every value is a 32-bit unsigned integer, every result a 32-bit int
  * (1 success, 0 failure), texts are zero-terminated 8-bit strings (names are
- * UTF-8), sizes are in bytes. Text queries need an 80-byte `text` buffer and a
- * 1024-byte `data` buffer; account lists need `count` buffers of `size` bytes
- * each (100 and 260 at most). Passing a null `text` (or null lists) asks for
- * those sizes without contacting the service. The same holds for 64-bit
- * programs: values stay 32 bits wide; a window handle passed as a value is its
- * low 32 bits, which Windows defines as the whole handle (HandleToULong).
+ * UTF-8), sizes are in bytes. The same holds for 64-bit programs: values stay
+ * 32 bits wide; a window handle passed as a value is its low 32 bits, which
+ * Windows defines as the whole handle (HandleToULong).
  *
- * A client belongs to the thread that created it: call every operation and
- * the release on that thread.
+ * API REFERENCE: the rules every operation below follows.
+ *
+ * Requests and answers. An operation that talks to the service sends it one
+ * request message (a command number and a fixed record, docs/protocol.md
+ * gives every byte) and, unless the comment says "not awaited", waits for
+ * the answer under the same command and sequence number. The state client
+ * sends over the local window-message network (to every node of the
+ * service's module in the group "GROUPQUICK200"), the web client as UDP
+ * datagrams to the port the service recorded on 127.0.0.1.
+ *
+ * Blocking. Every wait runs on the calling thread, for at most the figure
+ * given with the operation (200 ms, 500 ms, 30000 ms, or the caller's
+ * `timeout`); an answer that comes later is dropped. A state client's call
+ * to a service that is not running lasts the whole time-out (check
+ * IsServerAlive first); the web client fails at once when the service has
+ * recorded no UDP port.
+ * Handing a request to the state service's window takes up to 500 ms more
+ * per service node when its window is slow to take it. While it waits the
+ * thread handles only the client's own hidden window, and messages that
+ * other threads send to its windows; its other posted messages wait until
+ * the call returns. A WM_QUIT posted meanwhile ends the wait with 0 and is
+ * posted again for the thread's own loop.
+ *
+ * Threads. A client belongs to the thread that called its factory: its
+ * hidden window lives there, answers are posted there, and only that
+ * thread's waits can take them. Call every operation and the release on that
+ * thread. A call on another thread is not supported: an awaited operation
+ * there could never see its answer (see CLIENT THREADS below for what the
+ * DLL does instead). Clients of one process do not share state but the
+ * sequence counter; several threads may each own clients of their own.
+ *
+ * Arguments. Names (`name1`, `name2`, `name`) are UTF-8 and travel as
+ * UTF-16 fields of 64 units at most; `text` (the set operations) is copied as
+ * bytes into an 80-byte field, 79 bytes at most. A name or text that does not
+ * fit, and a null pointer where a name, a text, `value`, `count` or `size` is
+ * required, make the operation return 0 without sending anything; nothing is
+ * cut short.
+ *
+ * Size queries. The text queries take a `text` buffer of `*size` bytes (80
+ * at least) and a `data` buffer of 1024 bytes (no size parameter); with a
+ * null `text` they only set `*size` to 80 and return 1, sending nothing.
+ * The account lists take `*count` buffers of `*size` bytes each in both
+ * arrays (260 bytes, up to 100 buffers are ever filled); with a null array
+ * they only set `*count` to 100 and `*size` to 260 and return 1.
+ *
+ * Results. 1: the service answered in time (for set and delete operations an
+ * answer is success, whatever it holds) or, for an operation that is not
+ * awaited, the request went out. 0: refused arguments, a request that could
+ * not be sent, no answer in time, or an answer that does not fit the
+ * caller's buffers. Caller buffers are written only on success, except where
+ * a comment says otherwise. Each failure writes its reason as one line into
+ * the DLL's log (logs\<day>\orvlumenclient.dll_<pid>_imp.log beside the
+ * DLL, at the default level); nothing is thrown across the interface.
+ *
+ * CLIENT THREADS. An awaited operation called on a thread other than the
+ * client's owner returns 0 at once, before it sends anything, and logs
+ * "<tag> Wrong thread,<this thread>,<owner thread>" (Error). The operations
+ * that are not awaited and IsServerAlive work from any thread. A release on
+ * another thread still shuts the client down and frees it; its hidden window
+ * is destroyed when the owner thread next runs its message queue, or ends,
+ * and runs no code of the DLL meanwhile, so the DLL may be unloaded at once.
  */
 #ifndef ORVLUMENCLIENT_H_
 #define ORVLUMENCLIENT_H_
@@ -97,7 +153,8 @@
 #ifdef ORV_CPP_INTERFACE
 
 /* The state client: talks to the state service through the local
- * process-node network. 14 slots. */
+ * process-node network. 14 slots. Made by orvCreateStateClient, given back
+ * with orvReleaseStateClient, both on the thread that uses it. */
 class IOrvStateClient {
  public:
 #if defined(_MSC_VER)
@@ -108,29 +165,77 @@ class IOrvStateClient {
    * the memory. The release functions call it with 1. */
   virtual void ORV_THISCALL DeletingDestructor(unsigned int flags) = 0;
 #endif
+  /* 1: records the login state of the account (name1, name2): sends
+   * command 0x20001023, ReqSetAccountState2 (value1, value2, value3, text);
+   * waits up to 200 ms for RspSetAccountState2. 1 when it came in time. */
   /* 1 */ virtual int ORV_THISCALL SetLoginState2(const char* name1, const char* name2,
                                                   unsigned int value1, unsigned int value2,
                                                   unsigned int value3, const char* text) = 0;
+  /* 2: the short text of the account's login state: sends 0x20001021,
+   * ReqGetAccountState2; waits up to 30000 ms for RspGetAccountState2.
+   * Null `text`: size query (*size = 80, 1, nothing sent); *size below 80:
+   * 0. On 1 `text` holds the answer's text with its zero; *size is left as
+   * given. An answer text without a zero within its 80 bytes: 0. */
   /* 2 */ virtual int ORV_THISCALL GetLoginState2(const char* name1, const char* name2,
                                                   char* text, unsigned int* size) = 0;
+  /* 3: the whole login state: sends 0x20001029, ReqGetAccountState2; waits
+   * up to 30000 ms for RspGetAccountState3. *value is set to 0 first. Null
+   * `text`: size query (*size = 80, 1); *size below 80: 0. On 1 *value holds
+   * the answer's value, `data` (1024 bytes, or null to skip it) its long
+   * text and `text` its short text, each with its zero; a text without a
+   * zero within its field: 0, no buffer written. */
   /* 3 */ virtual int ORV_THISCALL GetLoginState3(const char* name1, const char* name2,
                                                   unsigned int* value, char* data, char* text,
                                                   unsigned int* size) = 0;
+  /* 4: deletes the account's login state: sends 0x20001025,
+   * ReqDelAccountState2 (value); waits up to 200 ms for RspDelAccountState2.
+   * 1 when it came in time. */
   /* 4 */ virtual int ORV_THISCALL DelLoginState2(const char* name1, const char* name2,
                                                   unsigned int value) = 0;
+  /* 5: the accounts the service knows, in two parallel lists: idEntries[i]
+   * and ptEntries[i] describe one account, each a UTF-8 text with its zero.
+   * Null `ptEntries` or `idEntries`: size query (*count = 100, *size = 260,
+   * 1, nothing sent). Otherwise two exchanges, each awaited up to 500 ms:
+   * 0x20001017, ReqGetAccountIdEntries2 (value, passed on unchanged) for
+   * the n ids, then 0x20001019, ReqGetAccountPtEntries2 for their pt
+   * entries. After the first answer: *size below 260, *count below n, a null
+   * buffer among the first n of either array, or n above 100: 0 with *count
+   * and *size unchanged. Then *count = n, *size = 260 and idEntries[0..n-1]
+   * are filled, so a failed second exchange (0) leaves those in place. On 1
+   * ptEntries[0..n-1] are filled too. */
   /* 5 */ virtual int ORV_THISCALL GetAccountList2(unsigned int value, char** ptEntries,
                                                    char** idEntries, unsigned int* count,
                                                    unsigned int* size) = 0;
+  /* 6: joins the network and makes the hidden window; the factory has
+   * called it already. 1/0. */
   /* 6 */ virtual int ORV_THISCALL StartUp() = 0;
+  /* 7: destroys the hidden window and leaves the network (the release does
+   * this too); later requests fail. May be called twice. */
   /* 7 */ virtual int ORV_THISCALL ShutDown() = 0;
+  /* 8: 1 while the state service's host program runs (its named mutex
+   * exists), else 0. Sends nothing and does not block. */
   /* 8 */ virtual int ORV_THISCALL IsServerAlive() = 0;
+  /* 9: tells the service which game runs: sends 0x20001027,
+   * ReqSetGameInfo2 (values and both names required); not awaited: 1 as
+   * soon as it went out. */
   /* 9 */ virtual int ORV_THISCALL SetGameInfo(unsigned int value1, unsigned int value2,
                                                unsigned int value3, unsigned int value4,
                                                const char* name1, const char* name2) = 0;
+  /* 10: the game window's information: sends 0x20001031,
+   * ReqSetGameWindowInfo; only the low byte of `flag` travels. Not awaited:
+   * 1 as soon as it went out. */
   /* 10 */ virtual int ORV_THISCALL SetWindowGameInfo(unsigned int value1, unsigned int value2,
                                                       unsigned int value3, int flag) = 0;
+  /* 11: the game window's handle (its low 32 bits): sends 0x20001033,
+   * ReqUpdateGameWindowHandle; the service sends no answer. 1 as soon as it
+   * went out. */
   /* 11 */ virtual int ORV_THISCALL UpdateWindowGameHandle(unsigned int value) = 0;
+  /* 12: sends 0x20001041, ReqUpdateGameInfo; no answer. 1 as soon as it
+   * went out. */
   /* 12 */ virtual int ORV_THISCALL UpdateGameInfo(unsigned int value1, unsigned int value2) = 0;
+  /* 13: the per-client key of the account: sends 0x20001035,
+   * ReqGetClientVKey; waits up to 30000 ms for RspGetClientVKey. Buffers,
+   * size query and results as GetLoginState3. */
   /* 13 */ virtual int ORV_THISCALL GetClientVKey(const char* name1, const char* name2,
                                                   unsigned int* value, char* data, char* text,
                                                   unsigned int* size) = 0;
@@ -142,7 +247,11 @@ class IOrvStateClient {
 };
 
 /* The web state client: talks to the state service over UDP on 127.0.0.1.
- * 9 slots. */
+ * 9 slots. Made by orvCreateWebStateClient, given back with
+ * orvReleaseWebStateClient, both on the thread that uses it. Before each
+ * request it reads the service's UDP port from the shared registry (waiting
+ * up to 200 ms for its lock); with no port recorded the request is not sent
+ * and the operation returns 0 at once. */
 class IOrvWebStateClient {
  public:
 #if defined(_MSC_VER)
@@ -150,23 +259,42 @@ class IOrvWebStateClient {
 #else
   virtual void ORV_THISCALL DeletingDestructor(unsigned int flags) = 0;
 #endif
+  /* 1: as IOrvStateClient::SetLoginState2 over UDP: 0x20002001,
+   * ReqSetAccountState2; waits up to 200 ms. */
   /* 1 */ virtual int ORV_THISCALL SetLoginState(const char* name1, const char* name2,
                                                  unsigned int value1, unsigned int value2,
                                                  unsigned int value3, const char* text) = 0;
+  /* 2: as IOrvStateClient::DelLoginState2: 0x20002003, ReqDelAccountState2;
+   * waits up to 200 ms. */
   /* 2 */ virtual int ORV_THISCALL DelLoginState(const char* name1, const char* name2,
                                                  unsigned int value) = 0;
+  /* 3: as IOrvStateClient::GetAccountList2 with value 0: 0x20002005, then
+   * 0x20002007, each awaited up to 500 ms. An answer counting more than 100
+   * accounts gives the first 100. A null buffer among the first n of either
+   * array: 0 with *count and *size unchanged, nothing written. */
   /* 3 */ virtual int ORV_THISCALL GetAccountList(char** ptEntries, char** idEntries,
                                                   unsigned int* count, unsigned int* size) = 0;
+  /* 4: the login state of the account `name` (both name fields of the
+   * request hold it): 0x20002009, ReqGetAccountState2; waits up to 200 ms
+   * for RspGetAccountState3. *value is set to 0 first; null `text`: size
+   * query (*size = 80, 1); *size below 80: 0. On 1 *value, `data` (1024
+   * bytes, or null) and `text` hold the answer, each text read up to its
+   * first zero within its field and always zero-terminated. */
   /* 4 */ virtual int ORV_THISCALL GetLoginState(const char* name, unsigned int* value,
                                                  char* data, char* text, unsigned int* size) = 0;
+  /* 5: the per-client key of `name`: 0x20011, ReqGetClientVKey; waits up to
+   * `timeout` ms for RspGetClientVKey (0: the wait ends at the first message
+   * that is not the answer, within about a millisecond). Buffers and results
+   * as GetLoginState. */
   /* 5 */ virtual int ORV_THISCALL GetClientVKey(const char* name, unsigned int* value,
                                                  char* data, char* text, unsigned int* size,
                                                  unsigned int timeout) = 0;
+  /* 6: as IOrvStateClient::IsServerAlive; sends nothing. */
   /* 6 */ virtual int ORV_THISCALL IsServerAlive() = 0;
-  /* 7: not implemented by the service; always 0. */
+  /* 7: not implemented by the service; always 0, sends nothing. */
   virtual int ORV_THISCALL SetGameInfo(unsigned int value1, unsigned int value2, void* pointer1,
                                        void* pointer2) = 0;
-  /* 8: not implemented by the service; always 0. */
+  /* 8: not implemented by the service; always 0, sends nothing. */
   virtual int ORV_THISCALL NotifyTicketExpired(void* pointer1, void* pointer2) = 0;
 #if !defined(_MSC_VER)
  protected:
@@ -175,6 +303,9 @@ class IOrvWebStateClient {
 };
 
 #else /* C view */
+
+/* The same slots as the C++ view above, whose comments describe each
+ * operation; `This` is the client. */
 
 /* GCC applies thiscall to these C function pointers but warns that it is
  * meant for class members. */
@@ -299,8 +430,22 @@ struct IOrvWebStateClient {
 
 #endif /* ORV_CPP_INTERFACE */
 
-/* The exports (ordinals 1 to 4). The factories return null when the client
- * cannot start; the release functions ignore a null pointer. */
+/* The exports (ordinals 1 to 4).
+ *
+ * orvCreateStateClient: makes a state client owned by the calling thread:
+ * joins the group "GROUPQUICK200" of the local network (its shared
+ * registries, each waited for up to 1000 ms), starts the client's receiver
+ * thread (up to 3000 ms to come up) and makes its hidden window on the
+ * calling thread. Works whether or not the service runs. Null when the
+ * client cannot start (the DLL's log says why).
+ * orvCreateWebStateClient: makes a web client owned by the calling thread:
+ * opens the service's port registry (its lock waited for up to 200 ms),
+ * starts the client's socket thread on a free UDP port of 127.0.0.1 and
+ * makes its hidden window. Works whether or not the service runs. Null when
+ * it cannot start.
+ * orvReleaseStateClient, orvReleaseWebStateClient: shut the client down
+ * (window destroyed, the client's thread waited for) and free it; a null
+ * pointer is ignored. Call on the thread that made the client. */
 #ifdef __cplusplus
 extern "C" {
 #endif

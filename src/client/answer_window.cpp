@@ -42,6 +42,9 @@ bool AnswerWindow::Destroy() {
     window_ = nullptr;
   }
   // From here on nothing is posted to the window; what is queued is freed.
+  if (window != nullptr && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
+    return _HandBack(window);
+  }
   MSG message;
   if (window != nullptr) {
     while (PeekMessageW(&message, window, kAnswerMessage, kAnswerMessage, PM_REMOVE)) {
@@ -50,6 +53,17 @@ bool AnswerWindow::Destroy() {
   }
   // A null handle goes to the platform too, which refuses it.
   return DestroyWindow(window) != FALSE;
+}
+
+bool AnswerWindow::_HandBack(HWND window) {
+  // The default procedure lives in the system; the class's own procedure
+  // would leave WM_CLOSE unhandled on some systems.
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DefWindowProcW));
+  // Their messages stay queued as bare values, which the default procedure
+  // ignores. A window whose thread has ended is gone, and its answers are
+  // freed here too.
+  PostedAnswers::DiscardPostedTo(window);
+  return PostMessageW(window, WM_CLOSE, 0, 0) != FALSE;
 }
 
 HWND AnswerWindow::Get() const {

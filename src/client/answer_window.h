@@ -8,6 +8,13 @@
 // the owning thread; a lock keeps a post from landing after the last answers
 // were cleared away, so every object either reaches the queue of a living
 // window or stays with the poster.
+//
+// Only the owning thread can destroy the window. Destroy on another thread
+// (a client released elsewhere) hands the window to the system's default
+// procedure, frees the answers still queued for it and posts it WM_CLOSE, so
+// that the default handling destroys it when the owner next runs its queue,
+// or the system does when the owner ends: no window keeps code of this
+// module as its procedure, so the module may be unloaded right after.
 #pragma once
 
 #include <windows.h>
@@ -31,8 +38,10 @@ class AnswerWindow {
   // Owning thread: makes the window (replacing one made before); null when
   // the platform refuses, with its last error kept.
   HWND Create(const wchar_t* name);
-  // Owning thread: no more posts, queued answers freed, window destroyed.
-  // Returns what DestroyWindow returned (false also for no window).
+  // No more posts, queued answers freed, window destroyed. Returns what
+  // DestroyWindow returned (false also for no window). Any other thread:
+  // the window is handed back and closed as described above; true when the
+  // close request was posted.
   bool Destroy();
   HWND Get() const;
 
@@ -42,6 +51,9 @@ class AnswerWindow {
   bool Post(INMessage* answer);
 
  private:
+  // Another thread than the owner's: see the header comment.
+  static bool _HandBack(HWND window);
+
   mutable std::mutex lock_;
   HWND window_ = nullptr;
 };

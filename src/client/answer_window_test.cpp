@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <thread>
+
 #include "client/posted_answers.h"
 #include "message/command_table.h"
 #include "support/window_probe.h"
@@ -61,6 +63,45 @@ TEST(AnswerWindow, WithoutAWindowNothingIsPostedAndTheAnswerStaysTheCallers) {
   // Not posted to the thread either.
   MSG message;
   EXPECT_FALSE(PeekMessageW(&message, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE));
+}
+
+TEST(AnswerWindow, DestroyOnAnotherThreadFreesTheQueuedAnswersAndTheOwnerClosesTheWindow) {
+  AnswerWindow window;
+  const HWND handle = window.Create(L"LumenClientWnd");
+  ASSERT_NE(handle, nullptr);
+  ASSERT_TRUE(window.Post(new CountedAnswer));
+  ASSERT_TRUE(window.Post(new CountedAnswer));
+  bool destroyed = false;
+  std::thread([&] { destroyed = window.Destroy(); }).join();
+  EXPECT_TRUE(destroyed);
+  // Freed at once, without this thread's queue; nothing more is posted.
+  EXPECT_EQ(g_alive, 0);
+  EXPECT_EQ(PostedAnswers::InFlight(), 0u);
+  CountedAnswer late;
+  EXPECT_FALSE(window.Post(&late));
+  // The window still lives on its owner's thread, no longer with our
+  // procedure: the owner's next run of its queue closes it.
+  EXPECT_TRUE(IsWindow(handle));
+  EXPECT_EQ(GetWindowLongPtrW(handle, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&DefWindowProcW));
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  EXPECT_FALSE(IsWindow(handle));
+  EXPECT_EQ(g_alive, 1);  // only `late`, which stayed ours
+}
+
+TEST(AnswerWindow, DestroyAfterTheOwnerThreadEndedFreesItsAnswers) {
+  AnswerWindow window;
+  HWND handle = nullptr;
+  std::thread([&] {
+    handle = window.Create(L"LumenClientWnd");
+    window.Post(new CountedAnswer);
+  }).join();
+  ASSERT_NE(handle, nullptr);
+  EXPECT_FALSE(IsWindow(handle));  // gone with its thread
+  EXPECT_EQ(g_alive, 1);
+  window.Destroy();
+  EXPECT_EQ(g_alive, 0);
+  EXPECT_EQ(PostedAnswers::InFlight(), 0u);
 }
 
 }  // namespace

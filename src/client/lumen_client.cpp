@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/address_bits.h"
+#include "client/answer_copy.h"
 #include "client/query_sizes.h"
 #include "client/service_mutex.h"
 #include "diag/string_convert.h"
@@ -29,24 +30,9 @@ bool PutName(char16_t (&field)[N], const std::wstring& name) {
   return PutUtf16(field, name);
 }
 
-// A received byte text up to and including its zero into `out` (`out_size`
-// bytes). False when the field holds no zero, or the text does not fit:
-// nothing beyond the field is read and nothing beyond `out` written.
-bool CopyAnswerText(const char* field, size_t field_size, char* out, size_t out_size) {
-  const void* zero = std::memchr(field, 0, field_size);
-  if (zero == nullptr) return false;
-  const size_t length = static_cast<const char*>(zero) - field + 1;
-  if (length > out_size) return false;
-  std::memcpy(out, field, length);
-  return true;
-}
-
-// One received account entry, as UTF-8 with its zero, into a caller's buffer.
-void CopyEntry(const char16_t (&entry)[kUtf16FieldUnits], char* out) {
-  // At most 65 UTF-16 units: at most 195 bytes of UTF-8 and the zero, which
-  // the 260 bytes the list requires always hold.
-  const std::string utf8 = WideToUtf8(GetUtf16AsWide(entry));
-  std::memcpy(out, utf8.c_str(), utf8.size() + 1);
+// One received account entry as UTF-8.
+std::string EntryAsUtf8(const char16_t (&entry)[kUtf16FieldUnits]) {
+  return WideToUtf8(GetUtf16AsWide(entry));
 }
 
 // "<tag> Invalid Data,<a>,<b>", logged under the operation's name.
@@ -144,6 +130,9 @@ void LumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
   const MessageHeaderPeek header = PeekMessageHeader(data, length);
   ORV_LOG(kTraceDebug, "[!LU-LC-ORM!] command: %u, sequence: %u, is response: %s\n",
           header.command, header.sequence, header.is_response ? "true" : "false");
+  // No wait will ever claim it (answers nobody waits for, late or doubled
+  // answers, anything a local process sends): dropped before it is made.
+  if (!header.is_response || !waiter_.IsAwaited(header.command, header.sequence)) return;
   INMessage* message = ClientMessageFactory::CreateMessage(data, length);
   if (message == nullptr) return;
   if (!PostMessageW(message)) {
@@ -159,9 +148,12 @@ bool LumenClient::_SendToService(INMessage* request) {
   return SendMessageTo(request, 0, kServiceModule, kGroupName);
 }
 
-bool LumenClient::_SendAndWait(const char* function, INMessage* request, INMessage* answer,
-                               uint32_t timeout_ms, const char* send_failed_line,
-                               const char* timeout_line) {
+bool LumenClient::_SendAndWait(const char* function, const char* tag, INMessage* request,
+                               INMessage* answer, uint32_t timeout_ms,
+                               const char* send_failed_line, const char* timeout_line) {
+  // Refused before sending: no answer could reach a wait on this thread.
+  if (!waiter_.CheckOwnerThread(function, tag)) return false;
+  const ModuleResponseWaiter::Awaiting awaiting(waiter_, *request);
   if (!_SendToService(request)) {
     ORV_LOG_AS(function, kTraceWarning, "%s", send_failed_line);
     return false;
@@ -205,7 +197,7 @@ int LumenClient::SetLoginState2(const char* name1, const char* name2, unsigned i
   }
   Traits::Response answer;
   // An answer in time is success; its content is not examined.
-  return _SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
+  return _SendAndWait(orv_trace_function, kTag, &request, &answer, Traits::kAnswerTimeoutMs,
                       "[!LU-LC-SLS2!] SendMessage Failed.\n", "[!LU-LC-SLS2!] Wait timeout.\n")
              ? 1
              : 0;
@@ -235,33 +227,16 @@ int LumenClient::GetLoginState2(const char* name1, const char* name2, char* text
     return 0;
   }
   Traits::Response answer;
-  if (!_SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
+  if (!_SendAndWait(orv_trace_function, kTag, &request, &answer, Traits::kAnswerTimeoutMs,
                     "[!LU-LC-GLS2!] SendMessage Failed.\n", "[!LU-LC-GLS2!] Wait timeout.\n")) {
     return 0;
   }
   // `size` stays as the caller gave it.
-  if (!CopyAnswerText(answer.GetPayload().Text, sizeof answer.GetPayload().Text, text, *size)) {
+  if (!CopyAnswerText(answer.GetPayload().Text, sizeof answer.GetPayload().Text, TextRule::kWhole,
+                      text, *size)) {
     ORV_LOG(kTraceWarning, "[!LU-LC-GLS2!] Invalid answer\n");
     return 0;
   }
-  return 1;
-}
-
-template <class Answer>
-int LumenClient::_CopyStateAnswer(const char* function, const char* invalid_line, const Answer& answer,
-                                  unsigned int* value, char* data, char* text,
-                                  unsigned int size) {
-  const AccountStateRecord& record = answer.GetPayload();
-  // Both texts are checked before anything is written.
-  const bool text_ok = std::memchr(record.Text, 0, sizeof record.Text) != nullptr;
-  const bool data_ok = data == nullptr || std::memchr(record.Data, 0, sizeof record.Data);
-  if (!text_ok || !data_ok) {
-    ORV_LOG_AS(function, kTraceWarning, "%s", invalid_line);
-    return 0;
-  }
-  *value = record.Value;
-  if (data != nullptr) CopyAnswerText(record.Data, sizeof record.Data, data, kLongTextBytes);
-  CopyAnswerText(record.Text, sizeof record.Text, text, size);
   return 1;
 }
 
@@ -291,6 +266,8 @@ int LumenClient::_QueryState(const char* function, const StateQueryLines& lines,
   if (!PutNames(function, lines.tag, request.GetPayload(), name1, name2, wide1, wide2)) return 0;
   const std::wstring& first = lines.second_name_first ? wide2 : wide1;
   const std::wstring& second = lines.second_name_first ? wide1 : wide2;
+  if (!waiter_.CheckOwnerThread(function, lines.tag)) return 0;
+  const ModuleResponseWaiter::Awaiting awaiting(waiter_, request);
   if (!_SendToService(&request)) {
     ORV_LOGW(kTraceWarning, lines.send_failed, first.c_str(), second.c_str());
     return 0;
@@ -300,7 +277,12 @@ int LumenClient::_QueryState(const char* function, const StateQueryLines& lines,
     ORV_LOGW(kTraceWarning, lines.timeout, first.c_str(), second.c_str());
     return 0;
   }
-  return _CopyStateAnswer(function, lines.invalid_answer, answer, value, data, text, *size);
+  // Whole texts or nothing: both are checked before anything is written.
+  if (!CopyStateAnswer(answer.GetPayload(), TextRule::kWhole, value, data, text, *size)) {
+    ORV_LOG_AS(function, kTraceWarning, "%s", lines.invalid_answer);
+    return 0;
+  }
+  return 1;
 }
 
 int LumenClient::GetLoginState3(const char* name1, const char* name2, unsigned int* value,
@@ -340,7 +322,7 @@ int LumenClient::DelLoginState2(const char* name1, const char* name2, unsigned i
   // Written before sending, so that a failed send still names the account.
   ORV_LOGW(kTraceInfo, L"[!LU-LC-DLS2!] Name = %s,%s,%u", wide1.c_str(), wide2.c_str(), value);
   Traits::Response answer;
-  return _SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
+  return _SendAndWait(orv_trace_function, kTag, &request, &answer, Traits::kAnswerTimeoutMs,
                       "[!LU-LC-DLS2!] SendMessage Failed.\n", "[!LU-LC-DLS2!] Wait timeout.\n")
              ? 1
              : 0;
@@ -351,8 +333,9 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
   ORV_TRACE_SCOPE("LumenClient::GetAccountEntries2");
   using IdTraits = CommandTraits<kCmdGetAccountIdEntries2>;
   using PtTraits = CommandTraits<kCmdGetAccountPtEntries2>;
+  static constexpr const char* kTag = "[!LU-LC-GAE2!]";
   if (count == nullptr || size == nullptr) {
-    LogInvalidData(orv_trace_function, "[!LU-LC-GAE2!]", count, size);
+    LogInvalidData(orv_trace_function, kTag, count, size);
     return 0;
   }
   if (ptEntries == nullptr || idEntries == nullptr) {
@@ -364,7 +347,7 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
   IdTraits::Request id_request;
   id_request.GetPayload().Value = value;
   IdTraits::Response ids;
-  if (!_SendAndWait(orv_trace_function, &id_request, &ids, IdTraits::kAnswerTimeoutMs,
+  if (!_SendAndWait(orv_trace_function, kTag, &id_request, &ids, IdTraits::kAnswerTimeoutMs,
                     "[!LU-LC-GAE2!] SendMessage Failed.\n", "[!LU-LC-GAE2!] Wait timeout.\n")) {
     return 0;
   }
@@ -381,7 +364,7 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
   }
   for (uint32_t i = 0; i < n; ++i) {
     if (ptEntries[i] == nullptr || idEntries[i] == nullptr) {
-      LogInvalidData(orv_trace_function, "[!LU-LC-GAE2!]", ptEntries[i], idEntries[i]);
+      LogInvalidData(orv_trace_function, kTag, ptEntries[i], idEntries[i]);
       return 0;
     }
   }
@@ -393,15 +376,15 @@ int LumenClient::GetAccountEntries2(unsigned int value, char** ptEntries, char**
   for (uint32_t i = 0; i < n; ++i) {
     std::memcpy(pt_request.GetPayload().Entries[i], ids.GetPayload().Entries[i],
                 sizeof pt_request.GetPayload().Entries[i]);
-    CopyEntry(ids.GetPayload().Entries[i], idEntries[i]);
   }
+  CopyAccountEntries(ids.GetPayload(), n, idEntries, kAccountEntrySize, &EntryAsUtf8);
   PtTraits::Response pts;
-  if (!_SendAndWait(orv_trace_function, &pt_request, &pts, PtTraits::kAnswerTimeoutMs,
+  if (!_SendAndWait(orv_trace_function, kTag, &pt_request, &pts, PtTraits::kAnswerTimeoutMs,
                     "[!LU-LC-GAE2!] SendMessage2 Failed.\n", "[!LU-LC-GAE2!] Wait2 timeout.\n")) {
     return 0;
   }
   // The second answer's own Count is not read.
-  for (uint32_t i = 0; i < n; ++i) CopyEntry(pts.GetPayload().Entries[i], ptEntries[i]);
+  CopyAccountEntries(pts.GetPayload(), n, ptEntries, kAccountEntrySize, &EntryAsUtf8);
   return 1;
 }
 
@@ -420,7 +403,7 @@ int LumenClient::SetGameInfo(unsigned int value1, unsigned int value2, unsigned 
                 Utf8ToWide(name2))) {
     return 0;
   }
-  // Not awaited: an answer, if one comes, is freed by the hidden window.
+  // Not awaited: an answer, if one comes, is dropped on arrival.
   return _SendOnly(orv_trace_function, &request, "[!LU-LC-SGI2!] SendMessage Failed.\n");
 }
 

@@ -60,12 +60,16 @@ class LumenClient : public CProcNode {
   // platform refuses.
   BOOL PostMessageW(INMessage* message);
   // Creating thread: waits for the answer to `request` on the hidden window.
+  // The awaited operations refuse any other thread before they send.
   bool WaitResponse(INMessage* request, INMessage* answer, uint32_t timeout_ms);
 
-  // Receiver thread: one user message addressed to this node.
+  // Receiver thread: one user message addressed to this node. An answer is
+  // posted to the hidden window only while an exchange awaits it.
   void OnReceiveMessage(const uint8_t* data, uint32_t length) override;
 
   HWND Window() const { return window_.Get(); }
+  // The waiter, which knows what is awaited (for tests).
+  ModuleResponseWaiter& Waiter() { return waiter_; }
 
  private:
   // The lines a state query logs: its tag, the tag of its short-buffer line,
@@ -82,8 +86,9 @@ class LumenClient : public CProcNode {
   // Sends to every node of the service's module in the group.
   bool _SendToService(INMessage* request);
   // Sends and waits for the answer; on failure logs the given line under the
-  // operation's name.
-  bool _SendAndWait(const char* function, INMessage* request, INMessage* answer,
+  // operation's name. On a thread other than the window's it sends nothing
+  // and logs the wrong-thread line with the operation's tag.
+  bool _SendAndWait(const char* function, const char* tag, INMessage* request, INMessage* answer,
                     uint32_t timeout_ms, const char* send_failed_line, const char* timeout_line);
   // Sends without waiting; 1, or 0 after logging the given line.
   int _SendOnly(const char* function, INMessage* request, const char* send_failed_line);
@@ -92,10 +97,6 @@ class LumenClient : public CProcNode {
   int _QueryState(const char* function, const StateQueryLines& lines, const char* name1,
                   const char* name2, unsigned int* value, char* data, char* text,
                   unsigned int* size);
-  // The text and long text of a state answer into the caller's buffers.
-  template <class Answer>
-  int _CopyStateAnswer(const char* function, const char* invalid_line, const Answer& answer, unsigned int* value,
-                       char* data, char* text, unsigned int size);
 
   AnswerWindow window_;
   ModuleResponseWaiter waiter_;

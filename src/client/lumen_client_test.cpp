@@ -15,6 +15,7 @@
 #include "diag/string_convert.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
+#include "support/foreign_thread_call.h"
 #include "support/trace_line_matcher.h"
 #include "support/window_probe.h"
 
@@ -156,6 +157,46 @@ TEST_F(LumenClientTest, TextBufferBelow80IsRefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(HasLine(cap, "Error", std::string("LumenClient::") + c.name, c.line));
     EXPECT_EQ(OwnMessages(cap).size(), 1u);  // nothing sent
   }
+}
+
+// A wait reads the calling thread's queue, and the answers go to the
+// creating thread's: elsewhere an awaited operation fails before it sends.
+TEST_F(LumenClientTest, AwaitedOperationsOnAnotherThreadFailAtOnceWithTheirWrongThreadLine) {
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    const char* tag;
+  };
+  unsigned int value = 7, size = 80, count = 100;
+  std::vector<std::vector<char>> storage(2, std::vector<char>(260, 'x'));
+  char* pt[1] = {storage[0].data()};
+  char* id[1] = {storage[1].data()};
+  const Case cases[] = {
+      {"SetLoginState2", [&] { return client_.SetLoginState2("a", "b", 1, 2, 3, "t"); },
+       "[!LU-LC-SLS2!]"},
+      {"GetLoginState2", [&] { return client_.GetLoginState2("a", "b", text_, &size); },
+       "[!LU-LC-GLS2!]"},
+      {"GetLoginState3",
+       [&] { return client_.GetLoginState3("a", "b", &value, data_, text_, &size); },
+       "[!LU-LC-GLS3!]"},
+      {"GetClientVKey",
+       [&] { return client_.GetClientVKey("a", "b", &value, data_, text_, &size); },
+       "[!LU-LC-GCVK!]"},
+      {"DelLoginState2", [&] { return client_.DelLoginState2("a", "b", 1); }, "[!LU-LC-DLS2!]"},
+      {"GetAccountEntries2",
+       [&] { return client_.GetAccountEntries2(0, pt, id, &count, &size); }, "[!LU-LC-GAE2!]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRefusedOnAnotherThread(c.call, std::string("LumenClient::") + c.name, c.tag);
+  }
+  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(count, 100u);
+  EXPECT_EQ(storage[1][0], 'x');
+  // What only sends may be called from any thread.
+  EXPECT_EQ(CallOnAnotherThread([&] { return client_.SetGameInfo(1, 2, 3, 4, "a", "b"); }, 5000)
+                .result,
+            1);
 }
 
 TEST_F(LumenClientTest, NullPointersAreRefusedAndNeverRead) {
@@ -330,12 +371,15 @@ TEST_F(LumenClientTest, TextsLongerThanTheirFieldsAreRefusedNotCut) {
 namespace {
 
 // The receiving side, called as the node's receiver thread calls it.
-TEST_F(UnstartedLumenClientTest, ReceivedAnswersArePostedToTheWindowAndOthersAreNot) {
+TEST_F(UnstartedLumenClientTest, AwaitedAnswersArePostedToTheWindowAndOthersAreNot) {
   CommandTraits<kCmdGetLoginState3>::Request request;
   CommandTraits<kCmdGetLoginState3>::Response answer(request, 0);
   PutByteText(answer.GetPayload().Text, "posted");
   TraceCapture cap(kTraceDebug);
-  client_.OnReceiveMessage(answer.GetData(), answer.GetSize());
+  {
+    const ModuleResponseWaiter::Awaiting awaiting(client_.Waiter(), request);
+    client_.OnReceiveMessage(answer.GetData(), answer.GetSize());
+  }
   EXPECT_TRUE(HasLine(cap, "Debug", "LumenClient::OnReceiveMessage",
                       "[!LU-LC-ORM!] command: " + std::to_string(kCmdGetLoginState3) +
                           ", sequence: " + std::to_string(request.GetSequence()) +
@@ -348,7 +392,9 @@ TEST_F(UnstartedLumenClientTest, ReceivedAnswersArePostedToTheWindowAndOthersAre
   ASSERT_NE(posted, nullptr);
   EXPECT_EQ(posted->GetSequence(), request.GetSequence());
 
-  // A request, nothing, and bytes too short for a header make no answer.
+  // The same answer once its exchange is over (late, doubled or forged), a
+  // request, nothing, and bytes too short for a header: nothing is posted.
+  client_.OnReceiveMessage(answer.GetData(), answer.GetSize());
   client_.OnReceiveMessage(request.GetData(), request.GetSize());
   client_.OnReceiveMessage(nullptr, 0);
   client_.OnReceiveMessage(answer.GetData(), 0);
@@ -362,7 +408,10 @@ TEST(LumenClientReceiving, AnAnswerWithoutAWindowIsDroppedNotPostedToTheThread) 
   CommandTraits<kCmdSetLoginState2>::Request request;
   CommandTraits<kCmdSetLoginState2>::Response answer(request, 0);
   TraceCapture cap;
-  client.OnReceiveMessage(answer.GetData(), answer.GetSize());
+  {
+    const ModuleResponseWaiter::Awaiting awaiting(client.Waiter(), request);
+    client.OnReceiveMessage(answer.GetData(), answer.GetSize());
+  }
   EXPECT_TRUE(HasLine(cap, "Warning", "LumenClient::OnReceiveMessage",
                       "[!LU-LC-ORM!] PostMessage Failed. Error code: 1400\n"));
   MSG message;

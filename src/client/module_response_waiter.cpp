@@ -1,5 +1,8 @@
 #include "client/module_response_waiter.h"
 
+#include <algorithm>
+
+#include "base/timer_message.h"
 #include "client/posted_answers.h"
 #include "diag/tracer.h"
 #include "message/in_message.h"
@@ -12,17 +15,52 @@ ModuleResponseWaiter::~ModuleResponseWaiter() {
   for (INMessage* answer : pending_) delete answer;
 }
 
+ModuleResponseWaiter::Awaiting::Awaiting(ModuleResponseWaiter& waiter, const INMessage& request)
+    : waiter_(waiter), command_(request.GetCommand()), sequence_(request.GetSequence()) {
+  std::lock_guard<std::mutex> guard(waiter_.awaited_lock_);
+  waiter_.awaited_.emplace_back(command_, sequence_);
+}
+
+ModuleResponseWaiter::Awaiting::~Awaiting() {
+  std::lock_guard<std::mutex> guard(waiter_.awaited_lock_);
+  auto& awaited = waiter_.awaited_;
+  const auto it = std::find(awaited.begin(), awaited.end(), std::make_pair(command_, sequence_));
+  if (it != awaited.end()) awaited.erase(it);
+}
+
+bool ModuleResponseWaiter::IsAwaited(uint32_t command, uint32_t sequence) const {
+  std::lock_guard<std::mutex> guard(awaited_lock_);
+  return std::find(awaited_.begin(), awaited_.end(), std::make_pair(command, sequence)) !=
+         awaited_.end();
+}
+
 void ModuleResponseWaiter::InitialMsgWnd(HWND window, UINT message) {
   window_ = window;
   message_ = message;
+  owner_thread_ = window != nullptr ? GetWindowThreadProcessId(window, nullptr) : 0;
+}
+
+bool ModuleResponseWaiter::OnOwnerThread() const {
+  return owner_thread_ == 0 || owner_thread_ == GetCurrentThreadId();
+}
+
+bool ModuleResponseWaiter::CheckOwnerThread(const char* function, const char* tag) const {
+  if (OnOwnerThread()) return true;
+  ORV_LOG_AS(function, kTraceError, "%s Wrong thread,%lu,%lu\n", tag,
+             static_cast<unsigned long>(GetCurrentThreadId()),
+             static_cast<unsigned long>(owner_thread_));
+  return false;
 }
 
 bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
                                         uint32_t timeout_ms) {
   ORV_TRACE_SCOPE("ModuleResponseWaiter::WaitResponse");
-  if (request == nullptr || answer == nullptr) return false;
+  // Elsewhere no answer could ever arrive: the wait would never end.
+  if (request == nullptr || answer == nullptr || !OnOwnerThread()) return false;
   const uint32_t command = request->GetCommand();
   const uint32_t sequence = request->GetSequence();
+  // Also when the caller did not mark it: an inner wait must park our answer.
+  const Awaiting awaiting(*this, *request);
 
   const int32_t count = ++WaitCount;
   ++depth_;
@@ -51,7 +89,12 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
           delete received;
           break;
         }
-        pending_.push_back(received);
+        // Parked for an outer wait of this thread; nothing can claim the rest.
+        if (IsAwaited(received->GetCommand(), received->GetSequence())) {
+          pending_.push_back(received);
+        } else {
+          delete received;
+        }
         // A stream of answers for other requests neither holds the wait past
         // its time-out nor grows the parked list without end.
         if (GetTickCount() - start >= timeout_ms) break;
@@ -62,8 +105,12 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
       if (GetTickCount() - start >= timeout_ms) break;
       continue;
     }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+    // Any process can post a timer message whose lParam DispatchMessage
+    // would call; the waiter's own timer has none.
+    if (!IsTimerWithCallback(message.message, static_cast<uintptr_t>(message.lParam))) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
     if (GetTickCount() - start >= timeout_ms) break;
   }
 

@@ -12,6 +12,7 @@
 #include "client/posted_answers.h"
 #include "message/command_table.h"
 #include "message/record_text.h"
+#include "support/foreign_thread_call.h"
 #include "support/trace_capture.h"
 
 namespace orv {
@@ -62,33 +63,62 @@ TEST_F(WaiterTest, TakesTheMatchingAnswerEvenWithATimeOutOfZero) {
   EXPECT_EQ(answer.GetSequence(), request.GetSequence());
   EXPECT_EQ(answer.GetCommand(), kCmdGetLoginState3);
   EXPECT_EQ(PostedAnswers::InFlight(), 0u);
+  // The line prints both numbers with %d: a sequence number above 2^31 - 1
+  // shows as negative.
   const std::string entry = "WaitResponse " + std::to_string(static_cast<int>(kCmdGetLoginState3)) +
-                            " " + std::to_string(request.GetSequence()) + " count 1\n";
+                            " " + std::to_string(static_cast<int>(request.GetSequence())) +
+                            " count 1\n";
   EXPECT_TRUE(cap.Has(entry));
   EXPECT_TRUE(cap.Has("WaitResponse count 0\n"));
   EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
 }
 
-TEST_F(WaiterTest, AnswersOfOtherRequestsAreParkedAndQueuedAgainAfterTheWait) {
+TEST_F(WaiterTest, AnswersOfOtherAwaitedRequestsAreParkedAndQueuedAgainTheRestFreed) {
   Request earlier, request;
-  // The same command under an earlier number, and a different command under
-  // this request's own number: neither is this request's answer.
-  INMessage* late = AnswerTo(earlier, "late");
   CommandTraits<kCmdGetClientVKey>::Request key_request;
+  // Two exchanges still in progress on this thread, as outer waits are: the
+  // same command under an earlier number, and a different command.
+  const ModuleResponseWaiter::Awaiting outer(waiter_, earlier);
+  const ModuleResponseWaiter::Awaiting other_outer(waiter_, key_request);
+  INMessage* late = AnswerTo(earlier, "late");
   auto* other = new CommandTraits<kCmdGetClientVKey>::Response(key_request, 0);
   Post(late);
+  // An answer whose exchange is over: nothing can ever claim it.
+  Request ended;
+  Post(AnswerTo(ended, "ended"));
   Post(other);
   Answer answer;
   const DWORD start = GetTickCount();
   EXPECT_FALSE(waiter_.WaitResponse(&request, &answer, 100));
   EXPECT_GE(GetTickCount() - start, 90u);
   EXPECT_EQ(GetByteText(answer.GetPayload().Text), "");
-  // Both are back in the queue, in the order they came.
+  // The awaited two are back in the queue, in the order they came; the
+  // third was freed.
+  EXPECT_EQ(PostedAnswers::InFlight(), 2u);
   const std::vector<INMessage*> queued = TakeQueuedAnswers(window_.Get());
   ASSERT_EQ(queued.size(), 2u);
   EXPECT_EQ(queued[0], late);
   EXPECT_EQ(queued[1], other);
   for (INMessage* m : queued) delete m;
+}
+
+TEST_F(WaiterTest, AnExchangeCountsAsAwaitedFromBeforeItsSendUntilItsEnd) {
+  Request request;
+  EXPECT_FALSE(waiter_.IsAwaited(request.GetCommand(), request.GetSequence()));
+  {
+    const ModuleResponseWaiter::Awaiting awaiting(waiter_, request);
+    EXPECT_TRUE(waiter_.IsAwaited(request.GetCommand(), request.GetSequence()));
+    // Command and number both count.
+    EXPECT_FALSE(waiter_.IsAwaited(kCmdGetClientVKey, request.GetSequence()));
+    EXPECT_FALSE(waiter_.IsAwaited(request.GetCommand(), request.GetSequence() + 1));
+    // An answer that came before the wait began is still taken.
+    Post(AnswerTo(request, "early"));
+    Answer answer;
+    EXPECT_TRUE(waiter_.WaitResponse(&request, &answer, 1000));
+    EXPECT_EQ(GetByteText(answer.GetPayload().Text), "early");
+    EXPECT_TRUE(waiter_.IsAwaited(request.GetCommand(), request.GetSequence()));
+  }
+  EXPECT_FALSE(waiter_.IsAwaited(request.GetCommand(), request.GetSequence()));
 }
 
 TEST_F(WaiterTest, ForeignMessageValuesAreNeverTakenForAnswers) {
@@ -101,6 +131,34 @@ TEST_F(WaiterTest, ForeignMessageValuesAreNeverTakenForAnswers) {
   Answer answer;
   EXPECT_TRUE(waiter_.WaitResponse(&request, &answer, 1000));
   EXPECT_EQ(GetByteText(answer.GetPayload().Text), "real");
+}
+
+int g_timer_procedure_calls = 0;
+
+// What a forged timer message names as its procedure: counts its calls.
+VOID CALLBACK CountingTimerProcedure(HWND, UINT, UINT_PTR, DWORD) { ++g_timer_procedure_calls; }
+
+TEST_F(WaiterTest, TimerMessagesThatNameAProcedureAreNeverDispatched) {
+  // Any process can post these to the window; dispatching one would call the
+  // address in lParam. WM_SYSTIMER (0x0118) is the system's own timer message.
+  const LPARAM procedure = reinterpret_cast<LPARAM>(&CountingTimerProcedure);
+  g_timer_procedure_calls = 0;
+  ASSERT_TRUE(PostMessageW(window_.Get(), WM_TIMER, 1, procedure));
+  ASSERT_TRUE(PostMessageW(window_.Get(), 0x0118, 2, procedure));
+  Request request;
+  Answer answer;
+  // They come before the answer, and once more while the wait runs out.
+  Post(AnswerTo(request, "after the timers"));
+  EXPECT_TRUE(waiter_.WaitResponse(&request, &answer, 1000));
+  EXPECT_EQ(GetByteText(answer.GetPayload().Text), "after the timers");
+  ASSERT_TRUE(PostMessageW(window_.Get(), WM_TIMER, 1, procedure));
+  ASSERT_TRUE(PostMessageW(window_.Get(), 0x0118, 2, procedure));
+  Request unanswered;
+  const DWORD start = GetTickCount();
+  EXPECT_FALSE(waiter_.WaitResponse(&unanswered, &answer, 50));
+  // The waiter's own ticks (no procedure) still end the wait in time.
+  EXPECT_LT(GetTickCount() - start, 2000u);
+  EXPECT_EQ(g_timer_procedure_calls, 0);
 }
 
 // Runs on the waiting thread while the outer wait blocks: another thread
@@ -225,6 +283,20 @@ TEST_F(WaiterTest, ATimerStopsWithItsOwnLastWaitWhileAnotherThreadStillWaits) {
   EXPECT_FALSE(PeekMessageW(&message, window_.Get(), WM_TIMER, WM_TIMER, PM_REMOVE));
   other.join();
   CloseHandle(started);
+  EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
+}
+
+TEST_F(WaiterTest, AWaitOnAnotherThreadThanTheWindowsEndsAtOnce) {
+  // There no answer could ever arrive: its queue is not the window's.
+  Request request;
+  Answer answer;
+  const ForeignThreadCall call =
+      CallOnAnotherThread([&] { return waiter_.WaitResponse(&request, &answer, 3000) ? 1 : 0; },
+                          5000);
+  ASSERT_TRUE(call.returned);
+  EXPECT_EQ(call.result, 0);
+  EXPECT_LT(call.elapsed_ms, 1000u);
+  EXPECT_TRUE(waiter_.OnOwnerThread());
   EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
 }
 

@@ -1,7 +1,8 @@
 #include "client/posted_answers.h"
 
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "message/in_message.h"
 
@@ -14,9 +15,10 @@ std::mutex& Lock() {
   return lock;
 }
 
-std::unordered_set<INMessage*>& InFlightSet() {
-  static std::unordered_set<INMessage*> set;
-  return set;
+// Each object in flight, with the window it was posted to.
+std::unordered_map<INMessage*, HWND>& InFlightMap() {
+  static std::unordered_map<INMessage*, HWND> map;
+  return map;
 }
 
 }  // namespace
@@ -25,14 +27,14 @@ bool PostedAnswers::Post(HWND window, UINT message, INMessage* answer) {
   if (answer == nullptr) return false;
   {
     std::lock_guard<std::mutex> guard(Lock());
-    InFlightSet().insert(answer);
+    InFlightMap()[answer] = window;
   }
   // Registered before posting: the window's thread may take it at once.
   if (PostMessageW(window, message, reinterpret_cast<WPARAM>(answer), 0)) return true;
   const DWORD error = GetLastError();
   {
     std::lock_guard<std::mutex> guard(Lock());
-    InFlightSet().erase(answer);
+    InFlightMap().erase(answer);
   }
   SetLastError(error);
   return false;
@@ -41,12 +43,29 @@ bool PostedAnswers::Post(HWND window, UINT message, INMessage* answer) {
 INMessage* PostedAnswers::Take(WPARAM wparam) {
   INMessage* const answer = reinterpret_cast<INMessage*>(wparam);
   std::lock_guard<std::mutex> guard(Lock());
-  return InFlightSet().erase(answer) == 1 ? answer : nullptr;
+  return InFlightMap().erase(answer) == 1 ? answer : nullptr;
+}
+
+size_t PostedAnswers::DiscardPostedTo(HWND window) {
+  std::vector<INMessage*> discarded;
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    for (auto it = InFlightMap().begin(); it != InFlightMap().end();) {
+      if (it->second == window) {
+        discarded.push_back(it->first);
+        it = InFlightMap().erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (INMessage* answer : discarded) delete answer;
+  return discarded.size();
 }
 
 size_t PostedAnswers::InFlight() {
   std::lock_guard<std::mutex> guard(Lock());
-  return InFlightSet().size();
+  return InFlightMap().size();
 }
 
 }  // namespace orv

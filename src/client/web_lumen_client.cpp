@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/address_bits.h"
+#include "client/answer_copy.h"
 #include "client/query_sizes.h"
 #include "client/service_mutex.h"
 #include "diag/string_convert.h"
@@ -23,12 +24,12 @@ const char kGroupName[] = "GROUPQUICK200";
 constexpr uint32_t kNodeValue = 0x20001;
 const wchar_t kWindowName[] = L"LumenWebClientWnd";
 
-// Copies a received text field (read up to its first zero, never beyond it)
-// into a caller's buffer of `capacity` bytes, zero-terminated.
-void CopyText(const std::string& field, char* out, size_t capacity) {
-  const size_t length = std::min(field.size(), capacity - 1);
-  std::memcpy(out, field.data(), length);
-  out[length] = '\0';
+// One received account entry as UTF-8, logged as it is handed on.
+std::string LoggedEntryAsUtf8(const char16_t (&entry)[kUtf16FieldUnits]) {
+  ORV_TRACE_NAME("CWebLumenClient::GetAccountEntries");
+  std::string utf8 = WideToUtf8(GetUtf16AsWide(entry));
+  ORV_LOG(kTraceDebug, "%s", utf8.c_str());
+  return utf8;
 }
 
 // The name in both UTF-16 fields of a query; false when it does not fit.
@@ -92,6 +93,9 @@ void CWebLumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
   const MessageHeaderPeek header = PeekMessageHeader(data, length);
   ORV_LOG(kTraceDebug, "[!LU-LWC-ORM!] command: %u, sequence: %u, is response: %s\n",
           header.command, header.sequence, header.is_response ? "true" : "false");
+  // No wait will ever claim it (late or doubled answers, anything a local
+  // process sends to the listen port): dropped before it is made.
+  if (!header.is_response || !waiter_.IsAwaited(header.command, header.sequence)) return;
   std::unique_ptr<INMessage> message(ClientMessageFactory::CreateMessage(data, length));
   if (!message) return;
   if (!PostMessageW(message.get())) {
@@ -105,13 +109,16 @@ void CWebLumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
 
 bool CWebLumenClient::_Exchange(INMessage* request, INMessage* answer, uint32_t timeout_ms,
                                 bool* send_failed) {
+  const ModuleResponseWaiter::Awaiting awaiting(waiter_, *request);
   *send_failed = !SendMessageTo(request);
   return !*send_failed && waiter_.WaitResponse(request, answer, timeout_ms);
 }
 
-bool CWebLumenClient::_SendAndWait(const char* function, INMessage* request, INMessage* answer,
-                                   uint32_t timeout_ms, const char* send_failed_line,
-                                   const char* timeout_line) {
+bool CWebLumenClient::_SendAndWait(const char* function, const char* tag, INMessage* request,
+                                   INMessage* answer, uint32_t timeout_ms,
+                                   const char* send_failed_line, const char* timeout_line) {
+  // Refused before sending: no answer could reach a wait on this thread.
+  if (!waiter_.CheckOwnerThread(function, tag)) return false;
   bool send_failed = false;
   if (_Exchange(request, answer, timeout_ms, &send_failed)) return true;
   ORV_LOG_AS(function, kTraceWarning, "%s", send_failed ? send_failed_line : timeout_line);
@@ -143,8 +150,9 @@ int CWebLumenClient::SetLoginState(const char* name1, const char* name2, unsigne
     return 0;
   }
   typename Traits::Response answer;
-  if (!_SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
-                    "[!LU-LWC-SLS!] SendMessage Failed.\n", "[!LU-LWC-SLS!] Wait timeout.\n")) {
+  if (!_SendAndWait(orv_trace_function, "[!LU-LWC-SLS!]", &request, &answer,
+                    Traits::kAnswerTimeoutMs, "[!LU-LWC-SLS!] SendMessage Failed.\n",
+                    "[!LU-LWC-SLS!] Wait timeout.\n")) {
     return 0;
   }
   // An answer in time is success; its content is not examined.
@@ -164,8 +172,9 @@ int CWebLumenClient::DelLoginState(const char* name1, const char* name2, unsigne
     return 0;
   }
   typename Traits::Response answer;
-  if (!_SendAndWait(orv_trace_function, &request, &answer, Traits::kAnswerTimeoutMs,
-                    "[!LU-LWC-DLS!] SendMessage Failed.\n", "[!LU-LWC-DLS!] Wait timeout.\n")) {
+  if (!_SendAndWait(orv_trace_function, "[!LU-LWC-DLS!]", &request, &answer,
+                    Traits::kAnswerTimeoutMs, "[!LU-LWC-DLS!] SendMessage Failed.\n",
+                    "[!LU-LWC-DLS!] Wait timeout.\n")) {
     return 0;
   }
   return 1;
@@ -189,8 +198,9 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
   typename IdTraits::Request id_request;
   id_request.GetPayload().Value = 0;
   typename IdTraits::Response id_answer;
-  if (!_SendAndWait(orv_trace_function, &id_request, &id_answer, IdTraits::kAnswerTimeoutMs,
-                    "[!LU-LWC-GAE!] SendMessage Failed.\n", "[!LU-LWC-GAE!] Wait timeout.\n")) {
+  if (!_SendAndWait(orv_trace_function, "[!LU-LWC-GAE!]", &id_request, &id_answer,
+                    IdTraits::kAnswerTimeoutMs, "[!LU-LWC-GAE!] SendMessage Failed.\n",
+                    "[!LU-LWC-GAE!] Wait timeout.\n")) {
     return 0;
   }
   const RspGetAccountIdEntries2& ids = id_answer.GetPayload();
@@ -199,6 +209,15 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
   if (*size < kAccountEntrySize || *count < n) {
     ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] Buffer is too small.\n");
     return 0;
+  }
+  // Every entry the answer fills needs a buffer of the caller's, as the state
+  // client checks too; a null one would be written through.
+  for (uint32_t i = 0; i < n; ++i) {
+    if (ptEntries[i] == nullptr || idEntries[i] == nullptr) {
+      ORV_LOG(kTraceWarning, "[!LU-LWC-GAE!] Invalid Data,%08x,%08x", AddressBits(ptEntries[i]),
+              AddressBits(idEntries[i]));
+      return 0;
+    }
   }
   *count = n;
   *size = kAccountEntrySize;
@@ -209,22 +228,16 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
   wanted.Count = n;
   for (uint32_t i = 0; i < n; ++i) {
     std::memcpy(wanted.Entries[i], ids.Entries[i], sizeof wanted.Entries[i]);
-    const std::string entry = WideToUtf8(GetUtf16AsWide(ids.Entries[i]));
-    ORV_LOG(kTraceDebug, "%s", entry.c_str());
-    CopyText(entry, idEntries[i], kAccountEntrySize);
   }
+  CopyAccountEntries(ids, n, idEntries, kAccountEntrySize, &LoggedEntryAsUtf8);
   typename PtTraits::Response pt_answer;
-  if (!_SendAndWait(orv_trace_function, &pt_request, &pt_answer, PtTraits::kAnswerTimeoutMs,
-                    "[!LU-LWC-GAE!] SendMessage2 Failed.\n", "[!LU-LWC-GAE!] Wait2 timeout.\n")) {
+  if (!_SendAndWait(orv_trace_function, "[!LU-LWC-GAE!]", &pt_request, &pt_answer,
+                    PtTraits::kAnswerTimeoutMs, "[!LU-LWC-GAE!] SendMessage2 Failed.\n",
+                    "[!LU-LWC-GAE!] Wait2 timeout.\n")) {
     return 0;
   }
   // The second answer's own count is not read: it answers the n ids sent.
-  const RspGetAccountPtEntries2& pts = pt_answer.GetPayload();
-  for (uint32_t i = 0; i < n; ++i) {
-    const std::string entry = WideToUtf8(GetUtf16AsWide(pts.Entries[i]));
-    ORV_LOG(kTraceDebug, "%s", entry.c_str());
-    CopyText(entry, ptEntries[i], kAccountEntrySize);
-  }
+  CopyAccountEntries(pt_answer.GetPayload(), n, ptEntries, kAccountEntrySize, &LoggedEntryAsUtf8);
   return 1;
 }
 
@@ -259,6 +272,7 @@ int CWebLumenClient::_GetState(const char* function, const char* name, unsigned 
             AddressBits(name));
     return 0;
   }
+  if (!waiter_.CheckOwnerThread(function, key ? "[!LU-LWC-GCVK!]" : "[!LU-LWC-GLS!]")) return 0;
   typename Traits::Response answer;
   bool send_failed = false;
   if (!_Exchange(&request, &answer, timeout_ms, &send_failed)) {
@@ -275,10 +289,8 @@ int CWebLumenClient::_GetState(const char* function, const char* name, unsigned 
     }
     return 0;
   }
-  const AccountStateRecord& state = answer.GetPayload();
-  *value = state.Value;
-  if (data != nullptr) CopyText(GetByteText(state.Data), data, kLongTextBytes);
-  CopyText(GetByteText(state.Text), text, kShortTextBytes);
+  // Texts cut to fit; the text buffer holds at least 80 bytes, as checked.
+  CopyStateAnswer(answer.GetPayload(), TextRule::kCut, value, data, text, kShortTextBytes);
   return 1;
 }
 

@@ -55,18 +55,22 @@ class CWebLumenClient : public CClientProcNode {
   // there is no window) the object stays the caller's.
   BOOL PostMessageW(INMessage* message);
 
-  // Service thread: one message from the service.
+  // Service thread: one message from the service. An answer is posted to
+  // the hidden window only while an exchange awaits it.
   void OnReceiveMessage(const uint8_t* data, uint32_t length) override;
 
   HWND Window() const { return window_.Get(); }
+  // The waiter, which knows what is awaited (for tests).
+  ModuleResponseWaiter& Waiter() { return waiter_; }
 
  private:
   // Sends `request` and waits for the answer with its command and sequence
   // number; false when not sent (send_failed set) or no answer came in time.
   bool _Exchange(INMessage* request, INMessage* answer, uint32_t timeout_ms, bool* send_failed);
   // _Exchange that logs, under the operation's name, the line for the step
-  // that failed.
-  bool _SendAndWait(const char* function, INMessage* request, INMessage* answer,
+  // that failed. On a thread other than the window's it sends nothing and
+  // logs the wrong-thread line with the operation's tag.
+  bool _SendAndWait(const char* function, const char* tag, INMessage* request, INMessage* answer,
                     uint32_t timeout_ms, const char* send_failed_line, const char* timeout_line);
   // GetLoginState and GetClientVKey, which differ in command, lines and wait.
   template <uint32_t command>

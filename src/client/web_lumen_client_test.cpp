@@ -19,6 +19,10 @@
 #include "client/service_mutex.h"
 #include "csnet/client_proc_node_proxy_impl.h"
 #include "message/command_table.h"
+#include "message/message_req.h"
+#include "support/answer_forger_helper_process.h"
+#include "support/flood_measure.h"
+#include "support/foreign_thread_call.h"
 #include "support/state_service_process.h"
 #include "support/trace_line_matcher.h"
 #include "support/web_service_helper_process.h"
@@ -191,6 +195,46 @@ TEST_F(WebLumenClientTest, ArgumentChecksRefuseWithTheirLines) {
   EXPECT_EQ(client_.GetLoginState(long_name.c_str(), &value, data_, text_, &size), 0);
   EXPECT_EQ(client_.GetClientVKey(long_name.c_str(), &value, data_, text_, &size, 10), 0);
   EXPECT_EQ(OwnMessages(cap).size(), 5u);
+}
+
+// A wait reads the calling thread's queue, and the answers go to the
+// creating thread's: elsewhere an awaited operation fails before it sends.
+TEST_F(WebLumenClientTest, AwaitedOperationsOnAnotherThreadFailAtOnceWithTheirWrongThreadLine) {
+  ServiceJournal journal;
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option()}));
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    const char* tag;
+  };
+  unsigned int value = 7, size = 80, count = 100;
+  EntryBuffers buffers(1);
+  const Case cases[] = {
+      {"SetLoginState", [&] { return client_.SetLoginState("a", "b", 1, 2, 3, "t"); },
+       "[!LU-LWC-SLS!]"},
+      {"DelLoginState", [&] { return client_.DelLoginState("a", "b", 1); }, "[!LU-LWC-DLS!]"},
+      {"GetAccountEntries",
+       [&] {
+         return client_.GetAccountEntries(buffers.pt_pointers.data(), buffers.id_pointers.data(),
+                                          &count, &size);
+       },
+       "[!LU-LWC-GAE!]"},
+      {"GetLoginState", [&] { return client_.GetLoginState("who", &value, data_, text_, &size); },
+       "[!LU-LWC-GLS!]"},
+      {"GetClientVKey",
+       [&] { return client_.GetClientVKey("who", &value, data_, text_, &size, 30000); },
+       "[!LU-LWC-GCVK!]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRefusedOnAnotherThread(c.call, std::string("CWebLumenClient::") + c.name, c.tag);
+  }
+  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(count, 100u);
+  // Nothing reached the service; on its own thread the client still works.
+  EXPECT_TRUE(journal.Lines().empty());
+  EXPECT_EQ(client_.SetLoginState("a", "b", 1, 2, 3, "t"), 1);
 }
 
 TEST_F(WebLumenClientTest, WithoutAServicePortEveryRequestFailsWithItsSendLine) {
@@ -372,6 +416,28 @@ TEST_F(WebLumenClientTest, AccountListBuffersTooFewOrTooSmall) {
   EXPECT_TRUE(LinesOf(journal, "20002007").empty());
 }
 
+TEST_F(WebLumenClientTest, AccountListWithANullEntryBufferIsRefusedBeforeAnythingIsWritten) {
+  ServiceJournal journal;
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option(), "accounts=3"}));
+  for (const bool pt_missing : {true, false}) {
+    SCOPED_TRACE(pt_missing ? "pt entry" : "id entry");
+    EntryBuffers buffers(3);
+    (pt_missing ? buffers.pt_pointers : buffers.id_pointers)[2] = nullptr;
+    unsigned int count = 100, size = 260;
+    TraceCapture cap;
+    EXPECT_EQ(client_.GetAccountEntries(buffers.pt_pointers.data(), buffers.id_pointers.data(),
+                                        &count, &size),
+              0);
+    EXPECT_TRUE(pt_missing
+                    ? HasWithAnyAddress(cap, "[!LU-LWC-GAE!] Invalid Data,00000000,", "\n")
+                    : HasWithAnyAddress(cap, "[!LU-LWC-GAE!] Invalid Data,", ",00000000\n"));
+    EXPECT_EQ(count, 100u);
+    EXPECT_EQ(buffers.ids[0], std::string(260, 'x'));
+  }
+  EXPECT_TRUE(LinesOf(journal, "20002007").empty());
+}
+
 TEST_F(WebLumenClientTest, TheSecondListExchangeTimesOutWithTheIdsAlreadyCopied) {
   StateServiceProcess service({L"--no-answer", L"0x20002007"});
   ASSERT_TRUE(service.WaitReady());
@@ -393,7 +459,7 @@ TEST_F(WebLumenClientTest, TheSecondListExchangeTimesOutWithTheIdsAlreadyCopied)
 }
 
 // Each awaited command against a service that never answers: its own line,
-// after at least its time-out.
+// after its time-out and not much later.
 TEST_F(WebLumenClientTest, AnUnansweredCommandTimesOutAfterItsTimeOut) {
   StateServiceProcess service({L"--no-answer", L"0x20002001", L"--no-answer", L"0x20002003",
                                L"--no-answer", L"0x20002005", L"--no-answer", L"0x20002009",
@@ -427,13 +493,21 @@ TEST_F(WebLumenClientTest, AnUnansweredCommandTimesOutAfterItsTimeOut) {
       {"GetClientVKey", 0,
        [&] { return client_.GetClientVKey("who", &value, data_, text_, &size, 0); },
        "[!LU-LWC-GCVK!] Wait timeout,who,who\n"},
+      {"GetClientVKey", 30000,
+       [&] { return client_.GetClientVKey("who", &value, data_, text_, &size, 30000); },
+       "[!LU-LWC-GCVK!] Wait timeout,who,who\n"},
   };
+  // What a wait may take beyond its time-out: the send and the timer's tick,
+  // on a loaded machine; less than the next longer time-out of the client.
+  constexpr DWORD kLateMs = 250;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line + std::to_string(c.timeout));
     TraceCapture cap;
     const DWORD start = GetTickCount();
     EXPECT_EQ(c.call(), 0);
-    EXPECT_GE(GetTickCount() - start, c.timeout);
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_GE(elapsed, c.timeout);
+    EXPECT_LT(elapsed, c.timeout + kLateMs);
     EXPECT_TRUE(HasLine(cap, "Warning", std::string("CWebLumenClient::") + c.name, c.line));
   }
   EXPECT_EQ(value, 0u);
@@ -465,6 +539,49 @@ TEST_F(WebLumenClientTest, AnswersWithAnotherSequenceNumberSatisfyNoWait) {
     EXPECT_EQ(value, 0u);
   }
   EXPECT_EQ(journal.Lines().size(), 4u);
+}
+
+// This thread runs no message loop of its own: only the waits read its queue.
+// Answers that no wait will claim must not pile up there.
+TEST_F(WebLumenClientTest, AHundredThousandUnclaimedAnswersLeaveMemoryAndCallTimesFlat) {
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup));
+  ExpectMemoryAndCallTimesFlatAcross(
+      [&] {
+        // GetLoginState answers (1136 bytes each) under numbers nobody
+        // awaits, from another process, as datagrams to the listen port.
+        AnswerForgerHelperProcess forger;
+        ASSERT_TRUE(forger.Start("web", client_.ListenPort(), kCmdWebGetLoginState, 0x40000000u,
+                                 100000, 1));
+        EXPECT_EQ(forger.Finish(), 100000);
+        Sleep(200);  // the last datagrams are still being read
+      },
+      [&] { return client_.SetLoginState("a", "b", 1, 2, 3, "t"); });
+}
+
+// A local process sends answers under small numbers, where a counter that
+// starts at 1 would be, to the listen port while the client asks every 5 ms:
+// every result is what the service holds.
+TEST_F(WebLumenClientTest, ForgedAnswersUnderSmallNumbersAreNeverTakenForTheServices) {
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup));
+  ASSERT_EQ(client_.SetLoginState("ann", "b", 7, 8, 9, "true text"), 1);
+  // Over the numbers from 1 to 1000 again and again (one forger: datagrams
+  // come fast enough to crowd out the true answers already).
+  AnswerForgerHelperProcess forger;
+  ASSERT_TRUE(forger.Start("web", client_.ListenPort(), kCmdWebGetLoginState, 1, 1000, 0));
+  const PollCounts counts = PollEvery5Ms(2000, [&](bool* right) {
+    unsigned int value = 0, size = 80;
+    const int result = client_.GetLoginState("ann", &value, data_, text_, &size);
+    *right = value == 7 && std::string(text_) == "true text";
+    return result;
+  });
+  EXPECT_GT(forger.Finish(), 1000);  // a round at least
+  EXPECT_EQ(counts.wrong, 0) << counts.calls;
+  // The flood shares the listen port with the true answers, and a datagram
+  // the port cannot take in time is lost: many calls time out, having taken
+  // no forged answer either.
+  EXPECT_GE(counts.calls, 10) << counts.failed << " of " << counts.calls << " failed";
 }
 
 TEST(WebLumenClientService, AClientThatStartsFirstReachesTheServiceAndFollowsItsRestart) {
@@ -527,23 +644,39 @@ TEST(WebStateClientInterface, EverySlotReachesTheServiceInAnotherProcess) {
   EXPECT_EQ(client->IsServerAlive(), 0);
 }
 
-TEST(WebLumenClientReceive, AnswersWithoutAWindowOrOfUnknownCommandsAreDropped) {
+TEST(WebLumenClientReceive, AnswersWithoutAWindowUnawaitedOrOfUnknownCommandsAreDropped) {
   TestWebClient client;
   ASSERT_EQ(client.StartUp(), 1);
   CommandTraits<kCmdWebGetLoginState>::Request request;
   CommandTraits<kCmdWebGetLoginState>::Response answer(request, 0);
   const uint8_t* bytes = answer.GetData();
   {
-    // Unknown command: the factory makes nothing, nothing is posted.
+    // Unknown command, even when awaited: the factory makes nothing, nothing
+    // is posted.
     std::vector<uint8_t> unknown(bytes, bytes + answer.GetSize());
     unknown[INMessage::kCommandOffset] = 0x77;
+    uint32_t unknown_command = 0;
+    std::memcpy(&unknown_command, &unknown[INMessage::kCommandOffset], 4);
+    MessageReq unknown_request(unknown_command);
+    const uint32_t sequence = unknown_request.GetSequence();
+    std::memcpy(&unknown[INMessage::kSequenceOffset], &sequence, 4);
+    const ModuleResponseWaiter::Awaiting awaiting(client.Waiter(), unknown_request);
     TraceCapture cap(kTraceWarning);
     client.OnReceiveMessage(unknown.data(), static_cast<uint32_t>(unknown.size()));
     MSG message;
     EXPECT_FALSE(PeekMessageW(&message, client.Window(), 5001, 5001, PM_NOREMOVE));
   }
+  {
+    // Nobody awaits it: dropped without a post.
+    TraceCapture cap(kTraceWarning);
+    client.OnReceiveMessage(bytes, answer.GetSize());
+    MSG message;
+    EXPECT_FALSE(PeekMessageW(&message, client.Window(), 5001, 5001, PM_NOREMOVE));
+    EXPECT_TRUE(OwnMessages(cap).empty());
+  }
   client.ShutDown();
   TraceCapture cap(kTraceWarning);
+  const ModuleResponseWaiter::Awaiting awaiting(client.Waiter(), request);
   client.OnReceiveMessage(bytes, answer.GetSize());
   EXPECT_TRUE(HasLine(cap, "Warning", "CWebLumenClient::OnReceiveMessage",
                       "[!LU-LWC-ORM!] PostMessage Failed. Error code: 1400\n"));

@@ -1,10 +1,9 @@
 #include "csnet/client_server_responser.h"
 
 #include "base/address_bits.h"
-#include "channel/data_transmition_event.h"
-#include "channel/pp_net_event.h"
 #include "csnet/receiver_proc_node.h"
 #include "diag/tracer.h"
+#include "ppnet/record_route.h"
 #include "ppnet/user_data_record.h"
 
 namespace orv {
@@ -57,15 +56,7 @@ int CClientServerResponser::Stop() {
 
 int CClientServerResponser::OnReciveData(const uint8_t* data, uint32_t length, uint32_t port) {
   ORV_TRACE_SCOPE("CClientServerResponser::OnReciveData");
-  uint32_t id = 0;
-  if (data == nullptr || !PPNetEvent::ReadRecordId(data, length, &id)) {
-    ORV_LOG(kTraceError, "[!PP-CSR-ORD!] Invalid Data,%08x,%u", AddressBits(data), length);
-    return 0;
-  }
-  if (id != DataTransmitionEvent::kRecordId) {
-    ORV_LOG(kTraceError, "[!PP-CSR-ORD!] Unknown ID = %u\n", id);
-    return 0;
-  }
+  if (!RouteClientServerRecord(data, length)) return 0;
   _OnUserReceive(data, length);
   return 1;
 }

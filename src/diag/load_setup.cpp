@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/module_path.h"
+#include "diag/process_env.h"
 #include "diag/tracer.h"
 
 namespace orv {
@@ -40,6 +41,11 @@ void RunLoadTimeSetup(void* module) {
   Tracer::PrepareMarkPath();
   // Without log files the module still works; the result does not matter.
   Tracer::Init(level);
+}
+
+void RunUnloadTeardown() {
+  CProcessEnv::Destroy();
+  Tracer::Init(kTraceOff);
 }
 
 }  // namespace orv

@@ -10,4 +10,10 @@ namespace orv {
 // logging), then starts the tracer for that module.
 void RunLoadTimeSetup(void* module);
 
+// What a module does when it is unloaded while the process goes on
+// (FreeLibrary; not at process exit): the process environment ends, its
+// closing banner written, and the log files are closed, so that nothing of
+// the module stays open and a later load appends to them.
+void RunUnloadTeardown();
+
 }  // namespace orv

@@ -46,9 +46,11 @@ class CriticalSectionLock {
 };
 
 // Runs on the thread that runs the C runtime's exit handlers.
-void DestroyInstance() { delete g_instance.exchange(nullptr); }
+void DestroyInstance() { CProcessEnv::Destroy(); }
 
 }  // namespace
+
+void CProcessEnv::Destroy() { delete g_instance.exchange(nullptr); }
 
 CProcessEnv* CProcessEnv::Instance() {
   CProcessEnv* env = g_instance.load(std::memory_order_acquire);

@@ -1,8 +1,8 @@
 // The process environment: Windows Sockets started for the process, a handle
 // to every desktop of its window station, and the banner lines that mark in
 // every log where a process started, which program it was and when it ended.
-// One per process, created on first use, destroyed by the C runtime's exit
-// handlers (process exit, or unloading of the module that created it).
+// One per process, created on first use, destroyed by the module's unload
+// (Destroy) or else by the C runtime's exit handlers at process exit.
 // Windows only.
 #pragma once
 
@@ -20,6 +20,10 @@ class CProcessEnv {
   // Creates the environment on the first call (any thread); callers usually
   // want only that side effect.
   static CProcessEnv* Instance();
+  // Ends the environment now, closing banner first; the exit handlers then
+  // find nothing left to do. For a module being unloaded, on the thread
+  // that unloads it.
+  static void Destroy();
 
   ~CProcessEnv();
   CProcessEnv(const CProcessEnv&) = delete;

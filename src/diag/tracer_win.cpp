@@ -151,8 +151,23 @@ bool CloseLog(FILE*& file) {
   return closed;
 }
 
+// True when the file was last written after this process started: by an
+// earlier load of the module in this process, whose lines are kept. A file
+// last written before that is an earlier process's with the same id, and is
+// started afresh.
+bool WrittenByThisProcess(const char* path) {
+  WIN32_FILE_ATTRIBUTE_DATA file;
+  FILETIME created, exited, kernel, user;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &file) ||
+      !GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+    return false;
+  }
+  return CompareFileTime(&file.ftLastWriteTime, &created) >= 0;
+}
+
 bool OpenLog(FILE*& file, const char* path) {
-  if (file == nullptr) file = std::fopen(path, "w");  // text mode: CR LF
+  // Text mode: CR LF.
+  if (file == nullptr) file = std::fopen(path, WrittenByThisProcess(path) ? "a" : "w");
   return file != nullptr;
 }
 

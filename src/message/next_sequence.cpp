@@ -1,15 +1,13 @@
 #include "message/next_sequence.h"
 
-#include <atomic>
+#include "message/sequence_seed.h"
 
 namespace orv {
 
-namespace {
-std::atomic<uint32_t> g_sequence{0};
-}  // namespace
-
 uint32_t NextSequence() {
-  return g_sequence.fetch_add(1, std::memory_order_relaxed) + 1;
+  // Seeded once, by the first request of the process, on whichever thread.
+  static SequenceCounter counter(RandomSequenceStart());
+  return counter.Next();
 }
 
 }  // namespace orv

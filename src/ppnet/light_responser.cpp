@@ -5,17 +5,17 @@
 #include <algorithm>
 
 #include "base/address_bits.h"
-#include "channel/pp_net_event.h"
 #include "diag/tracer.h"
 #include "ppnet/heart_beat_record.h"
 #include "ppnet/node_record_lookup.h"
 #include "ppnet/proc_node.h"
 #include "ppnet/protected_process_record.h"
+#include "ppnet/record_route.h"
 #include "ppnet/user_data_record.h"
 #include "process/process_util.h"
+#include "process/window_owner.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
-#include "transport/msgwnd/window_port.h"
 
 namespace orv {
 
@@ -74,8 +74,8 @@ bool CLightResponser::Start(const NodeStartOptions* options, uint32_t* port) {
     return false;
   }
   if (port != nullptr) *port = own_port;
-  StartTimer(TIMER_ACTIVE_GROUP, kActiveGroupPeriod);
-  StartTimer(TIMER_NODE_CLEAN, kNodeCleanPeriod);
+  _StartTimer(TIMER_ACTIVE_GROUP, kActiveGroupPeriod);
+  _StartTimer(TIMER_NODE_CLEAN, kNodeCleanPeriod);
   return true;
 }
 
@@ -83,10 +83,10 @@ bool CLightResponser::Stop() {
   ORV_TRACE_SCOPE("CLightResponser::Stop");
   const uint32_t port = base_data_ != nullptr ? base_data_->port : 0;
   if (port == 0) return true;
-  StopTimer(TIMER_NODE_CLEAN);
-  StopTimer(TIMER_ACTIVE_GROUP);
-  StopTimer(TIMER_HEARTBEAT);
-  StopTimer(TIMER_PROTECT);
+  _StopTimer(TIMER_NODE_CLEAN);
+  _StopTimer(TIMER_ACTIVE_GROUP);
+  _StopTimer(TIMER_HEARTBEAT);
+  _StopTimer(TIMER_PROTECT);
   RemoveListenPort(port);
   CMessageWndReceiver::Stop();
   // Their timers are gone: a node started again asks for protection anew
@@ -119,37 +119,26 @@ int CLightResponser::OnTimer(uint32_t timer_id) {
 
 int CLightResponser::OnReciveData(const uint8_t* data, uint32_t length, uint32_t port) {
   ORV_TRACE_SCOPE("CLightResponser::OnReciveData");
-  uint32_t id = 0;
-  if (data == nullptr || !PPNetEvent::ReadRecordId(data, length, &id)) {
-    ORV_LOG(kTraceError, "[!PP-LR-ORD!] Invalid Data,%08x,%u", AddressBits(data), length);
-    return 0;
-  }
-  switch (id) {
-    case PPNET_PROTECTED_PROCESS:
+  switch (RouteReceivedRecord(data, length)) {
+    case LightRecordRoute::kProtectedProcess:
       _OnReceiveProtectedProcess(data, length);
       return 1;
-    case PPNET_HEARTBEAT:
+    case LightRecordRoute::kHeartBeat:
       _OnReceiveHeartBeat(data, length);
       return 1;
-    case PPNET_USER_DATA:
+    case LightRecordRoute::kUserData:
       _OnUserReceive(data, length);
       return 1;
-    default:
-      ORV_LOG(kTraceError, "[!PP-LR-ORD!] Unknown ID = %u\n", id);
-      return 0;
+    case LightRecordRoute::kRefused:
+      break;
   }
+  return 0;
 }
 
 int CLightResponser::OnRequest(const uint8_t* data, uint32_t length) {
   ORV_TRACE_SCOPE("CLightResponser::OnRequest");
-  uint32_t id = 0;
-  if (data == nullptr || !PPNetEvent::ReadRecordId(data, length, &id)) {
-    ORV_LOG(kTraceError, "[!PP-LR-OR!] Invalid Data,%08x,%u", AddressBits(data), length);
-  } else if (id == PPNET_PROTECTED_PROCESS) {
+  if (RouteOwnRequest(data, length) == LightRecordRoute::kProtectedProcess)
     _OnRequestProtectedProcess(data, length);
-  } else {
-    ORV_LOG(kTraceError, "[!PP-LR-OR!] Unknown ID = %u\n", id);
-  }
   return 0;
 }
 
@@ -186,8 +175,8 @@ int CLightResponser::_OnRequestProtectedProcess(const uint8_t* record, uint32_t 
     return 0;
   }
   if (protector_id_ == 0) {
-    StopTimer(TIMER_HEARTBEAT);
-    StartTimer(TIMER_HEARTBEAT, heartbeat_interval_);
+    _StopTimer(TIMER_HEARTBEAT);
+    _StartTimer(TIMER_HEARTBEAT, heartbeat_interval_);
   }
   protector_id_ = request.protector_id;
   uint32_t process_id = 0, port = 0;
@@ -214,14 +203,14 @@ int CLightResponser::_OnReceiveProtectedProcess(const uint8_t* record, uint32_t 
   uint32_t registered_pid = 0, port = 0;
   if (node_registry_ != nullptr && node_registry_->IsOpen())
     _FindNode(request.protege_id, &registered_pid, &port);
-  if (!_PortOwnedBy(port, request.protege_process_id)) {
+  if (!IsWindowOfProcess(port, request.protege_process_id)) {
     ORV_LOG(kTraceError, "[!PP-LR-ORCPP!] Invalid Data,%08x,%08x,%08x\n", request.protege_id,
             request.protege_process_id, port);
     return 0;
   }
   if (proteges_.empty()) {
-    StopTimer(TIMER_PROTECT);
-    StartTimer(TIMER_PROTECT, protect_interval_);
+    _StopTimer(TIMER_PROTECT);
+    _StartTimer(TIMER_PROTECT, protect_interval_);
   }
   proteges_.insert(request.protege_id);
   protect_activity_.SetProtect(request.protege_id, request.protege_process_id);
@@ -256,7 +245,7 @@ int CLightResponser::_OnTimerHeartBeat() {
   if (port == 0 && process_id == 0) {
     ORV_LOG(kTraceWarning, "[!PP-LR-OTHB!] GetData Failed,%u,%u", port, process_id);
     protector_id_ = 0;
-    StopTimer(TIMER_HEARTBEAT);
+    _StopTimer(TIMER_HEARTBEAT);
     return 0;
   }
   HeartBeatRecord beat;
@@ -282,7 +271,7 @@ int CLightResponser::_OnTimerProtect() {
   const std::vector<uint32_t> live = _GetSortedProteges();
   ORV_LOG(kTraceDebug, "[!PP-LR-OTP!] esize = %u", static_cast<unsigned>(proteges_.size()));
   if (live.empty()) {
-    StopTimer(TIMER_PROTECT);
+    _StopTimer(TIMER_PROTECT);
     ORV_LOG(kTraceWarning, "[!PP-LR-OTP!] %u", 0u);
     return 1;
   }
@@ -290,7 +279,7 @@ int CLightResponser::_OnTimerProtect() {
     protect_activity_.DoRestratProtect(id);
     proteges_.erase(id);
   }
-  if (proteges_.empty()) StopTimer(TIMER_PROTECT);
+  if (proteges_.empty()) _StopTimer(TIMER_PROTECT);
   return 1;
 }
 
@@ -356,12 +345,10 @@ void CLightResponser::_FindNode(uint32_t node_id, uint32_t* process_id, uint32_t
   *port = lookup.port;
 }
 
-bool CLightResponser::_PortOwnedBy(uint32_t port, uint32_t process_id) {
-  if (port == 0 || process_id == 0) return false;
-  HWND window = WindowFromPort(port);
-  DWORD owner = 0;
-  if (!IsWindow(window) || GetWindowThreadProcessId(window, &owner) == 0) return false;
-  return owner == process_id;
+void CLightResponser::_StartTimer(uint32_t id, uint32_t milliseconds) {
+  StartTimer(id, milliseconds);
 }
+
+void CLightResponser::_StopTimer(uint32_t id) { StopTimer(id); }
 
 }  // namespace orv

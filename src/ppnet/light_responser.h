@@ -76,6 +76,13 @@ class CLightResponser : public CIPCReceiverDefaultImp {
   uint32_t HeartbeatInterval() const { return heartbeat_interval_; }
   uint32_t ProtectInterval() const { return protect_interval_; }
 
+ protected:
+  // Every timer of the responder is started and stopped through these, on
+  // the thread that runs the handler (the receiver's window timers); a test
+  // responder records them.
+  virtual void _StartTimer(uint32_t id, uint32_t milliseconds);
+  virtual void _StopTimer(uint32_t id);
+
  private:
   // All of these run on the receiver thread.
   int _OnTimerHeartBeat();
@@ -91,8 +98,6 @@ class CLightResponser : public CIPCReceiverDefaultImp {
   // The process id and port of the first registry record with `node_id`,
   // both 0 when there is none (read without the registry's lock).
   void _FindNode(uint32_t node_id, uint32_t* process_id, uint32_t* port) const;
-  // Whether `port` is a window that belongs to `process_id`.
-  static bool _PortOwnedBy(uint32_t port, uint32_t process_id);
 
   NodeBaseData* base_data_ = nullptr;
   CNodeDataManager* node_registry_ = nullptr;

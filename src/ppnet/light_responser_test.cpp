@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
 #include "support/node_helper_process.h"
+#include "support/restarted_helpers.h"
 #include "support/trace_capture.h"
 
 namespace orv {
@@ -47,6 +50,51 @@ std::vector<uint8_t> Record(uint32_t id, std::vector<uint32_t> words, size_t siz
 
 const uint32_t kOwnId = 500;
 
+// Records every timer the responder starts and stops (and still starts and
+// stops it). The handlers run on the test thread here, or in Start and Stop.
+class TimerRecordingResponder : public CLightResponser {
+ public:
+  struct Call {
+    bool start;
+    uint32_t id;
+    uint32_t milliseconds;  // 0 for a stop
+    bool operator==(const Call& other) const {
+      return start == other.start && id == other.id && milliseconds == other.milliseconds;
+    }
+  };
+  static Call Started(uint32_t id, uint32_t ms) { return {true, id, ms}; }
+  static Call Stopped(uint32_t id) { return {false, id, 0}; }
+
+  // The calls since the last Take.
+  std::vector<Call> Take() {
+    std::vector<Call> taken;
+    taken.swap(calls_);
+    return taken;
+  }
+
+ protected:
+  void _StartTimer(uint32_t id, uint32_t milliseconds) override {
+    calls_.push_back(Started(id, milliseconds));
+    CLightResponser::_StartTimer(id, milliseconds);
+  }
+  void _StopTimer(uint32_t id) override {
+    calls_.push_back(Stopped(id));
+    CLightResponser::_StopTimer(id);
+  }
+
+ private:
+  std::vector<Call> calls_;
+};
+
+using Calls = std::vector<TimerRecordingResponder::Call>;
+const auto Started = &TimerRecordingResponder::Started;
+const auto Stopped = &TimerRecordingResponder::Stopped;
+
+void PrintTo(const TimerRecordingResponder::Call& call, std::ostream* out) {
+  *out << (call.start ? "start " : "stop ") << call.id;
+  if (call.start) *out << " every " << call.milliseconds << " ms";
+}
+
 class LightResponserTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,12 +114,25 @@ class LightResponserTest : public ::testing::Test {
     EXPECT_EQ(responder.ProtectorId(), 0u);
     EXPECT_TRUE(node.received.empty());
   }
+  void TearDown() override {
+    window.Stop();
+    registry.Clear();
+  }
+  // The port of a window of this process, started on first use: a port a
+  // record of this process may announce.
+  uint32_t OwnPort() {
+    if (window.Window() == nullptr) {
+      EXPECT_TRUE(window.Start());
+    }
+    return window.Port();
+  }
 
   RecordingNode node;
   NodeBaseData base;
   CNodeDataManager registry;
   CRobustGroupDataManager groups;
-  CLightResponser responder;
+  TimerRecordingResponder responder;
+  CMessageWndReceiver window;
 };
 
 TEST(LightResponserInit, RefusesAMissingPointer) {
@@ -207,19 +268,16 @@ TEST_F(LightResponserTest, RefusesOwnRequestsThatAreShortUnknownOrNotItsOwn) {
   EXPECT_TRUE(cap.Has("[!PP-LR-ORQPP!] 503,500," + p + "," + p + "\n"));
   EXPECT_TRUE(cap.Has("[!PP-LR-ORQPP!] 500,500," + std::to_string(pid + 4) + "," + p + "\n"));
   ExpectUnchanged();
-  registry.Clear();
 }
 
 // A protege is remembered only when the port its registry record announces
 // is a window of the process the record names.
 TEST_F(LightResponserTest, RemembersAProtegeOnlyWhenItsProcessOwnsItsPort) {
   ASSERT_TRUE(registry.Init("ORVTLRESP2", 1000));
-  CMessageWndReceiver own_window;
-  ASSERT_TRUE(own_window.Start());
   NodeHelperProcess other({L"--group", L"-", L"--module", L"7202"});
   ASSERT_TRUE(other.Started());
   const uint32_t own_pid = GetCurrentProcessId();
-  const uint32_t own_port = own_window.Port();
+  const uint32_t own_port = OwnPort();
 
   uint32_t ours = 0x1111, theirs = 0x2222, mixed = 0x3333;
   ASSERT_TRUE(registry.Insert(0x7301, own_pid, own_port, ours));
@@ -263,16 +321,12 @@ TEST_F(LightResponserTest, RemembersAProtegeOnlyWhenItsProcessOwnsItsPort) {
   EXPECT_TRUE(cap.Has("[!PP-LR-OTP!] 0\n"));
   EXPECT_TRUE(responder.Proteges().empty());
 
-  own_window.Stop();
-  registry.Clear();
 }
 
 TEST_F(LightResponserTest, StopForgetsProtectorAndProtegesWhoseTimersItEnds) {
   ASSERT_TRUE(registry.Init("ORVTLRESP4", 1000));
-  CMessageWndReceiver own_window;
-  ASSERT_TRUE(own_window.Start());
   uint32_t protege = 0x1212;
-  ASSERT_TRUE(registry.Insert(0x7304, GetCurrentProcessId(), own_window.Port(), protege));
+  ASSERT_TRUE(registry.Insert(0x7304, GetCurrentProcessId(), OwnPort(), protege));
   EXPECT_EQ(Receive(Protection(protege, kOwnId, GetCurrentProcessId())), 1);
   const std::vector<uint8_t> own = Protection(kOwnId, 0x5555, GetCurrentProcessId());
   responder.OnRequest(own.data(), 20);
@@ -286,8 +340,6 @@ TEST_F(LightResponserTest, StopForgetsProtectorAndProtegesWhoseTimersItEnds) {
   EXPECT_TRUE(responder.Stop());
   EXPECT_EQ(responder.ProtectorId(), 0u);
   EXPECT_TRUE(responder.Proteges().empty());
-  own_window.Stop();
-  registry.Clear();
 }
 
 TEST_F(LightResponserTest, ForgetsAProtectorThatLeftTheRegistry) {
@@ -300,7 +352,92 @@ TEST_F(LightResponserTest, ForgetsAProtectorThatLeftTheRegistry) {
   EXPECT_EQ(responder.OnTimer(CLightResponser::TIMER_HEARTBEAT), 1);
   EXPECT_TRUE(cap.Has("[!PP-LR-OTHB!] GetData Failed,0,0\n"));
   EXPECT_EQ(responder.ProtectorId(), 0u);
-  registry.Clear();
+}
+
+// Start runs the group keep-alive (60 s) and the node clean-up (600 s);
+// Stop ends all four timers. The two protection timers keep their default
+// periods without options.
+TEST_F(LightResponserTest, StartRunsTheTwoSlowTimersAndStopEndsAllFour) {
+  uint32_t port = 0;
+  ASSERT_TRUE(responder.Start(nullptr, &port));
+  EXPECT_EQ(responder.Take(), (Calls{Started(1003, 60000), Started(1004, 600000)}));
+  EXPECT_EQ(responder.HeartbeatInterval(), 100u);
+  EXPECT_EQ(responder.ProtectInterval(), 500u);
+  base.port = port;
+  EXPECT_TRUE(responder.Stop());
+  EXPECT_EQ(responder.Take(), (Calls{Stopped(1004), Stopped(1003), Stopped(1001), Stopped(1002)}));
+}
+
+// The heartbeat timer starts (every 100 ms) with the first protector only; a
+// request naming another protector keeps it running; it stops when the
+// protector has left the registry.
+TEST_F(LightResponserTest, TheHeartbeatTimerRunsFromTheFirstProtectorUntilItLeaves) {
+  ASSERT_TRUE(registry.Init("ORVTLRESP5", 1000));
+  uint32_t protector = 0x6666;
+  ASSERT_TRUE(registry.Insert(0x7305, GetCurrentProcessId(), OwnPort(), protector));
+  const uint32_t pid = GetCurrentProcessId();
+
+  const std::vector<uint8_t> first = Protection(kOwnId, protector, pid);
+  responder.OnRequest(first.data(), 20);
+  EXPECT_EQ(responder.Take(), (Calls{Stopped(1001), Started(1001, 100)}));
+  const std::vector<uint8_t> absent = Protection(kOwnId, 0x6667, pid);
+  responder.OnRequest(absent.data(), 20);
+  EXPECT_EQ(responder.Take(), Calls{}) << "not restarted for a second protector";
+  EXPECT_EQ(responder.ProtectorId(), 0x6667u);
+
+  EXPECT_EQ(responder.OnTimer(CLightResponser::TIMER_HEARTBEAT), 1);
+  EXPECT_EQ(responder.Take(), Calls{Stopped(1001)}) << "its protector is not in the registry";
+  EXPECT_EQ(responder.ProtectorId(), 0u);
+
+  responder.OnRequest(first.data(), 20);
+  EXPECT_EQ(responder.Take(), (Calls{Stopped(1001), Started(1001, 100)}));
+  EXPECT_EQ(responder.OnTimer(CLightResponser::TIMER_HEARTBEAT), 1);
+  EXPECT_EQ(responder.Take(), Calls{}) << "a protector in the registry gets its heartbeat";
+}
+
+// The protect timer starts (every 500 ms) with the first protege only, runs
+// while any protege has a record, and stops when the last one has left.
+TEST_F(LightResponserTest, TheProtectTimerRunsFromTheFirstProtegeUntilTheLastLeaves) {
+  ASSERT_TRUE(registry.Init("ORVTLRESP6", 1000));
+  const uint32_t pid = GetCurrentProcessId();
+  uint32_t first = 0x7171, second = 0x7272;
+  ASSERT_TRUE(registry.Insert(0x7306, pid, OwnPort(), first));
+  ASSERT_TRUE(registry.Insert(0x7307, pid, OwnPort(), second));
+
+  EXPECT_EQ(Receive(Protection(first, kOwnId, pid)), 1);
+  EXPECT_EQ(responder.Take(), (Calls{Stopped(1002), Started(1002, 500)}));
+  EXPECT_EQ(Receive(Protection(first, kOwnId, pid)), 1);
+  EXPECT_EQ(Receive(Protection(second, kOwnId, pid)), 1);
+  EXPECT_EQ(responder.Take(), Calls{}) << "not restarted for further announcements";
+
+  ASSERT_TRUE(registry.Remove(first));
+  EXPECT_EQ(responder.OnTimer(CLightResponser::TIMER_PROTECT), 1);
+  EXPECT_EQ(responder.Take(), Calls{}) << "one protege is left";
+  EXPECT_EQ(responder.Proteges(), std::set<uint32_t>{second});
+  ASSERT_TRUE(registry.Remove(second));
+  EXPECT_EQ(responder.OnTimer(CLightResponser::TIMER_PROTECT), 1);
+  EXPECT_EQ(responder.Take(), Calls{Stopped(1002)});
+}
+
+// A protege whose process died is restarted and leaves the protege set;
+// when it was the last one the protect timer stops.
+TEST_F(LightResponserTest, TheProtectTimerStopsWhenItsLastProtegeIsRestarted) {
+  ASSERT_TRUE(registry.Init("ORVTLRESP7", 1000));
+  // Ends the helper's restarted copy too (it lists itself in this log).
+  RestartedHelpers processes(L"ORV_NODE_HELPER_PIDS", L"node_helper.exe");
+  NodeHelperProcess helper({L"--group", L"-", L"--module", L"7308"},
+                           {L"--group", L"-", L"--module", L"7308", L"--no-stdin"});
+  ASSERT_TRUE(helper.Started());
+  uint32_t protege = 0x7373;
+  ASSERT_TRUE(registry.Insert(0x7308, helper.Pid(), helper.Port(), protege));
+  EXPECT_EQ(Receive(Protection(protege, kOwnId, helper.Pid())), 1);
+  EXPECT_EQ(responder.Take(), (Calls{Stopped(1002), Started(1002, 500)}));
+
+  ASSERT_TRUE(helper.Kill());  // its record stays behind, live
+  EXPECT_EQ(responder.OnTimer(CLightResponser::TIMER_PROTECT), 1);
+  EXPECT_TRUE(processes.WaitLoggedCount(2, 10000)) << "the helper and its restarted copy";
+  EXPECT_TRUE(responder.Proteges().empty());
+  EXPECT_EQ(responder.Take(), Calls{Stopped(1002)});
 }
 
 }  // namespace

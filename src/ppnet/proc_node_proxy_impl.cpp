@@ -164,12 +164,20 @@ bool CProcNodeProxyImpl::_GetGroupPorts(uint32_t node_id, uint32_t module,
                                         const char* group_name, std::vector<uint32_t>* ports) {
   ORV_TRACE_SCOPE("CProcNodeProxyImpl::_GetGroupPorts");
   if (group_name == nullptr || !*group_name) return false;
-  if (_HoldsGroupRegistry(group_name)) {
-    ORV_LOG(kTraceInfo, "name = %s", group_name);
+  // The node's own group: the registry the node holds maps the very segment
+  // a temporary manager would open by this name (the node's handle keeps it
+  // alive), and both read it without the lock; the header check is the one
+  // the opening would make, so a damaged segment still takes the long way
+  // and logs its refusal. The node's registry may be moved or closed by
+  // another thread meanwhile; then the long way runs too. At Trace the long
+  // way always runs, so that the log shows every step.
+  if (Tracer::Level() < kTraceTrace) {
     NodePortCollector collector(node_id, module);
-    node_registry_.EnumData(&NodePortCollector::Visit, &collector);
-    collector.AppendTo(group_name, ports);
-    return true;
+    if (node_registry_.EnumDataIn(group_name, &NodePortCollector::Visit, &collector)) {
+      ORV_LOG(kTraceInfo, "name = %s", group_name);
+      collector.AppendTo(group_name, ports);
+      return true;
+    }
   }
   CNodeDataManager registry;
   ORV_LOG(kTraceInfo, "name = %s", group_name);
@@ -182,20 +190,6 @@ bool CProcNodeProxyImpl::_GetGroupPorts(uint32_t node_id, uint32_t module,
   collector.AppendTo(group_name, ports);
   registry.Clear();
   return true;
-}
-
-bool CProcNodeProxyImpl::_HoldsGroupRegistry(const char* group_name) const {
-  // The node's own registry maps the very segment a temporary manager would
-  // open by this name (the node's handle keeps it alive), and both read it
-  // without the lock; the header check is the one the opening would make,
-  // so a damaged segment still takes the long way and logs its refusal.
-  // Skipped steps would only have written their scope lines, so at Trace
-  // the long way runs and the log shows every step.
-  if (Tracer::Level() >= kTraceTrace) return false;
-  if (group_name_.empty() || group_name_ != group_name || !node_registry_.IsOpen()) return false;
-  // A registry that joined maps the whole segment.
-  return NodeTable::Check(static_cast<const uint8_t*>(node_registry_.GetData()),
-                          NodeTable::kSegmentSize);
 }
 
 bool CProcNodeProxyImpl::SetNodeAttribute(const void* attribute) {

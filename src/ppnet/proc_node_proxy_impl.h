@@ -7,7 +7,9 @@
 // responder's receiver thread reads the base data and the registries
 // meanwhile, which is safe because Start completes the base data before a
 // group is joined and Stop ends that thread before anything is cleared.
-// SendData keeps its state on the stack and may run on several threads.
+// SendData keeps its state on the stack and may run on several threads, also
+// while another thread moves or stops the node: the node registry keeps its
+// view mapped while a send walks it (CNodeDataManager's view lock).
 #pragma once
 
 #include <cstdint>
@@ -61,9 +63,6 @@ class CProcNodeProxyImpl : public IProcNodeProxy {
                  std::vector<uint32_t>* ports);
   bool _GetGroupPorts(uint32_t node_id, uint32_t module, const char* group_name,
                       std::vector<uint32_t>* ports);
-  // True when `group_name` is the node's own group and the registry the node
-  // holds open can stand in for a temporary one opened by that name.
-  bool _HoldsGroupRegistry(const char* group_name) const;
 
   CLightResponser responder_;
   NodeBaseData base_data_;

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/address_bits.h"
+#include "message/message_header_peek.h"
 #include "message/message_req.h"
+#include "ppnet/node_record_lookup.h"
 #include "ppnet/proc_node_proxy_impl.h"
+#include "registry/node_data_manager.h"
 #include "support/node_helper_process.h"
 #include "support/trace_capture.h"
 #include "transport/msgwnd/window_port.h"
@@ -211,6 +218,115 @@ TEST(ProcNodeRefusals, SendAndProtectionRequestsOfANodeThatIsNotRegistered) {
                 AddressBits(&protector), pid.c_str());
   EXPECT_TRUE(cap.Has(line));
   EXPECT_TRUE(cap.Has("[!PP-PNPI-SNA!] Invalid Data,00000000,0," + pid + "\n"));
+}
+
+// A node that counts the test requests (command 0x7E570001) reaching it.
+class CountingNode : public CProcNode {
+ public:
+  // Receiver thread.
+  void OnReceiveMessage(const uint8_t* data, uint32_t length) override {
+    if (PeekMessageHeader(data, length).command != 0x7E570001) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    ++count_;
+  }
+  // Waits up to 5 s for `count` requests.
+  bool WaitFor(int count) {
+    for (int waited = 0; waited < 5000; waited += 10) {
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (count_ >= count) return true;
+      }
+      Sleep(10);
+    }
+    return false;
+  }
+  uint32_t Port() { return Proxy()->BaseData().port; }
+
+ private:
+  std::mutex lock_;
+  int count_ = 0;
+};
+
+// What a group's node registry records for `node_id` (zeros when nothing).
+NodeRecordLookup RecordIn(const char* group, uint32_t node_id) {
+  CNodeDataManager registry;
+  if (!registry.Open(group)) return NodeRecordLookup();
+  const NodeRecordLookup found = FindNodeRecord(registry, node_id);
+  registry.Clear();
+  return found;
+}
+
+// A running node moved to another group is found there, reaches the nodes
+// there and is reached by them; its records leave the new group with Stop.
+TEST(ProcNodeGroup, SetGroupMovesARunningNodeIntoTheOtherGroup) {
+  CountingNode node;
+  ASSERT_TRUE(node.Start("ORVTMOVEA", 0x7401, nullptr));
+  NodeHelperProcess other({L"--group", L"ORVTMOVEB", L"--module", L"7402"});
+  ASSERT_TRUE(other.Started());
+  ASSERT_TRUE(node.SetGroup("ORVTMOVEB"));
+
+  char name[16] = {};
+  uint32_t length = sizeof name;
+  ASSERT_TRUE(node.GetGroup(name, &length));
+  EXPECT_EQ(std::string(name, length), "ORVTMOVEB");
+  const uint32_t node_id = node.GetID();
+  const NodeRecordLookup record = RecordIn("ORVTMOVEB", node_id);
+  EXPECT_EQ(record.process_id, GetCurrentProcessId());
+  EXPECT_EQ(record.port, node.Port());
+
+  // The other node addresses it by id within the group, and it reaches the
+  // other node by module in its group and by id.
+  EXPECT_EQ(other.Command("send " + std::to_string(node.GetID()) + " 7401 ORVTMOVEB").rfind("ok ", 0),
+            0u);
+  EXPECT_TRUE(node.WaitFor(1));
+  MessageReq request(0x7E570001);
+  EXPECT_TRUE(node.SendMessageTo(&request, 0, 0x7402, "ORVTMOVEB"));
+  EXPECT_TRUE(node.SendMessageTo(&request, other.NodeId(), 0, nullptr));
+  EXPECT_EQ(other.Command("received").rfind("received 2", 0), 0u);
+
+  EXPECT_TRUE(node.Stop());
+  EXPECT_EQ(RecordIn("ORVTMOVEB", node_id).port, 0u);
+}
+
+// Senders on other threads read the node registry the node holds open while
+// the owner's thread moves the node between two groups and stops and starts
+// it: no read may meet a view that is being unmapped.
+TEST(ProcNodeRaces, SendsWhileAnotherThreadMovesOrStopsTheNode) {
+  TestNode node;
+  const NodeStartOptions options = {2, 5, 100, 500, 1000};
+  ASSERT_TRUE(node.Start("ORVTRACEA", 0x7401, &options));
+  std::atomic<bool> done{false};
+  std::atomic<int> sends{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 4; ++t) {
+    senders.emplace_back([&, t] {
+      MessageReq request(0x7E570005);
+      // No node of module 0x7409 exists, and no node 12345: every send reads
+      // the registry and delivers nothing.
+      const char* groups[] = {"ORVTRACEA", "ORVTRACEB", nullptr};
+      for (int i = 0; !done; ++i) {
+        const char* group = groups[(i + t) % 3];
+        node.SendMessageTo(&request, group ? 0 : 12345, 0x7409, group);
+        ++sends;
+      }
+    });
+  }
+  const DWORD start = GetTickCount();
+  int moves = 0;
+  while (GetTickCount() - start < 3000 || moves < 20) {
+    EXPECT_TRUE(node.SetGroup("ORVTRACEB"));
+    EXPECT_TRUE(node.SetGroup("ORVTRACEA"));
+    if (++moves % 4 == 0) {
+      EXPECT_TRUE(node.Stop());
+      EXPECT_TRUE(node.Start("ORVTRACEA", 0x7401, &options));
+    }
+  }
+  done = true;
+  for (std::thread& sender : senders) sender.join();
+  EXPECT_GT(sends.load(), 1000);
+  uint32_t pid = 0;
+  EXPECT_TRUE(node.GetNodeProcessInfo(node.GetID(), &pid)) << "still in its group";
+  EXPECT_TRUE(node.Stop());
 }
 
 }  // namespace

@@ -29,13 +29,22 @@ bool ReadName(const SegmentReader& segment, uint32_t index,
          segment.Read(EntryOffset(index), name, kNameSize);
 }
 
+namespace {
+
+// A 16-byte name field holds `name` (at most 15 characters): its characters,
+// then a zero.
+bool FieldHolds(const uint8_t (&field)[kNameSize], const char* name, size_t length) {
+  return length <= kMaxNameLength && std::memcmp(field, name, length) == 0 &&
+         field[length] == 0;
+}
+
+}  // namespace
+
 bool NameEquals(const SegmentReader& segment, uint32_t index,
                 const char* name, size_t length) {
-  if (length > kMaxNameLength || index >= kCapacity) return false;
-  const size_t at = EntryOffset(index);
-  uint8_t after = 1;
-  return segment.Equals(at, name, length) && segment.Byte(at + length, &after) &&
-         after == 0;
+  uint8_t field[kNameSize];
+  return index < kCapacity && segment.Read(EntryOffset(index), field, sizeof field) &&
+         FieldHolds(field, name, length);
 }
 
 FindResult Find(const SegmentReader& segment, const char* name) {
@@ -44,14 +53,17 @@ FindResult Find(const SegmentReader& segment, const char* name) {
   const size_t length = std::strlen(name);
   uint32_t oldest_time = 0xFFFFFFFFu;
   for (uint32_t i = 0; i < kCapacity; ++i) {
-    const size_t at = EntryOffset(i);
-    if (!segment.Has(at, kEntrySize)) break;
-    const uint32_t time = segment.U32Or0(at + kTimeOffset);
+    // The name field copied once: every set scans all 300 entries.
+    uint8_t field[kNameSize];
+    uint32_t time = 0;
+    if (!segment.Read(EntryOffset(i), field, sizeof field) ||
+        !segment.U32(EntryOffset(i) + kTimeOffset, &time))
+      break;
     if (time < oldest_time) {
       oldest_time = time;
       result.oldest = static_cast<int>(i);
     }
-    if (NameEquals(segment, i, name, length)) {
+    if (FieldHolds(field, name, length)) {
       if (result.own == -1) {
         result.own = static_cast<int>(i);
       } else {
@@ -60,10 +72,7 @@ FindResult Find(const SegmentReader& segment, const char* name) {
       }
       continue;
     }
-    uint8_t first = 1;
-    if (result.free == -1 && segment.Byte(at, &first) && first == 0) {
-      result.free = static_cast<int>(i);
-    }
+    if (result.free == -1 && field[0] == 0) result.free = static_cast<int>(i);
   }
   return result;
 }

@@ -23,7 +23,9 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
 
   int current = -1;
   uint32_t now = 0;
-  while (pos < size) {
+  // Each step scans all 300 entries: sixteen per input reach every path,
+  // more would only make each input slower.
+  for (int steps = 0; steps < 16 && pos < size; ++steps) {
     const uint8_t op = byte();
     now += op;
     switch (op % 3) {

@@ -5,6 +5,7 @@
 #include "base/address_bits.h"
 #include "diag/tracer.h"
 #include "process/process_util.h"
+#include "process/window_owner.h"
 #include "registry/shared_lock.h"
 
 namespace orv {
@@ -17,8 +18,15 @@ namespace {
 // once: it must not wait for a lock (INFINITE once detached) only to find
 // nothing it may write.
 
-bool CNodeDataManager::_IsAlive(uint32_t process_id, void*) {
-  return CProcessUtil::IsProcessAlive3(process_id);
+NodeLiveness CNodeDataManager::_Liveness() {
+  NodeLiveness liveness;
+  liveness.process_alive = [](uint32_t process_id, void*) {
+    return CProcessUtil::IsProcessAlive3(process_id);
+  };
+  liveness.port_alive = [](uint32_t port, uint32_t process_id, void*) {
+    return IsWindowOfProcess(port, process_id);
+  };
+  return liveness;
 }
 
 bool CNodeDataManager::Init(const char* group_name, uint32_t lock_timeout_ms) {
@@ -27,6 +35,7 @@ bool CNodeDataManager::Init(const char* group_name, uint32_t lock_timeout_ms) {
     ORV_LOG(kTraceError, "[!P-NDM-I!] Invalid Data,%08x", AddressBits(group_name));
     return false;
   }
+  ViewLock::Exclusive hold(view_lock_);
   return _Init(group_name, lock_timeout_ms, kLockSuffix, kDataSuffix, NodeTable::kSegmentSize,
                &NodeTable::Initialise, &NodeTable::Check);
 }
@@ -37,11 +46,13 @@ bool CNodeDataManager::Open(const char* group_name) {
     ORV_LOG(kTraceError, "[!P-NDM-O!] Invalid Data,%08x", AddressBits(group_name));
     return false;
   }
+  ViewLock::Exclusive hold(view_lock_);
   return _Open(group_name, kDataSuffix, NodeTable::kSegmentSize, &NodeTable::Check);
 }
 
 bool CNodeDataManager::Clear() {
   ORV_TRACE_SCOPE("CNodeDataManager::Clear");
+  ViewLock::Exclusive hold(view_lock_);
   _Clear();
   return true;
 }
@@ -49,6 +60,7 @@ bool CNodeDataManager::Clear() {
 bool CNodeDataManager::Insert(uint32_t module, uint32_t process_id, uint32_t port,
                               uint32_t& node_id) {
   ORV_TRACE_SCOPE("CNodeDataManager::Insert");
+  ViewLock::Shared hold(view_lock_);
   if (!_WritableView()) {
     ORV_LOG(kTraceWarning, "[!P-NDM-ID!] null pointer");
     return false;
@@ -58,11 +70,12 @@ bool CNodeDataManager::Insert(uint32_t module, uint32_t process_id, uint32_t por
     ORV_LOG(kTraceError, "[!P-NDM-ID!] time out");
     return false;
   }
-  return _WritableTable().InsertData(module, process_id, port, &node_id, &_IsAlive, nullptr);
+  return _WritableTable().InsertData(module, process_id, port, &node_id, _Liveness());
 }
 
 bool CNodeDataManager::Remove(uint32_t node_id) {
   ORV_TRACE_SCOPE("CNodeDataManager::Remove");
+  ViewLock::Shared hold(view_lock_);
   if (!_WritableView()) {
     ORV_LOG(kTraceWarning, "[!P-NDM-RD!] null pointer");
     return false;
@@ -79,6 +92,7 @@ bool CNodeDataManager::Remove(uint32_t node_id) {
 
 bool CNodeDataManager::Clean() {
   ORV_TRACE_SCOPE("CNodeDataManager::Clean");
+  ViewLock::Shared hold(view_lock_);
   if (!_WritableView()) {
     ORV_LOG(kTraceWarning, "[!P-NDM-C!] null pointer");
     return false;
@@ -89,7 +103,7 @@ bool CNodeDataManager::Clean() {
     return false;
   }
   NodeTable table = _WritableTable();
-  table.CleanData(&_IsAlive, nullptr);
+  table.CleanData(_Liveness());
   return true;
 }
 
@@ -99,6 +113,7 @@ bool CNodeDataManager::EnumData(NodeEnumVisitor visitor, void* user_data) {
     ORV_LOG(kTraceError, "[!P-NDM-ED!] Invalid Data,%08x", AddressBits(reinterpret_cast<void*>(visitor)));
     return false;
   }
+  ViewLock::Shared hold(view_lock_);
   const NodeTable table(_View(), _ViewSize());
   if (!table.HasView()) {
     ORV_LOG(kTraceWarning, "[!P-NDM-ED!] null pointer");
@@ -113,6 +128,7 @@ bool CNodeDataManager::UpdateData(NodeUpdateVisitor visitor, void* user_data) {
     ORV_LOG(kTraceError, "[!P-NDM-UD!] Invalid Data,%08x", AddressBits(reinterpret_cast<void*>(visitor)));
     return false;
   }
+  ViewLock::Shared hold(view_lock_);
   if (!_WritableView()) {
     ORV_LOG(kTraceWarning, "[!P-NDM-UD!] null pointer");
     return false;
@@ -123,6 +139,15 @@ bool CNodeDataManager::UpdateData(NodeUpdateVisitor visitor, void* user_data) {
     return false;
   }
   return _WritableTable().UpdateSlots(visitor, user_data);
+}
+
+bool CNodeDataManager::EnumDataIn(const char* group_name, NodeEnumVisitor visitor,
+                                  void* user_data) {
+  ViewLock::TryShared hold(view_lock_);
+  if (!hold.Held() || !visitor || !group_name || !IsOpen() || _CurrentName() != group_name)
+    return false;
+  if (!NodeTable::Check(_View(), _ViewSize())) return false;
+  return NodeTable(_View(), _ViewSize()).EnumSlots(visitor, user_data);
 }
 
 bool CNodeDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
@@ -141,7 +166,7 @@ bool CNodeDataManager::_Merge(const uint8_t* old_segment, uint32_t size) {
     return false;
   }
   const NodeTable old_table(old_segment, size);
-  return _WritableTable().MergeRecords(old_table, &_IsAlive, nullptr);
+  return _WritableTable().MergeRecords(old_table, _Liveness());
 }
 
 }  // namespace orv

@@ -4,7 +4,10 @@
 // or writes outside the view whatever it holds.
 //
 // Threads: any thread of the owner; every change runs under the segment's
-// cross-process lock, enumeration reads without it.
+// cross-process lock, enumeration reads without it. Init, Open and Clear may
+// run while other threads walk the view (a node's senders and its receiver
+// thread while its owner moves or stops it): the view lock keeps the view
+// mapped for every walk.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include "base/kernel_object_names.h"
 #include "registry/node_table.h"
 #include "registry/shared_manager_base.h"
+#include "registry/view_lock.h"
 
 namespace orv {
 
@@ -42,13 +46,22 @@ class CNodeDataManager : public CSharedManagerBase {
   bool EnumData(NodeEnumVisitor visitor, void* user_data);
   // The same under the lock with writable records (also on the calling thread).
   bool UpdateData(NodeUpdateVisitor visitor, void* user_data);
+  // EnumData when this manager is attached under `group_name` and its
+  // segment's header checks, without a log line; false, before any visit,
+  // otherwise or while another thread changes the view. Lets a node read its
+  // own group's records in the registry it holds instead of opening it again.
+  bool EnumDataIn(const char* group_name, NodeEnumVisitor visitor, void* user_data);
 
  protected:
   bool _Merge(const uint8_t* old_segment, uint32_t size) override;
 
  private:
-  static bool _IsAlive(uint32_t process_id, void* context);
+  // The system's answers: IsProcessAlive3, and whether a port is a window
+  // of the record's process.
+  static NodeLiveness _Liveness();
   NodeTable _WritableTable() const { return NodeTable(_WritableView(), _ViewSize()); }
+
+  ViewLock view_lock_;
 };
 
 }  // namespace orv

@@ -27,13 +27,16 @@ bool NodeTable::Check(const uint8_t* view, uint32_t size) {
 
 bool NodeTable::ReadSlot(uint32_t slot, NodeRecord* record) const {
   if (slot >= kSlotCount) return false;
-  const size_t at = SlotOffset(slot);
-  NodeRecord r;
-  if (!reader_.U32(at, &r.node_id) || !reader_.U32(at + 4, &r.module) ||
-      !reader_.U32(at + 8, &r.process_id) || !reader_.U32(at + 12, &r.port) ||
-      !reader_.U32(at + 16, &r.state))
-    return false;
-  *record = r;
+  // One checked copy of the slot, then its words from the copy: every scan
+  // reads all 203 slots, so this is where the registry spends its time.
+  uint8_t bytes[kRecordSize];
+  if (!reader_.Read(SlotOffset(slot), bytes, sizeof bytes)) return false;
+  const SegmentReader copy(bytes, sizeof bytes);
+  record->node_id = copy.U32Or0(0);
+  record->module = copy.U32Or0(4);
+  record->process_id = copy.U32Or0(8);
+  record->port = copy.U32Or0(12);
+  record->state = copy.U32Or0(16);
   return true;
 }
 
@@ -46,14 +49,18 @@ bool NodeTable::WriteSlot(uint32_t slot, const NodeRecord& record) {
          writer_.SetU32(at + 16, record.state);
 }
 
-int NodeTable::FindData(uint32_t module, uint32_t process_id, uint32_t port,
-                        uint32_t* node_id) const {
+int NodeTable::FindData(uint32_t module, uint32_t process_id, uint32_t port, uint32_t* node_id,
+                        const NodeLiveness& liveness) const {
   ORV_TRACE_SCOPE("CNodeDataManager::_find_data");
   int result = kNoSlot;
   for (uint32_t i = 0; i < kSlotCount; ++i) {
     NodeRecord r;
     if (!ReadSlot(i, &r)) break;
     if (r.process_id == process_id && r.module == module) {
+      if (r.state == kStateLive && r.port != port && liveness.port_alive &&
+          liveness.port_alive(r.port, process_id, liveness.context)) {
+        continue;  // another live node of this process keeps its slot
+      }
       if (r.state == kStateLive) {
         ORV_LOG(kTraceInfo, "[!P-NDM-ID] find alive,%u,%u,%u,%u", module, process_id, port,
                 *node_id);
@@ -77,12 +84,12 @@ int NodeTable::FindData(uint32_t module, uint32_t process_id, uint32_t port,
 }
 
 bool NodeTable::InsertData(uint32_t module, uint32_t process_id, uint32_t port,
-                           uint32_t* node_id, NodeAliveCheck alive, void* context) {
+                           uint32_t* node_id, const NodeLiveness& liveness) {
   ORV_TRACE_SCOPE("CNodeDataManager::_insert_data");
-  int slot = FindData(module, process_id, port, node_id);
+  int slot = FindData(module, process_id, port, node_id, liveness);
   if (slot == kNoSlot) {
-    CleanData(alive, context);
-    slot = FindData(module, process_id, port, node_id);
+    CleanData(liveness);
+    slot = FindData(module, process_id, port, node_id, liveness);
   }
   if (slot == kNoSlot) {
     ORV_LOG(kTraceError, "[!P-NDM-ID] cannot find");
@@ -92,13 +99,14 @@ bool NodeTable::InsertData(uint32_t module, uint32_t process_id, uint32_t port,
   return WriteSlot(static_cast<uint32_t>(slot), record);
 }
 
-void NodeTable::CleanData(NodeAliveCheck alive, void* context) {
+void NodeTable::CleanData(const NodeLiveness& liveness) {
   ORV_TRACE_SCOPE("CNodeDataManager::_clean_data");
   for (uint32_t i = 0; i < kSlotCount; ++i) {
     NodeRecord r;
     if (!ReadSlot(i, &r)) break;
     if (r.process_id == 0 || r.state == kStateRestarting) continue;
-    if (alive && alive(r.process_id, context)) continue;
+    if (liveness.process_alive && liveness.process_alive(r.process_id, liveness.context))
+      continue;
     ORV_LOG(kTraceDebug, "clean,%u,%u,%u", r.node_id, r.process_id, r.port);
     WriteSlot(i, NodeRecord{0, 0, 0, 0, 0});
   }
@@ -144,14 +152,14 @@ bool NodeTable::UpdateSlots(NodeUpdateVisitor visitor, void* user_data) {
   return true;
 }
 
-bool NodeTable::MergeRecords(const NodeTable& old_table, NodeAliveCheck alive, void* context) {
+bool NodeTable::MergeRecords(const NodeTable& old_table, const NodeLiveness& liveness) {
   ORV_TRACE_NAME("CNodeDataManager::_Merge");
   for (uint32_t i = 0; i < kSlotCount; ++i) {
     NodeRecord old;
     if (!old_table.ReadSlot(i, &old)) break;
     if (old.node_id == 0) continue;
     uint32_t node_id = old.node_id;
-    const bool inserted = InsertData(old.module, old.process_id, old.port, &node_id, alive, context);
+    const bool inserted = InsertData(old.module, old.process_id, old.port, &node_id, liveness);
     if (!inserted || node_id != old.node_id) {
       ORV_LOG(kTraceError, "[!P-NDM-MD] merge failed,%u,%u,%u,%u", i, inserted ? 1u : 0u,
               node_id, old.node_id);

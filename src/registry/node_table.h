@@ -24,8 +24,17 @@ struct NodeRecord {
   uint32_t state;  // 0 live; 2 process died, its protector restarts it
 };
 
-// Whether a process id names a running process; true when in doubt.
-using NodeAliveCheck = bool (*)(uint32_t process_id, void* context);
+// What the table asks the system about the processes and ports its records
+// name. Both tests get `context`.
+struct NodeLiveness {
+  // Whether a process id names a running process; true when in doubt. Null:
+  // no process counts as running.
+  bool (*process_alive)(uint32_t process_id, void* context) = nullptr;
+  // Whether `port` is still a live receiver window of `process_id`. Null: no
+  // port counts as live.
+  bool (*port_alive)(uint32_t port, uint32_t process_id, void* context) = nullptr;
+  void* context = nullptr;
+};
 // Visitors get one slot and the caller's data; false stops the walk.
 using NodeEnumVisitor = bool (*)(const NodeRecord* record, void* user_data);
 using NodeUpdateVisitor = bool (*)(NodeRecord* record, void* user_data);
@@ -59,13 +68,20 @@ class NodeTable {
   // The node's own earlier record, else the last slot with its node id, else
   // the first free slot; kNoSlot when none. A restarting own record hands its
   // node id over through `node_id`.
-  int FindData(uint32_t module, uint32_t process_id, uint32_t port, uint32_t* node_id) const;
+  //
+  // A live record of the same module and process is the node's own earlier
+  // record only when its port is the node's port or no longer a live window
+  // of the process (a record its last life left behind). One whose port is
+  // another live window of the process belongs to another node of that
+  // process (two clients in one program): that slot is never taken.
+  int FindData(uint32_t module, uint32_t process_id, uint32_t port, uint32_t* node_id,
+               const NodeLiveness& liveness) const;
   // FindData, cleaning once when no slot is found, then writes the record live.
   bool InsertData(uint32_t module, uint32_t process_id, uint32_t port, uint32_t* node_id,
-                  NodeAliveCheck alive, void* context);
+                  const NodeLiveness& liveness);
   // Frees the slots of processes that are not alive; restarting records and
   // records without a process id stay.
-  void CleanData(NodeAliveCheck alive, void* context);
+  void CleanData(const NodeLiveness& liveness);
   // Frees the first slot with the node id, if any.
   void RemoveData(uint32_t node_id);
   // Every slot in order, free ones included, until the visitor says stop.
@@ -75,7 +91,7 @@ class NodeTable {
   bool UpdateSlots(NodeUpdateVisitor visitor, void* user_data);
   // Inserts every used slot of `old_table` (a checked 4096-byte segment) in
   // order; false at the first that fails or whose node id would change.
-  bool MergeRecords(const NodeTable& old_table, NodeAliveCheck alive, void* context);
+  bool MergeRecords(const NodeTable& old_table, const NodeLiveness& liveness);
 
   bool HasView() const { return reader_.Size() != 0; }
 

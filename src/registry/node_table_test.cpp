@@ -11,19 +11,29 @@ namespace orv {
 
 namespace {
 
-// A segment image plus the set of process ids that count as dead.
+// A segment image, the process ids that count as dead and the ports that are
+// live windows of a process.
 struct Fixture {
   std::vector<uint8_t> image = std::vector<uint8_t>(NodeTable::kSegmentSize, 0xCC);
   std::set<uint32_t> dead;
+  std::set<std::pair<uint32_t, uint32_t>> windows;  // (port, process id)
   NodeTable table{image.data(), image.size()};
 
   Fixture() { NodeTable::Initialise(image.data(), static_cast<uint32_t>(image.size())); }
 
-  static bool Alive(uint32_t pid, void* context) {
-    return static_cast<Fixture*>(context)->dead.count(pid) == 0;
+  NodeLiveness Liveness() {
+    NodeLiveness liveness;
+    liveness.process_alive = [](uint32_t pid, void* context) {
+      return static_cast<Fixture*>(context)->dead.count(pid) == 0;
+    };
+    liveness.port_alive = [](uint32_t port, uint32_t pid, void* context) {
+      return static_cast<Fixture*>(context)->windows.count({port, pid}) != 0;
+    };
+    liveness.context = this;
+    return liveness;
   }
   bool Insert(uint32_t module, uint32_t pid, uint32_t port, uint32_t* node_id) {
-    return table.InsertData(module, pid, port, node_id, &Alive, this);
+    return table.InsertData(module, pid, port, node_id, Liveness());
   }
   NodeRecord Slot(uint32_t i) const {
     NodeRecord r = {};
@@ -78,6 +88,39 @@ TEST(NodeTable, SameModuleAndProcessRewritesItsOwnSlot) {
   EXPECT_TRUE(cap.Has("[!P-NDM-ID] insert find alive,131073,77,601,600,500,500\n"));
   ExpectRecord(f.Slot(0), 600, 0x20001, 77, 601, 0);
   EXPECT_EQ(f.Slot(1).node_id, 0u);
+}
+
+// Which record of the same module and process an insert takes over, by the
+// state of that record and whether its port is still a live window there.
+TEST(NodeTable, AnotherLiveNodeOfTheProcessKeepsItsSlotAStaleOneIsTakenOver) {
+  struct Case {
+    const char* what;
+    NodeRecord earlier;  // in slot 0; the insert is module 0x20001, pid 77, port 601
+    bool port_is_live_window;
+    uint32_t slot;       // where the insert lands
+    uint32_t node_id;    // the id it comes back with
+    bool warned;         // "insert find alive"
+  };
+  const Case cases[] = {
+      {"another live node", {500, 0x20001, 77, 500, 0}, true, 1, 601, false},
+      {"a stale record of this process", {500, 0x20001, 77, 500, 0}, false, 0, 601, true},
+      {"the node's own record", {601, 0x20001, 77, 601, 0}, true, 0, 601, false},
+      {"a restarted process's record", {500, 0x20001, 77, 500, 2}, true, 0, 500, false},
+      {"another module", {500, 0x20002, 77, 500, 0}, true, 1, 601, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    f.Put(0, c.earlier);
+    if (c.port_is_live_window) f.windows.insert({c.earlier.port, 77});
+    TraceCapture cap(kTraceWarning);
+    uint32_t id = 601;
+    ASSERT_TRUE(f.Insert(0x20001, 77, 601, &id));
+    EXPECT_EQ(id, c.node_id);
+    ExpectRecord(f.Slot(c.slot), c.node_id, 0x20001, 77, 601, 0);
+    if (c.slot != 0) ExpectRecord(f.Slot(0), 500, c.earlier.module, 77, 500, 0);
+    EXPECT_EQ(cap.Has("[!P-NDM-ID] insert find alive,131073,77,601,601,500,500\n"), c.warned);
+  }
 }
 
 TEST(NodeTable, SlotPriorityOwnThenLastSameIdThenFirstFree) {
@@ -142,7 +185,7 @@ TEST(NodeTable, CleanLeavesRestartingAndProcesslessRecords) {
   f.Put(2, {3, 1, 51, 3, 0});  // dead
   f.Put(3, {4, 1, 52, 4, 0});  // alive
   f.dead = {50, 51, 0};
-  f.table.CleanData(&Fixture::Alive, &f);
+  f.table.CleanData(f.Liveness());
   ExpectRecord(f.Slot(0), 1, 1, 50, 1, 2);
   ExpectRecord(f.Slot(1), 2, 1, 0, 2, 0);
   ExpectRecord(f.Slot(2), 0, 0, 0, 0, 0);
@@ -195,12 +238,12 @@ TEST(NodeTable, ReadOnlyOrMissingViewTouchesNothing) {
   EXPECT_FALSE(ro.WriteSlot(0, {1, 1, 1, 1, 0}));
   EXPECT_FALSE(ro.UpdateSlots([](NodeRecord*, void*) { return true; }, nullptr));
   uint32_t id = 1;
-  EXPECT_FALSE(ro.InsertData(1, 1, 1, &id, nullptr, nullptr));
+  EXPECT_FALSE(ro.InsertData(1, 1, 1, &id, NodeLiveness()));
   EXPECT_EQ(f.Slot(0).node_id, 0u);
 
   NodeTable none(static_cast<uint8_t*>(nullptr), 4096);
   EXPECT_FALSE(none.EnumSlots([](const NodeRecord*, void*) { return true; }, nullptr));
-  EXPECT_FALSE(none.InsertData(1, 1, 1, &id, nullptr, nullptr));
+  EXPECT_FALSE(none.InsertData(1, 1, 1, &id, NodeLiveness()));
 }
 
 TEST(NodeTable, MergeStopsAtAnIdThatWouldChange) {
@@ -210,12 +253,12 @@ TEST(NodeTable, MergeStopsAtAnIdThatWouldChange) {
   Fixture target;
   target.Put(7, {55, 2, 101, 55, 2});  // restarting record of old slot 1's node
   TraceCapture cap(kTraceError);
-  EXPECT_FALSE(target.table.MergeRecords(old_segment.table, &Fixture::Alive, &target));
+  EXPECT_FALSE(target.table.MergeRecords(old_segment.table, target.Liveness()));
   EXPECT_TRUE(cap.Has("[!P-NDM-MD] merge failed,1,1,55,11\n"));
   ExpectRecord(target.Slot(0), 10, 1, 100, 10, 0);  // earlier records stay
 
   Fixture clean_target;
-  EXPECT_TRUE(clean_target.table.MergeRecords(old_segment.table, &Fixture::Alive, &clean_target));
+  EXPECT_TRUE(clean_target.table.MergeRecords(old_segment.table, clean_target.Liveness()));
   ExpectRecord(clean_target.Slot(1), 11, 2, 101, 11, 0);
 }
 

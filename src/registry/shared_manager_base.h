@@ -55,6 +55,8 @@ class CSharedManagerBase {
     return segment_.Writable() ? static_cast<uint8_t*>(segment_.GetData()) : nullptr;
   }
   uint32_t _ViewSize() const;
+  // The base name the manager is attached under by _Init; empty otherwise.
+  const std::string& _CurrentName() const { return current_name_; }
 
  private:
   friend class SharedLock;

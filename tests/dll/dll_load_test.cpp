@@ -50,25 +50,28 @@ void DeleteTree(const std::string& dir) {
 }
 
 // A copy of the DLL in its own folder, loaded by its full path. The folder is
-// emptied first; it stays behind after the case, since the DLL's log files
-// stay open until the process ends.
+// emptied first; it stays behind after the case for a look at its logs.
 class DllCopy {
  public:
   DllCopy(const std::string& name, const char* config) {
     dir_ = PathBesideExe("dll_load_" + name);
     DeleteTree(dir_);
     CreateDirectoryA(dir_.c_str(), nullptr);
-    const std::string dll = dir_ + "\\orvlumenclient.dll";
-    CopyFileA(PathBesideExe("orvlumenclient.dll").c_str(), dll.c_str(), FALSE);
+    CopyFileA(PathBesideExe("orvlumenclient.dll").c_str(), Path().c_str(), FALSE);
     if (config != nullptr) {
       std::ofstream(dir_ + "\\log.config", std::ios::binary) << config;
     }
-    module_ = LoadLibraryA(dll.c_str());
+    Load();
   }
-  ~DllCopy() {
-    if (module_ != nullptr) FreeLibrary(module_);
-  }
+  ~DllCopy() { Unload(); }
 
+  void Load() {
+    if (module_ == nullptr) module_ = LoadLibraryA(Path().c_str());
+  }
+  void Unload() {
+    if (module_ != nullptr) FreeLibrary(module_);
+    module_ = nullptr;
+  }
   bool Loaded() const { return module_ != nullptr; }
   IOrvStateClient* CreateStateClient() const {
     auto create = reinterpret_cast<PFN_orvCreateStateClient>(
@@ -83,16 +86,21 @@ class DllCopy {
 
   // The log of this process: "" for the detailed one, "_imp" for the other.
   std::string Log(const std::string& suffix) const {
+    const std::string path = LogPath(suffix);
+    return !path.empty() && Exists(path) ? ReadAll(path) : "";
+  }
+  std::string LogPath(const std::string& suffix) const {
     WIN32_FIND_DATAA found;
     if (!ScopedFindHandle(FindFirstFileA((dir_ + "\\logs\\*-*").c_str(), &found))) return "";
-    const std::string path = dir_ + "\\logs\\" + found.cFileName + "\\orvlumenclient.dll_" +
-                             std::to_string(GetCurrentProcessId()) + suffix + ".log";
-    return Exists(path) ? ReadAll(path) : "";
+    return dir_ + "\\logs\\" + found.cFileName + "\\orvlumenclient.dll_" +
+           std::to_string(GetCurrentProcessId()) + suffix + ".log";
   }
   bool HasLogFolder() const { return Exists(dir_ + "\\logs"); }
   bool HasMarkFile() const { return Exists(dir_ + "\\" + kMarkFile); }
 
  private:
+  std::string Path() const { return dir_ + "\\orvlumenclient.dll"; }
+
   std::string dir_;
   HMODULE module_ = nullptr;
 };
@@ -109,6 +117,28 @@ bool HasLine(const std::string& log, const std::string& level, const std::string
       return true;
   }
   return false;
+}
+
+// How many written lines end in `tail`.
+int CountLines(const std::string& log, const std::string& tail) {
+  std::istringstream lines(log);
+  std::string line;
+  int count = 0;
+  const std::string end = " " + tail + "\r";
+  while (std::getline(lines, line)) {
+    if (line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0)
+      ++count;
+  }
+  return count;
+}
+
+// True when nothing else has the file open: it opens with no sharing at all.
+bool OpensExclusively(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
 }
 
 // Runs a client through a warning (no service mutex) and an error (a text
@@ -155,6 +185,58 @@ TEST(DllLoad, TraceLevelLogsEveryScopeInTheDetailedLogOnly) {
   const std::string important = copy.Log("_imp");
   EXPECT_EQ(important.find("Entry function"), std::string::npos);
   EXPECT_TRUE(HasLine(important, "Warning", "LumenClient::IsServerAlive [LU-LC-ISA] didn't work"));
+}
+
+TEST(DllLoad, ALoadAfterAnUnloadAppendsAndAnUnloadClosesItsFiles) {
+  DllCopy copy("reload", nullptr);
+  ASSERT_TRUE(copy.Loaded());
+  WarnAndErr(copy);
+  const std::string error = "LumenClient::GetLoginState2 [!LU-LC-GLS2!] Invalid Data";
+  copy.Unload();
+  for (const char* suffix : {"", "_imp"}) {
+    SCOPED_TRACE(suffix);
+    const std::string log = copy.Log(suffix);
+    EXPECT_EQ(CountLines(log, error), 1) << log;
+    // The closing banner comes before the files close.
+    EXPECT_NE(log.find("CProcessEnv::~CProcessEnv ---\t"), std::string::npos) << log;
+    EXPECT_TRUE(OpensExclusively(copy.LogPath(suffix))) << "still open after FreeLibrary";
+  }
+
+  copy.Load();
+  ASSERT_TRUE(copy.Loaded());
+  WarnAndErr(copy);
+  for (const char* suffix : {"", "_imp"}) {
+    SCOPED_TRACE(suffix);
+    const std::string log = copy.Log(suffix);
+    EXPECT_EQ(CountLines(log, error), 2) << "the first load's lines are kept\n" << log;
+    EXPECT_FALSE(OpensExclusively(copy.LogPath(suffix))) << "open while loaded";
+  }
+  copy.Unload();
+
+  // Files last written before this process started are an earlier process's
+  // with the same id: a load starts them afresh.
+  FILETIME created, exited, kernel, user;
+  ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user));
+  ULARGE_INTEGER before;
+  before.LowPart = created.dwLowDateTime;
+  before.HighPart = created.dwHighDateTime;
+  before.QuadPart -= 3600ull * 10000000ull;  // an hour earlier
+  const FILETIME earlier = {before.LowPart, before.HighPart};
+  for (const char* suffix : {"", "_imp"}) {
+    HANDLE file = CreateFileA(copy.LogPath(suffix).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &earlier));
+    CloseHandle(file);
+  }
+  copy.Load();
+  ASSERT_TRUE(copy.Loaded());
+  copy.Unload();
+  for (const char* suffix : {"", "_imp"}) {
+    SCOPED_TRACE(suffix);
+    EXPECT_EQ(CountLines(copy.Log(suffix), error), 0) << copy.Log(suffix);
+    EXPECT_TRUE(DeleteFileA(copy.LogPath(suffix).c_str())) << GetLastError();
+  }
 }
 
 TEST(DllLoad, ConfigWithALineBreakSilencesTheDll) {

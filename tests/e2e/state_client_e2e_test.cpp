@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +17,11 @@
 #include "client/posted_answers.h"
 #include "message/command_table.h"
 #include "orvlumenclient.h"
+#include "ppnet/proc_node_proxy_impl.h"
+#include "support/answer_forger_helper_process.h"
 #include "support/client_dll.h"
+#include "support/flood_measure.h"
+#include "support/node_records.h"
 #include "support/state_service_process.h"
 #include "support/trace_line_matcher.h"
 
@@ -344,6 +351,125 @@ TEST_F(DllServiceTest, AQuitRequestDuringAWaitEndsItAndReachesTheGamesLoop) {
   EXPECT_EQ(client_->SetLoginState2("a", "b", 1, 2, 3, "t"), 1);
 }
 
+// A thread of its own for a client, which belongs to the thread that created
+// it: Run hands it one task and waits for it, Start hands it one without
+// waiting (Wait then waits for the tasks handed over so far).
+class ClientThread {
+ public:
+  ClientThread() : thread_([this] { Loop(); }) {}
+  ~ClientThread() {
+    Start(nullptr);
+    thread_.join();
+  }
+  void Start(std::function<void()> task) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tasks_.push_back(std::move(task));
+    changed_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return tasks_.empty() && !busy_; });
+  }
+  void Run(std::function<void()> task) {
+    Start(std::move(task));
+    Wait();
+  }
+
+ private:
+  void Loop() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !tasks_.empty(); });
+        task = std::move(tasks_.front());
+        tasks_.erase(tasks_.begin());
+        busy_ = true;
+      }
+      if (!task) return;
+      task();
+      std::lock_guard<std::mutex> lock(mutex_);
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::function<void()>> tasks_;
+  bool busy_ = false;
+  std::thread thread_;
+};
+
+// Stores and reads back `rounds` login states under the client's own name;
+// the first failure (a wrong answer or a call that took its time-out) ends
+// the rounds and is kept in `failure`.
+void StoreAndReadBack(IOrvStateClient* client, const std::string& name, int rounds,
+                      std::string* failure) {
+  for (int i = 0; i < rounds && failure->empty(); ++i) {
+    const std::string text = name + "-" + std::to_string(i);
+    const DWORD start = GetTickCount();
+    char read[80] = {};
+    unsigned int size = 80;
+    if (client->SetLoginState2(name.c_str(), "two", i, 0, 0, text.c_str()) != 1) {
+      *failure = name + ": set " + std::to_string(i) + " failed";
+    } else if (client->GetLoginState2(name.c_str(), "two", read, &size) != 1 || text != read) {
+      *failure = name + ": read " + std::to_string(i) + " gave \"" + read + "\"";
+    } else if (GetTickCount() - start > 5000) {
+      *failure = name + ": round " + std::to_string(i) + " took its time-out";
+    }
+  }
+}
+
+// The records that the group's node registry holds for state clients of
+// this process.
+size_t OwnClientRecords() {
+  return NodeRecordsOf("GROUPQUICK200", [](const NodeRecord& record) {
+           return record.module == 0x20001 && record.process_id == GetCurrentProcessId();
+         }).size();
+}
+
+TEST_F(DllServiceTest, TwoClientsInOneProcessEachKeepTheirRecordAndOutliveTheOther) {
+  Start();
+  client_.reset();
+  ClientThread thread_a, thread_b;
+  ClientDll::StateClient a{nullptr, nullptr}, b{nullptr, nullptr};
+  std::string failure_a, failure_b;
+  thread_a.Run([&] { a = dll_.State(); });
+  thread_b.Run([&] { b = dll_.State(); });
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(OwnClientRecords(), 2u) << "a record for each";
+
+  // Both at once.
+  thread_a.Start([&] { StoreAndReadBack(a.get(), "a", 20, &failure_a); });
+  thread_b.Start([&] { StoreAndReadBack(b.get(), "b", 20, &failure_b); });
+  thread_a.Wait();
+  thread_b.Wait();
+  EXPECT_EQ(failure_a, "");
+  EXPECT_EQ(failure_b, "");
+
+  // A goes while B works; a new client on A's thread comes while B works.
+  thread_b.Start([&] { StoreAndReadBack(b.get(), "b", 40, &failure_b); });
+  thread_a.Run([&] { a.reset(); });
+  EXPECT_EQ(OwnClientRecords(), 1u);
+  thread_a.Run([&] { a = dll_.State(); });
+  ASSERT_NE(a, nullptr);
+  thread_a.Start([&] { StoreAndReadBack(a.get(), "a2", 40, &failure_a); });
+  thread_b.Wait();
+  EXPECT_EQ(failure_b, "");
+
+  // B goes while the new A works, which then still works alone.
+  thread_b.Run([&] { b.reset(); });
+  thread_a.Wait();
+  EXPECT_EQ(failure_a, "");
+  thread_a.Run([&] { StoreAndReadBack(a.get(), "a3", 10, &failure_a); });
+  EXPECT_EQ(failure_a, "");
+  EXPECT_EQ(OwnClientRecords(), 1u);
+  thread_a.Run([&] { a.reset(); });
+  EXPECT_EQ(OwnClientRecords(), 0u);
+}
+
 TEST(DllWithoutService, StartsAndTimesOutAwaitedOperationsWhileTheOthersSucceed) {
   ClientDll dll;
   ASSERT_TRUE(dll.Loaded());
@@ -360,6 +486,12 @@ TEST(DllWithoutService, StartsAndTimesOutAwaitedOperationsWhileTheOthersSucceed)
   EXPECT_EQ(client->UpdateWindowGameHandle(1), 1);
   EXPECT_EQ(client->UpdateGameInfo(1, 2), 1);
 }
+
+// LumenClient with its port: the handle value of its node's receiver window.
+class PortedLumenClient : public LumenClient {
+ public:
+  uint32_t Port() const { return Proxy() != nullptr ? Proxy()->BaseData().port : 0; }
+};
 
 // LumenClient itself, for its log lines and the answers it frees.
 class DirectServiceTest : public ::testing::Test {
@@ -386,7 +518,7 @@ class DirectServiceTest : public ::testing::Test {
   }
 
   std::unique_ptr<StateServiceProcess> service_;
-  LumenClient client_;
+  PortedLumenClient client_;
   char text_[80] = {};
   char data_[1024] = {};
 };
@@ -442,12 +574,11 @@ TEST_F(DirectServiceTest, ALateAnswerUnderAnEarlierSequenceNeverSatisfiesAWait) 
     if (m == "[!LU-LC-SLS2!] Wait timeout.\n") timeouts.push_back(m);
   }
   EXPECT_EQ(timeouts.size(), 2u);
-  // The parked late answers are freed by the window's own loop.
-  PumpMessages(500);
+  // Late answers are freed on arrival: nothing waits in the queue.
   EXPECT_EQ(PostedAnswers::InFlight(), 0u);
 }
 
-TEST_F(DirectServiceTest, AWrongSequenceFirstIsParkedAndTheRightAnswerTaken) {
+TEST_F(DirectServiceTest, AWrongSequenceFirstIsDroppedAndTheRightAnswerTaken) {
   Start({L"--wrong-sequence-first", L"--answer-twice"});
   ASSERT_EQ(client_.SetLoginState2("a", "b", 5, 6, 7, "text"), 1);
   TraceCapture cap(kTraceDebug);
@@ -460,6 +591,8 @@ TEST_F(DirectServiceTest, AWrongSequenceFirstIsParkedAndTheRightAnswerTaken) {
   const unsigned sequence = std::stoul(lines[0].substr(lines[0].find(" seq=") + 5));
   EXPECT_TRUE(cap.Has(ReceivedLine(kCmdGetLoginState3, sequence + 0x80000000u)));
   // Wrong copies and second answers are freed, not leaked.
+  Sleep(100);
+  EXPECT_LE(PostedAnswers::InFlight(), 1u);  // a second copy that came before the wait ended
   PumpMessages(300);
   EXPECT_EQ(PostedAnswers::InFlight(), 0u);
 }
@@ -478,6 +611,67 @@ TEST_F(DirectServiceTest, AnswersNobodyWaitsForAreFreedAndTheWindowsGoneDropsThe
   EXPECT_EQ(PostedAnswers::InFlight(), 0u);
   MSG message;
   EXPECT_FALSE(PeekMessageW(&message, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE));
+}
+
+// This thread runs no message loop of its own: only the waits read its queue.
+// Answers that no wait will claim must not pile up there.
+TEST_F(DirectServiceTest, AHundredThousandUnclaimedAnswersLeaveMemoryAndCallTimesFlat) {
+  Start({});
+  ExpectMemoryAndCallTimesFlatAcross(
+      [&] {
+        // GetLoginState3 answers (1136 bytes each) under numbers nobody
+        // awaits, from other processes, as WM_COPYDATA frames to the node's
+        // window; several at once, as a cross-process send takes its time
+        // under Wine.
+        AnswerForgerHelperProcess forgers[8];
+        for (AnswerForgerHelperProcess& forger : forgers) {
+          ASSERT_TRUE(
+              forger.Start("state", client_.Port(), kCmdGetLoginState3, 0x40000000u, 12500, 1));
+        }
+        for (AnswerForgerHelperProcess& forger : forgers) EXPECT_EQ(forger.Finish(), 12500);
+      },
+      [&] { return client_.SetLoginState2("a", "b", 1, 2, 3, "t"); });
+}
+
+// A local process sends answers under small numbers, where a counter that
+// starts at 1 would be, while the client asks every 5 ms: every result is
+// what the service holds.
+TEST_F(DirectServiceTest, ForgedAnswersUnderSmallNumbersAreNeverTakenForTheServices) {
+  Start({});
+  ASSERT_EQ(client_.SetLoginState2("ann", "b", 7, 8, 9, "true text"), 1);
+  // Several at once, each over the numbers from 1 to 1000 again and again.
+  AnswerForgerHelperProcess forgers[4];
+  for (AnswerForgerHelperProcess& forger : forgers) {
+    ASSERT_TRUE(forger.Start("state", client_.Port(), kCmdGetLoginState3, 1, 1000, 0));
+  }
+  const PollCounts counts = PollEvery5Ms(2000, [&](bool* right) {
+    unsigned int value = 0, size = 80;
+    const int result = client_.GetLoginState3("ann", "b", &value, data_, text_, &size);
+    *right = value == 7 && std::string(text_) == "true text";
+    return result;
+  });
+  for (AnswerForgerHelperProcess& forger : forgers) EXPECT_GT(forger.Finish(), 1000);
+  EXPECT_EQ(counts.wrong, 0) << counts.calls;
+  EXPECT_EQ(counts.failed, 0) << counts.calls;
+  EXPECT_GT(counts.calls, 50);
+}
+
+TEST_F(DirectServiceTest, AServiceThatAnswersTwiceLeavesNothingBehind) {
+  Start({L"--answer-twice"});
+  const size_t memory_before = CommittedBytes();
+  EntryBuffers buffers(100);
+  for (int i = 0; i < 200; ++i) {
+    unsigned int count = 100, size = 260;
+    ASSERT_EQ(client_.GetAccountEntries2(0, buffers.pt.data(), buffers.id.data(), &count, &size),
+              1) << i;
+  }
+  // The second copy of each answer (13 KB for a list) is freed on arrival;
+  // at most the last one may still be on its way through the queue.
+  Sleep(100);
+  EXPECT_LE(PostedAnswers::InFlight(), 1u);
+  const long long grown = static_cast<long long>(CommittedBytes()) -
+                          static_cast<long long>(memory_before);
+  EXPECT_LT(grown, 2ll << 20) << grown;
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ int RunProbeAction(const char* action) {
 
 }  // namespace orv
 
-// Runs on the loading thread, under the loader's lock.
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+// Runs on the loading or unloading thread, under the loader's lock.
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) orv::RunLoadTimeSetup(module);
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) orv::RunUnloadTeardown();
   return TRUE;
 }
 

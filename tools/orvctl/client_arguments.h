@@ -1,12 +1,16 @@
 // Argument checks and answer rendering shared by the client commands. Every
-// check that fails leaves a one-line reason in the context and returns false.
+// check that fails leaves a one-line reason in the context, with the exit
+// code kExitUsage, and returns false: nothing reaches the DLL that it would
+// refuse.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "client/query_sizes.h"
 #include "command.h"
-#include "dll_log_tail.h"
+#include "failure_reason.h"
+#include "message/record_fields.h"
 
 namespace orv {
 
@@ -17,6 +21,8 @@ bool TakeOption(CommandContext& context, const char* name);
 // Argument `index`, a 32-bit number named `what` in the reason.
 bool NumberArgument(CommandContext& context, size_t index, const char* what,
                     uint32_t* value);
+// Argument `index`, a name that travels as UTF-16: 64 units at most.
+bool NameArgument(CommandContext& context, size_t index, const char* what);
 // The 8-bit `text` of the set operations: 79 bytes at most plus its zero.
 bool ShortTextArgument(CommandContext& context, size_t index);
 
@@ -29,12 +35,42 @@ bool DeleteArguments(CommandContext& context, uint32_t* value);
 // "(name1, name2)": the first `count` arguments, for an answer's first line.
 std::string NamesOf(const CommandContext& context, size_t count);
 
-// A client call that answered 0: the reason is the line the DLL logged for
-// it, if it logged one.
-bool CallFailed(CommandContext& context, const char* operation, const DllLogTail& log);
+// Before an awaited call: false with kExitNotRunning when `alive` (the
+// client's IsServerAlive) is 0, unless --wait was given.
+bool ServiceRunning(CommandContext& context, const char* operation, int alive,
+                    uint32_t timeout_ms);
+
+// The system's millisecond clock, to time a call.
+uint64_t NowMs();
+
+// A client call that answered 0 after `elapsed_ms`: the reason from the call's
+// time-out and what the registries show of the service.
+bool CallFailed(CommandContext& context, const char* operation, Network network,
+                uint32_t timeout_ms, uint64_t elapsed_ms);
+
+// Runs `call` (a client operation, 1 or 0); on 0 fails the command with the
+// reason.
+template <class Call>
+bool Called(CommandContext& context, const char* operation, Network network,
+            uint32_t timeout_ms, Call call) {
+  const uint64_t start = NowMs();
+  if (call()) return true;
+  return CallFailed(context, operation, network, timeout_ms, NowMs() - start);
+}
+
+// An awaited call of `client` (a ClientSession): the service's presence
+// first, then the call.
+template <class Session, class Call>
+bool AwaitedCall(CommandContext& context, Session& client, const char* operation,
+                 Network network, uint32_t timeout_ms, Call call) {
+  return ServiceRunning(context, operation, client->IsServerAlive(), timeout_ms) &&
+         Called(context, operation, network, timeout_ms, call);
+}
 
 // The answer of a call on two names that the service answered with 1.
 bool ServiceAnswered(CommandContext& context, const char* operation);
+// The answer of a call that is not awaited and answered 1.
+bool SentOnly(CommandContext& context, const char* operation);
 // The answer of `operation` (one of the clients' IsServerAlive) that gave `alive`.
 bool AliveAnswer(CommandContext& context, const char* operation, int alive);
 
@@ -46,11 +82,14 @@ std::string ShownText(const char* buffer, size_t size);
 std::string LongAnswer(const char* operation, uint32_t value, const char* data,
                        const char* text, uint32_t text_size);
 
-// The text query buffers and the account list buffers the commands pass.
-constexpr uint32_t kTextBytes = 80;
-constexpr uint32_t kDataBytes = 1024;
-constexpr uint32_t kListEntries = 100;
-constexpr uint32_t kEntryBytes = 260;
+// The text query buffers and the account list buffers the commands pass:
+// the sizes the DLL's size queries report.
+constexpr uint32_t kTextBytes = kQueryTextSize;
+constexpr uint32_t kDataBytes = kLongTextBytes;
+constexpr uint32_t kListEntries = kAccountListCount;
+constexpr uint32_t kEntryBytes = kAccountEntrySize;
+// A name travels in a UTF-16 field whose last unit is its terminator.
+constexpr size_t kNameUnits = kUtf16FieldUnits - 1;
 
 // The buffers a long query fills, and its answer for `operation` named with
 // the first `names` arguments.

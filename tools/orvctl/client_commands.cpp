@@ -6,18 +6,23 @@
 #include "answer_text.h"
 #include "client_arguments.h"
 #include "client_session.h"
-#include "dll_log_tail.h"
+#include "message/command_table.h"
 
 namespace orv {
 
 namespace {
 
-// Commands whose answer is not awaited: 1 means the request went out.
-bool SentOnly(CommandContext& context, const char* operation, int result,
-              const DllLogTail& log) {
-  if (!result) return CallFailed(context, operation, log);
-  context.out = std::string(operation) + " -> 1 (sent; the client awaits no answer)\n";
-  return true;
+constexpr Network kNetwork = Network::kWindowMessages;
+
+template <uint32_t command>
+constexpr uint32_t TimeoutOf() {
+  return CommandTraits<command>::kAnswerTimeoutMs;
+}
+
+// A call that is not awaited: 1 means the request went out.
+template <class Call>
+bool NotAwaited(CommandContext& context, const char* operation, Call call) {
+  return Called(context, operation, kNetwork, 0, call) && SentOnly(context, operation);
 }
 
 }  // namespace
@@ -26,33 +31,45 @@ bool RunSetCommand(CommandContext& context) {
   uint32_t v1, v2, v3;
   if (!SetArguments(context, &v1, &v2, &v3)) return false;
   StateSession client;
-  if (!client.Open(&context.error)) return false;
-  DllLogTail log;
-  if (!client->SetLoginState2(context.args[0].c_str(), context.args[1].c_str(), v1, v2, v3,
-                              context.args[5].c_str())) {
-    return CallFailed(context, "SetLoginState2", log);
+  if (!client.Open(context)) return false;
+  if (!AwaitedCall(context, client, "SetLoginState2", kNetwork, TimeoutOf<kCmdSetLoginState2>(),
+                   [&] {
+                     return client->SetLoginState2(context.args[0].c_str(),
+                                                   context.args[1].c_str(), v1, v2, v3,
+                                                   context.args[5].c_str());
+                   })) {
+    return false;
   }
   return ServiceAnswered(context, "SetLoginState2");
 }
 
 bool RunGetCommand(CommandContext& context) {
   const bool long_form = TakeOption(context, "--long");
-  if (!ArgumentCount(context, 2, 2)) return false;
+  if (!ArgumentCount(context, 2, 2) || !NameArgument(context, 0, "name1") ||
+      !NameArgument(context, 1, "name2")) {
+    return false;
+  }
   StateSession client;
-  if (!client.Open(&context.error)) return false;
+  if (!client.Open(context)) return false;
   const char* name1 = context.args[0].c_str();
   const char* name2 = context.args[1].c_str();
   LongQuery query;
-  DllLogTail log;
   if (!long_form) {
-    if (!client->GetLoginState2(name1, name2, query.text, &query.size))
-      return CallFailed(context, "GetLoginState2", log);
+    if (!AwaitedCall(context, client, "GetLoginState2", kNetwork, TimeoutOf<kCmdGetLoginState2>(),
+                     [&] { return client->GetLoginState2(name1, name2, query.text, &query.size); })) {
+      return false;
+    }
     context.out = "GetLoginState2" + NamesOf(context, 2) + " -> 1\ntext   " +
                   ShownText(query.text, query.size < kTextBytes ? query.size : kTextBytes) + "\n";
     return true;
   }
-  if (!client->GetLoginState3(name1, name2, &query.value, query.data, query.text, &query.size))
-    return CallFailed(context, "GetLoginState3", log);
+  if (!AwaitedCall(context, client, "GetLoginState3", kNetwork, TimeoutOf<kCmdGetLoginState3>(),
+                   [&] {
+                     return client->GetLoginState3(name1, name2, &query.value, query.data,
+                                                   query.text, &query.size);
+                   })) {
+    return false;
+  }
   context.out = query.Answer(context, "GetLoginState3", 2);
   return true;
 }
@@ -61,10 +78,14 @@ bool RunDeleteCommand(CommandContext& context) {
   uint32_t value = 0;
   if (!DeleteArguments(context, &value)) return false;
   StateSession client;
-  if (!client.Open(&context.error)) return false;
-  DllLogTail log;
-  if (!client->DelLoginState2(context.args[0].c_str(), context.args[1].c_str(), value))
-    return CallFailed(context, "DelLoginState2", log);
+  if (!client.Open(context)) return false;
+  if (!AwaitedCall(context, client, "DelLoginState2", kNetwork, TimeoutOf<kCmdDelLoginState2>(),
+                   [&] {
+                     return client->DelLoginState2(context.args[0].c_str(),
+                                                   context.args[1].c_str(), value);
+                   })) {
+    return false;
+  }
   return ServiceAnswered(context, "DelLoginState2");
 }
 
@@ -73,26 +94,35 @@ bool RunListCommand(CommandContext& context) {
   if (!ArgumentCount(context, 0, 1)) return false;
   if (context.args.size() == 1 && !NumberArgument(context, 0, "value", &value)) return false;
   StateSession client;
-  if (!client.Open(&context.error)) return false;
+  if (!client.Open(context)) return false;
   AccountLists lists;
   unsigned int count = kListEntries;
   unsigned int size = kEntryBytes;
-  DllLogTail log;
-  if (!client->GetAccountList2(value, lists.pt, lists.id, &count, &size))
-    return CallFailed(context, "GetAccountList2", log);
+  if (!AwaitedCall(context, client, "GetAccountList2", kNetwork,
+                   TimeoutOf<kCmdGetAccountIdEntries2>(), [&] {
+                     return client->GetAccountList2(value, lists.pt, lists.id, &count, &size);
+                   })) {
+    return false;
+  }
   context.out = AccountListAnswer("GetAccountList2", lists, count, size);
   return true;
 }
 
 bool RunClientKeyCommand(CommandContext& context) {
-  if (!ArgumentCount(context, 2, 2)) return false;
+  if (!ArgumentCount(context, 2, 2) || !NameArgument(context, 0, "name1") ||
+      !NameArgument(context, 1, "name2")) {
+    return false;
+  }
   StateSession client;
-  if (!client.Open(&context.error)) return false;
+  if (!client.Open(context)) return false;
   LongQuery query;
-  DllLogTail log;
-  if (!client->GetClientVKey(context.args[0].c_str(), context.args[1].c_str(), &query.value,
-                             query.data, query.text, &query.size)) {
-    return CallFailed(context, "GetClientVKey", log);
+  if (!AwaitedCall(context, client, "GetClientVKey", kNetwork, TimeoutOf<kCmdGetClientVKey>(),
+                   [&] {
+                     return client->GetClientVKey(context.args[0].c_str(),
+                                                  context.args[1].c_str(), &query.value,
+                                                  query.data, query.text, &query.size);
+                   })) {
+    return false;
   }
   context.out = query.Answer(context, "GetClientVKey", 2);
   return true;
@@ -102,16 +132,16 @@ bool RunGameInfoCommand(CommandContext& context) {
   uint32_t v[4];
   if (!ArgumentCount(context, 6, 6) || !NumberArgument(context, 0, "value1", &v[0]) ||
       !NumberArgument(context, 1, "value2", &v[1]) || !NumberArgument(context, 2, "value3", &v[2]) ||
-      !NumberArgument(context, 3, "value4", &v[3])) {
+      !NumberArgument(context, 3, "value4", &v[3]) || !NameArgument(context, 4, "name1") ||
+      !NameArgument(context, 5, "name2")) {
     return false;
   }
   StateSession client;
-  if (!client.Open(&context.error)) return false;
-  DllLogTail log;
-  return SentOnly(context, "SetGameInfo",
-                  client->SetGameInfo(v[0], v[1], v[2], v[3], context.args[4].c_str(),
-                                      context.args[5].c_str()),
-                  log);
+  if (!client.Open(context)) return false;
+  return NotAwaited(context, "SetGameInfo", [&] {
+    return client->SetGameInfo(v[0], v[1], v[2], v[3], context.args[4].c_str(),
+                               context.args[5].c_str());
+  });
 }
 
 bool RunWindowGameInfoCommand(CommandContext& context) {
@@ -122,19 +152,19 @@ bool RunWindowGameInfoCommand(CommandContext& context) {
     return false;
   }
   StateSession client;
-  if (!client.Open(&context.error)) return false;
-  DllLogTail log;
-  return SentOnly(context, "SetWindowGameInfo",
-                  client->SetWindowGameInfo(v[0], v[1], v[2], static_cast<int>(v[3])), log);
+  if (!client.Open(context)) return false;
+  return NotAwaited(context, "SetWindowGameInfo", [&] {
+    return client->SetWindowGameInfo(v[0], v[1], v[2], static_cast<int>(v[3]));
+  });
 }
 
 bool RunWindowHandleCommand(CommandContext& context) {
   uint32_t value;
   if (!ArgumentCount(context, 1, 1) || !NumberArgument(context, 0, "value", &value)) return false;
   StateSession client;
-  if (!client.Open(&context.error)) return false;
-  DllLogTail log;
-  return SentOnly(context, "UpdateWindowGameHandle", client->UpdateWindowGameHandle(value), log);
+  if (!client.Open(context)) return false;
+  return NotAwaited(context, "UpdateWindowGameHandle",
+                    [&] { return client->UpdateWindowGameHandle(value); });
 }
 
 bool RunGameUpdateCommand(CommandContext& context) {
@@ -144,15 +174,14 @@ bool RunGameUpdateCommand(CommandContext& context) {
     return false;
   }
   StateSession client;
-  if (!client.Open(&context.error)) return false;
-  DllLogTail log;
-  return SentOnly(context, "UpdateGameInfo", client->UpdateGameInfo(v1, v2), log);
+  if (!client.Open(context)) return false;
+  return NotAwaited(context, "UpdateGameInfo", [&] { return client->UpdateGameInfo(v1, v2); });
 }
 
 bool RunAliveCommand(CommandContext& context) {
   if (!ArgumentCount(context, 0, 0)) return false;
   StateSession client;
-  if (!client.Open(&context.error)) return false;
+  if (!client.Open(context)) return false;
   return AliveAnswer(context, "IsServerAlive", client->IsServerAlive());
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/module_path.h"
 #include "diag/string_convert.h"
+#include "load_failure.h"
 
 namespace orv {
 
@@ -18,20 +19,27 @@ ClientLibrary::~ClientLibrary() {
   if (module_) FreeLibrary(module_);
 }
 
+std::wstring ClientLibrary::Path() { return PathBesideExe(std::wstring(L"orvlumenclient.dll")); }
+
 bool ClientLibrary::Load(std::string* error) {
-  const std::wstring path = PathBesideExe(L"orvlumenclient.dll");
+  const std::wstring path = Path();
   module_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module_) {
-    *error = "cannot load " + WideToUtf8(path) + " (error " +
-             std::to_string(GetLastError()) + ")";
+    *error = ExplainLoadFailure(path, GetLastError());
     return false;
   }
+  const char* missing = nullptr;
   create_state = Export<PFN_orvCreateStateClient>(module_, "orvCreateStateClient");
+  if (!create_state) missing = "orvCreateStateClient";
   release_state = Export<PFN_orvReleaseStateClient>(module_, "orvReleaseStateClient");
+  if (!release_state) missing = "orvReleaseStateClient";
   create_web = Export<PFN_orvCreateWebStateClient>(module_, "orvCreateWebStateClient");
+  if (!create_web) missing = "orvCreateWebStateClient";
   release_web = Export<PFN_orvReleaseWebStateClient>(module_, "orvReleaseWebStateClient");
-  if (!create_state || !release_state || !create_web || !release_web) {
-    *error = "orvlumenclient.dll lacks one of its four exports";
+  if (!release_web) missing = "orvReleaseWebStateClient";
+  if (missing) {
+    *error = WideToUtf8(path.c_str()) + " has no export " + missing +
+             ": it is not this project's orvlumenclient.dll";
     return false;
   }
   return true;

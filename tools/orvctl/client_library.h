@@ -19,8 +19,11 @@ class ClientLibrary {
   ClientLibrary(const ClientLibrary&) = delete;
   ClientLibrary& operator=(const ClientLibrary&) = delete;
 
-  // False with a one-line reason when the DLL or one of its exports is
-  // missing.
+  // The DLL beside orvctl.
+  static std::wstring Path();
+
+  // False with a one-line reason when the DLL does not load (why, see
+  // load_failure.h) or lacks one of its exports.
   bool Load(std::string* error);
 
   PFN_orvCreateStateClient create_state = nullptr;

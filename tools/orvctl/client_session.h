@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client_library.h"
+#include "command.h"
 
 namespace orv {
 
@@ -25,17 +26,23 @@ class ClientSession {
     if (!library_.Load(error)) return false;
     client_ = Create();
     if (!client_) {
-      *error = std::string(FactoryName()) +
-               " returned null: the client could not start (the DLL's log says why)";
+      *error = std::string(FactoryName()) + " returned null: the client could not start (" +
+               StartHint() + "; see: orvctl doctor)";
       return false;
     }
     return true;
+  }
+  // The same for a command: its failure has the exit code kExitLibrary.
+  bool Open(CommandContext& context) {
+    std::string error;
+    return Open(&error) || Fail(context, kExitLibrary, error);
   }
 
   Interface* operator->() const { return client_; }
 
  private:
   static const char* FactoryName();
+  static const char* StartHint();
   Interface* Create();
   void Release(Interface* client);
 
@@ -51,6 +58,10 @@ inline const char* StateSession::FactoryName() {
   return "orvCreateStateClient";
 }
 template <>
+inline const char* StateSession::StartHint() {
+  return "it joins the node network through the shared registries";
+}
+template <>
 inline IOrvStateClient* StateSession::Create() {
   return library_.create_state();
 }
@@ -62,6 +73,10 @@ inline void StateSession::Release(IOrvStateClient* client) {
 template <>
 inline const char* WebSession::FactoryName() {
   return "orvCreateWebStateClient";
+}
+template <>
+inline const char* WebSession::StartHint() {
+  return "it opens the client-server registry and a UDP port on 127.0.0.1";
 }
 template <>
 inline IOrvWebStateClient* WebSession::Create() {

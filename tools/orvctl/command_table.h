@@ -1,5 +1,5 @@
-// The commands orvctl knows and the dispatch from a command line to one of
-// them. A new command is one entry in the table (command_table.cpp).
+// The commands orvctl knows, its help, and the dispatch from a command line
+// to one of them. A new command is one entry in the table (command_table.cpp).
 #pragma once
 
 #include <string>
@@ -10,9 +10,13 @@ namespace orv {
 
 // Null when no command has that name.
 const Command* FindCommand(const std::string& name);
+// The whole help: every command, the options, the exit codes.
 std::string UsageText();
+// One command's help: its usage, what it calls and an example.
+std::string CommandHelp(const Command& command);
 // Runs the command line (argv[0] is the program); returns the exit code,
-// 0 with the result in `out`, or 1 with a one-line reason in `error`.
+// kExitOk with the result in `out`, or another code with a one-line reason in
+// `error` (and, for the doctor, its report in `out`).
 int RunCommandLine(int argc, const char* const* argv, std::string* out,
                    std::string* error);
 

@@ -1,5 +1,6 @@
-// orvctl: shows the shared-memory registries of this machine read-only, and
-// calls the state service through orvlumenclient.dll as a game does.
+// orvctl: shows the shared-memory registries of this machine read-only,
+// calls the state service through orvlumenclient.dll as a game does, and
+// checks what a game needs to reach the service (orvctl doctor).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,11 +16,8 @@ int main() {
   std::string out;
   std::string error;
   const int code = orv::RunCommandLine(static_cast<int>(argv.size()), argv.data(), &out, &error);
-  if (code == 0) {
-    std::fwrite(out.data(), 1, out.size(), stdout);
-  } else {
-    std::fprintf(stderr, "orvctl: %s\n", error.c_str());
-  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
+  if (code != 0) std::fprintf(stderr, "orvctl: %s\n", error.c_str());
   return code;
 }

@@ -168,41 +168,94 @@ TEST(OrvctlClient, WebSessionAgainstTheService) {
   DeleteFileW(JournalPath().c_str());
 }
 
-TEST(OrvctlClient, RefusalsAndFailuresAreOneLineWithExitCode1) {
+// 33 characters outside the basic plane: 66 UTF-16 units in 132 bytes.
+std::string Clefs(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\xf0\x9d\x84\x9e";
+  return text;
+}
+
+TEST(OrvctlClient, WithoutTheServiceRefusalsAndFailuresAreOneLine) {
   // No service runs here: nothing holds its mutex, no node answers.
+  const std::string text80(80, 't');
   struct Case {
-    const char* arguments;
-    const char* error;
+    std::string arguments;
+    int code;
+    std::string error;
   } cases[] = {
-      {"alive", "orvctl: IsServerAlive -> 0: the state service's host program is not running\n"},
-      {"web-alive",
+      {"alive", 4, "orvctl: IsServerAlive -> 0: the state service's host program is not running\n"},
+      {"web-alive", 4,
        "orvctl: web IsServerAlive -> 0: the state service's host program is not running\n"},
-      {"set a b x 1 1 t",
+      // Arguments the DLL would refuse: exit code 2, in the user's terms.
+      {"set a b x 1 1 t", 2,
        "orvctl: value1: 'x' is not a 32-bit number (decimal or 0x hexadecimal)\n"},
-      {"set a b 1 1 0x100000000 t",
+      {"set a b 1 1 0x100000000 t", 2,
        "orvctl: value3: '0x100000000' is not a 32-bit number (decimal or 0x hexadecimal)\n"},
-      {"web-set a b 1 1 1 "
-       "01234567890123456789012345678901234567890123456789012345678901234567890123456789",
-       "orvctl: text: at most 79 bytes (this one has 80)\n"},
-      {"get a", "orvctl: usage: orvctl get [--long] <name1> <name2>\n"},
-      {"web-clientkey n -5", "orvctl: timeout-ms: '-5' is not a 32-bit number (decimal or 0x "
-                             "hexadecimal)\n"},
-      {"web-list extra", "orvctl: usage: orvctl web-list\n"},
+      {"web-set a b 1 1 1 " + text80, 2, "orvctl: text: at most 79 bytes (this one has 80)\n"},
+      {"get " + Clefs(33) + " b", 2,
+       "orvctl: name1: at most 64 UTF-16 units (this one has 66)\n"},
+      {"delete a " + Clefs(33), 2, "orvctl: name2: at most 64 UTF-16 units (this one has 66)\n"},
+      {"web-get " + Clefs(33), 2, "orvctl: name: at most 64 UTF-16 units (this one has 66)\n"},
+      {"get a", 2, "orvctl: usage: orvctl get [--wait] [--long] <name1> <name2>\n"},
+      {"web-clientkey n -5", 2,
+       "orvctl: timeout-ms: '-5' is not a 32-bit number (decimal or 0x hexadecimal)\n"},
+      {"web-list extra", 2, "orvctl: usage: orvctl web-list [--wait]\n"},
+      // An awaited call says at once that there is no service to wait for.
+      {"get a b", 4,
+       "orvctl: the state service is not running (no process holds its presence mutex); with "
+       "--wait orvctl calls GetLoginState2 anyway, which then waits up to 30000 ms\n"},
+      {"web-clientkey n", 4,
+       "orvctl: the state service is not running (no process holds its presence mutex); with "
+       "--wait orvctl calls web GetClientVKey anyway, which then waits up to 2000 ms\n"},
+      // --wait calls anyway; the reason comes from what the call did.
+      {"set --wait a b 1 2 3 t", 1,
+       "orvctl: SetLoginState2 -> 0: no state service node is registered in group "
+       "GROUPQUICK200, so the request reached no one (waited 200 ms)\n"},
+      {"web-get --wait n", 1,
+       "orvctl: web GetLoginState -> 0: the state service has recorded no UDP port in group "
+       "GROUPQUICK200, so the request was not sent\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     const ToolRun run = RunOrvctl(c.arguments);
-    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.code, c.code);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.error);
   }
+  // The longest names that fit go through to the call.
+  EXPECT_EQ(RunOrvctl("get " + Clefs(32) + " b").code, 4);
 
-  // A call the DLL refuses: the reason is the line it logged for it.
-  const ToolRun run = RunOrvctl("set a b 1 2 3 t");
-  EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err.compare(0, 46, "orvctl: SetLoginState2 -> 0, the DLL logged: W"), 0) << run.err;
-  EXPECT_TRUE(Has(run.err, "LumenClient::SetLoginState2 [!LU-LC-SLS2!] ")) << run.err;
+  // A request that is not awaited goes out, to no one.
+  const ToolRun sent = RunOrvctl("gameupdate 1 2");
+  EXPECT_EQ(sent.code, 0) << sent.err;
+  EXPECT_EQ(sent.out,
+            "UpdateGameInfo -> 1 (sent; the client awaits no answer; no state service node is "
+            "registered in group GROUPQUICK200, so no one received it)\n");
+}
+
+TEST(OrvctlClient, AServiceThatDoesNotAnswerOrHoldsNoMutex) {
+  {
+    StateServiceProcess service({L"--no-answer", L"0x20001023", L"--no-answer", L"0x20002009"});
+    ASSERT_TRUE(service.WaitReady());
+    ToolRun run = RunOrvctl("set a b 1 2 3 t");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err,
+              "orvctl: SetLoginState2 -> 0: the state service did not answer within 200 ms\n");
+    run = RunOrvctl("web-get a");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "orvctl: web GetLoginState -> 0: the state service did not answer within "
+                       "200 ms on UDP port " + std::to_string(service.UdpPort()) + "\n");
+  }
+  {
+    // Its presence mutex is the only sign the clients look at first.
+    StateServiceProcess service({L"--no-mutex"});
+    ASSERT_TRUE(service.WaitReady());
+    ToolRun run = RunOrvctl("get a b");
+    EXPECT_EQ(run.code, 4);
+    run = RunOrvctl("get --wait a b");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "GetLoginState2(a, b) -> 1\ntext   (empty)\n");
+  }
 }
 
 }  // namespace

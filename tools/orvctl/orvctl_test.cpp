@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/scoped_handle.h"
+#include "orv_version.h"
 #include "registry/client_server_data_manager.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
@@ -106,35 +107,67 @@ TEST(Orvctl, ShowsNodesOfGroupWithTwoRegisteredNodes) {
   second.Terminate(9, 5000);
 }
 
-TEST(Orvctl, MissingOrForeignSegmentIsOneLineErrorWithExitCode1) {
+TEST(Orvctl, MissingSegmentsAndWrongCommandLinesAreOneLineErrors) {
   ScopedHandle foreign = MakeSegment(
       std::string("GRPCTLBAD@") + CNodeDataManager::kDataSuffix, 4096,
       {{0, 0x50504E44}, {4, 0x20002}, {16, 4096}});
   ASSERT_TRUE(foreign.Valid());
   struct Case {
     const char* arguments;
+    int code;
     const char* error;
   } cases[] = {
-      {"nodes GRPCTLNONE",
-       "orvctl: the node registry of group GRPCTLNONE does not exist\n"},
-      {"nodes GRPCTLBAD",
+      {"nodes GRPCTLNONE", 1, "orvctl: the node registry of group GRPCTLNONE does not exist\n"},
+      {"nodes GRPCTLBAD", 1,
        "orvctl: the node registry of group GRPCTLBAD fails its header check\n"},
-      {"userdata GRPCTLNONE",
-       "orvctl: the user data of group GRPCTLNONE does not exist\n"},
-      {"csport GRPCTLNONE",
+      {"userdata GRPCTLNONE", 1, "orvctl: the user data of group GRPCTLNONE does not exist\n"},
+      {"csport GRPCTLNONE", 1,
        "orvctl: the client-server registry of group GRPCTLNONE does not exist\n"},
-      {"groups", "orvctl: the group directory does not exist (no segment present)\n"},
-      {"nodes Local\\X", "orvctl: a group name is printable text without blanks or '\\'\n"},
-      {"frobnicate", "orvctl: unknown command 'frobnicate' (see: orvctl help)\n"},
-      {"", "orvctl: no command given (see: orvctl help)\n"},
+      {"groups", 1, "orvctl: the group directory does not exist (no segment present)\n"},
+      // A wrong command line: exit code 2, nothing looked at.
+      {"nodes Local\\X", 2, "orvctl: group: printable text without blanks or '\\'\n"},
+      {"nodes A B", 2, "orvctl: usage: orvctl nodes [group]\n"},
+      {"groups extra", 2, "orvctl: usage: orvctl groups\n"},
+      {"frobnicate", 2, "orvctl: unknown command 'frobnicate' (see: orvctl --help)\n"},
+      {"", 2, "orvctl: no command given (see: orvctl --help)\n"},
+      {"help frobnicate", 2, "orvctl: help: no command 'frobnicate' (see: orvctl --help)\n"},
+      {"alive --wait", 2, "orvctl: usage: orvctl alive\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     const ToolRun run = RunOrvctl(c.arguments);
-    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.code, c.code);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.error);
   }
+}
+
+TEST(Orvctl, HelpOfAllAndOfEachCommandAndTheVersion) {
+  const ToolRun help = RunOrvctl("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.compare(0, 37, "usage: orvctl <command> [arguments]  "), 0) << help.out;
+  EXPECT_NE(help.out.find("\n  doctor                  checks and explains"), std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("Exit codes: 0 done; 1 "), std::string::npos) << help.out;
+  EXPECT_EQ(RunOrvctl("-h").out, help.out);
+  EXPECT_EQ(RunOrvctl("help").out, help.out);
+
+  // One command: its usage, what it calls, how long it waits, an example.
+  const ToolRun get = RunOrvctl("help get");
+  EXPECT_EQ(get.code, 0);
+  EXPECT_EQ(get.out.substr(0, get.out.find('\n')),
+            "usage: orvctl get [--wait] [--long] <name1> <name2>");
+  EXPECT_NE(get.out.find("\nIt waits up to 30000 ms for the answer."), std::string::npos)
+      << get.out;
+  EXPECT_NE(get.out.find("\nexample: orvctl get --long alice north\n"), std::string::npos)
+      << get.out;
+  EXPECT_EQ(RunOrvctl("get --help").out, get.out);
+  EXPECT_EQ(RunOrvctl("help windowhandle").out.find("--wait"), std::string::npos);
+
+  const ToolRun version = RunOrvctl("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "orvctl " ORV_VERSION_STRING "\n");
 }
 
 TEST(Orvctl, ShowsUserDataGroupDirectoryAndServicePort) {

@@ -27,19 +27,14 @@ constexpr size_t kValueShown = 48;
 // The one optional argument: a group name, used to build kernel object names,
 // so it is kept to plain printable text without a namespace separator.
 bool GroupArgument(CommandContext& context, std::string* group) {
-  if (context.args.size() > 1) {
-    context.error = "too many arguments";
-    return false;
-  }
+  if (context.args.size() > 1) return Fail(context, kExitUsage, context.usage);
   *group = context.args.empty() ? kDefaultGroup : context.args[0];
   if (group->empty() || group->size() > 128) {
-    context.error = "a group name has 1 to 128 characters";
-    return false;
+    return Fail(context, kExitUsage, "group: 1 to 128 characters");
   }
   for (char c : *group) {
     if (c < 0x21 || c > 0x7E || c == '\\') {
-      context.error = "a group name is printable text without blanks or '\\'";
-      return false;
+      return Fail(context, kExitUsage, "group: printable text without blanks or '\\'");
     }
   }
   return true;
@@ -47,8 +42,7 @@ bool GroupArgument(CommandContext& context, std::string* group) {
 
 bool NoArguments(CommandContext& context) {
   if (context.args.empty()) return true;
-  context.error = "this command takes no arguments";
-  return false;
+  return Fail(context, kExitUsage, context.usage);
 }
 
 std::string Number(uint32_t value) { return std::to_string(value); }

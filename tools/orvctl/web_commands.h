@@ -3,9 +3,14 @@
 // call and releases it.
 #pragma once
 
+#include <cstdint>
+
 #include "command.h"
 
 namespace orv {
+
+// The web key query waits this long unless the caller says otherwise.
+constexpr uint32_t kDefaultWebKeyTimeoutMs = 2000;
 
 bool RunWebSetCommand(CommandContext& context);        // SetLoginState
 bool RunWebDeleteCommand(CommandContext& context);     // DelLoginState

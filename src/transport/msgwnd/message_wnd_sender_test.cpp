@@ -11,6 +11,7 @@
 
 #include "base/address_bits.h"
 #include "base/little_endian.h"
+#include "channel/message_receive_data.h"
 #include "support/msgwnd_peer_helper_process.h"
 #include "support/recording_wnd_receiver.h"
 #include "support/trace_capture.h"
@@ -180,6 +181,56 @@ TEST_F(SenderTest, SlowReceiverCountsAsDelivered) {
     std::vector<RawRecorder::Event> events = reports_.inbox.WaitFor(++count);
     ASSERT_EQ(events.size(), count);
     EXPECT_EQ(ReportOf(events.back()).length, 6u);
+  }
+}
+
+// A receiver that passes each frame on from its hook: a frame of one byte n
+// goes to the peer as n - 1 with the asynchronous send, until 0.
+class RelayReceiver : public CMessageWndReceiver {
+ public:
+  ~RelayReceiver() override { Stop(); }
+  // Receiver thread.
+  int OnReceiveMessage(MessageBase* event) override {
+    if (auto* data = dynamic_cast<MessageReceiveData*>(event)) {
+      const uint8_t hops = data->Length() == 1 ? data->Data()[0] : 0;
+      arrivals.Add(GetTickCount());
+      if (hops > 0) {
+        const uint8_t next = static_cast<uint8_t>(hops - 1);
+        CMessageWndSender::SendDataByPort(&next, 1, peer_port);
+      }
+    }
+    delete event;
+    return 1;
+  }
+  uint32_t peer_port = 0;
+  Inbox<DWORD> arrivals;
+};
+
+// Two receiver threads that send to each other from their hooks: each waits
+// in its send while the other's frame comes in, and serves it meanwhile. A
+// send that served nothing while waiting would hold both until the 500 ms
+// time-out.
+TEST(AsyncSend, TwoReceiversSendingToEachOtherFromTheirHooksGetThroughAtOnce) {
+  RelayReceiver a, b;
+  ASSERT_TRUE(a.Start());
+  ASSERT_TRUE(b.Start());
+  ASSERT_TRUE(a.AddListenPort(a.Port()));
+  ASSERT_TRUE(b.AddListenPort(b.Port()));
+  a.peer_port = b.Port();
+  b.peer_port = a.Port();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // Test thread -> a (2), a -> b (1) from a's hook, b -> a (0) from b's
+    // hook while a still waits in its send.
+    const uint8_t first = 2;
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(CMessageWndSender::SendDataByPortSync(&first, 1, a.Port()));
+    const std::vector<DWORD> at_a = a.arrivals.WaitFor(2 * (round + 1));
+    const std::vector<DWORD> at_b = b.arrivals.WaitFor(round + 1);
+    ASSERT_EQ(at_a.size(), 2u * (round + 1));
+    ASSERT_EQ(at_b.size(), round + 1u);
+    EXPECT_LT(at_a.back() - start, 250u) << "the answer from b's hook waited for a time-out";
+    EXPECT_LT(GetTickCount() - start, 250u);
   }
 }
 
