@@ -558,7 +558,8 @@ void Torture::Report(const Cost& cost) const {
               ours_entered_during_, only_peers_entered_, nobody_entered_);
   std::printf("  time-outs of the others meanwhile: %ld\n", static_cast<long>(timeouts_during_));
   std::printf("Lock resets after a stuck lock: %d\n", resets_);
-  if (not_picked_) std::printf("Deaths left out (no participant of the kind ready): %d\n", not_picked_);
+  if (not_picked_)
+    std::printf("Deaths left out (no participant of the kind ready): %d\n", not_picked_);
 
   LONG64 entries[kKindCount] = {}, takeovers[kKindCount] = {}, timeouts[kKindCount] = {};
   for (const auto& p : participants_) {
@@ -587,7 +588,8 @@ bool Torture::Judge() const {
     ok = false;
   };
   if (board_->violations != 0) fail("two holders inside the lock");
-  for (const DeathStats* s : {&ended_inside_, &killed_holders_, &killed_exactly_, &killed_waiters_}) {
+  for (const DeathStats* s :
+       {&ended_inside_, &killed_holders_, &killed_exactly_, &killed_waiters_}) {
     if (s->stuck_by_phase[kInside]) fail("a death inside the lock left it stuck");
     if (s->stuck_by_phase[kLeaving]) fail("a death while leaving the lock left it stuck");
   }

@@ -73,8 +73,8 @@ int RunParticipant(const ParticipantOptions& options) {
   slot.kind = options.kind;
   const HMODULE image = GetModuleHandleA(nullptr);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
-  const auto* nt =
-      reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(image) + dos->e_lfanew);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      reinterpret_cast<const char*>(image) + dos->e_lfanew);
   slot.image_base = static_cast<LONG64>(reinterpret_cast<uintptr_t>(image));
   slot.image_size = static_cast<LONG>(nt->OptionalHeader.SizeOfImage);
   slot.thread_id = static_cast<LONG>(GetCurrentThreadId());
