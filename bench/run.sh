@@ -5,6 +5,8 @@
 # benchmark's idle phase (Wine does its message and socket work there).
 #   usage: bench/run.sh [--iterations N]     (builds into ./build-win;
 #          ORV_BUILD=<folder> picks another build folder)
+#          bench/run.sh --torture [options]  runs the registry lock torture
+#          (lock_torture.exe, options in bench/lock_torture.cpp) instead
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -17,6 +19,13 @@ prefix=$(cd "$win" && pwd)/wineprefix
 # A wineserver that already runs for this prefix is used and left running.
 . "$top/scripts/use-wineserver.sh"
 use_wineserver "$prefix"
+
+if [ "${1:-}" = --torture ]; then
+  shift
+  WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 DISPLAY= \
+    wine "$win/test-bin/lock_torture.exe" "$@" </dev/null
+  exit
+fi
 
 # The prefix's wineserver works in a folder .../server-<device>-<inode> of it.
 server_dir=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")

@@ -44,7 +44,7 @@ wineserver -f -d1 2>"$trace" </dev/null &
 server=$!
 trap 'wineserver -k 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 sleep 0.5
-wine "$win/bin/orv_bench.exe" --requests "$calls" </dev/null >"$out" 2>&1 || true
+wine "$win/test-bin/orv_bench.exe" --requests "$calls" </dev/null >"$out" 2>&1 || true
 tr -d '\r' <"$out" | grep -E '^requests:|^no |failed' || true
 wineserver -k 2>/dev/null || true
 wait "$server" 2>/dev/null || true

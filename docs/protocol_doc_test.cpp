@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -28,10 +29,8 @@
 #include "ppnet/protected_process_record.h"
 #include "registry/client_server_data_layout.h"
 #include "registry/group_table.h"
+#include "registry/lock_owner.h"
 #include "registry/node_table.h"
-#if defined(_WIN32)
-#include "registry/registry_lock.h"
-#endif
 #include "registry/user_data_layout.h"
 #include "transport/socket/block_id.h"
 #include "transport/socket/socket_receiver.h"
@@ -674,6 +673,16 @@ TEST(ProtocolDoc, ClientServerPortRegistry) {
       segment.data(), segment.size());
 }
 
+TEST(ProtocolDoc, LockOwnerSegment) {
+  using lock_owner::OwnerSegment;
+  ExpectSizedLayout("Lock owner segment", lock_owner::kSegmentSize,
+                    {Field("W:", offsetof(OwnerSegment, owner), sizeof(OwnerSegment::owner)),
+                     Field("R:", offsetof(OwnerSegment, release), sizeof(OwnerSegment::release)),
+                     Field("M:", offsetof(OwnerSegment, mirror), sizeof(OwnerSegment::mirror)),
+                     Field("reserved", offsetof(OwnerSegment, reserved),
+                           sizeof(OwnerSegment::reserved))});
+}
+
 // ---------------------------------------------------------------------------
 // Kernel object names.
 
@@ -713,16 +722,24 @@ TEST(ProtocolDoc, KernelObjectNames) {
             (Rows{{"state service presence", {"mutex", Narrow(kServiceMutexName)}},
                   {"node receiver window",
                    {"window name prefix", Narrow(kReceiverWindowNamePrefix)}}}));
-#if defined(_WIN32)
-  // The companions are named by the lock's own code, on Windows.
+  // The lock objects: the text, then the hash of the event's name.
   const std::string lock_event = std::string("G@") + kNodeLockSuffix;
-  const Rows companions = NameRows(Find("Lock companions"));
-  ASSERT_EQ(companions.size(), 2u);
-  EXPECT_EQ(companions.at("lock holder").second + lock_event, RegistryLock::HolderName(lock_event));
-  EXPECT_EQ(companions.at("lock entry").second + lock_event, RegistryLock::EntryName(lock_event));
-  EXPECT_EQ(companions.at("lock holder").first, "mutex");
-  EXPECT_EQ(companions.at("lock entry").first, "mutex");
-#endif
+  const std::string hash = lock_owner::SegmentName(lock_event).substr(
+      lock_owner::kSegmentNameLength - 16);
+  const Rows objects = NameRows(Find("Lock objects"));
+  EXPECT_EQ(objects,
+            (Rows{{"lock owner segment",
+                   {"mapping", std::string(kRegistryNamePrefix) + "LOCKOWNER-"}},
+                  {"lock release semaphore",
+                   {"semaphore", std::string(kRegistryNamePrefix) + "LOCKREL-"}}}));
+  EXPECT_EQ(objects.at("lock owner segment").second + hash, lock_owner::SegmentName(lock_event));
+  EXPECT_EQ(objects.at("lock release semaphore").second + hash,
+            lock_owner::SemaphoreName(lock_event));
+  ExpectValues(Find("Lock constants"),
+               {{"release semaphore count and maximum at creation",
+                 Hex(lock_owner::kReleaseCountMax)},
+                {"M above which a holder puts the counts back",
+                 Hex(lock_owner::kReplenishAbove)}});
   // What the text says of the client-server lock's name.
   const std::string lock = kClientServerLockSuffix;
   EXPECT_EQ(lock.size(), 173u);

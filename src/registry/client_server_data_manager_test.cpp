@@ -10,6 +10,7 @@
 
 #include "base/scoped_handle.h"
 #include "support/child_process.h"
+#include "support/registry_lock_helper_process.h"
 #include "support/trace_capture.h"
 
 namespace orv {
@@ -157,6 +158,33 @@ TEST(ClientServerDataManager, KnownPortIsReadWithoutTheLockUntilTheWordChanges) 
   EXPECT_EQ(registry.Find(), 0u);
   ASSERT_EQ(ChildProcess::Run(L"port_registry_helper.exe", {L"record", Wide(group), L"50123"}), 0);
   EXPECT_EQ(registry.Find(), 50123u);
+}
+
+// The lock of the longest group name an event name allows (259 characters
+// with the quoted suffix): a holder of ours killed inside it is taken over
+// after the 200 ms time-out.
+TEST(ClientServerDataManager, LockOfTheLongestGroupNameIsTakenOverFromAKilledHolder) {
+  std::string group = UniqueGroup();
+  group.resize(259 - 1 - std::strlen(CClientServerDataManager::kLockSuffix), 'G');
+  ASSERT_EQ((group + "@" + CClientServerDataManager::kLockSuffix).size(), 259u);
+  CClientServerDataManager registry;
+  ASSERT_TRUE(registry.Init(group.c_str(), 200));
+  ASSERT_TRUE(registry.IsOpen());
+  RegistryLockHelperProcess holder("holdlock", group + "@" + CClientServerDataManager::kLockSuffix,
+                                   {});
+  ASSERT_TRUE(holder.WaitReady());
+  const DWORD holder_pid = holder.Pid();
+  holder.Kill();
+
+  TraceCapture cap(kTraceTrace);
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(registry.Find(), 0u);
+  EXPECT_GE(GetTickCount() - start, 180u);
+  EXPECT_TRUE(cap.Has("[!P-RL-A!] taken over,pid = " + std::to_string(holder_pid) + "\n"));
+  EXPECT_FALSE(cap.Has("[!P-NDM-RD!] time out\n"));
+  // Left properly after the take-over: the service side gets in at once.
+  ASSERT_EQ(ChildProcess::Run(L"port_registry_helper.exe", {L"record", Wide(group), L"4321"}), 0);
+  EXPECT_EQ(registry.Find(), 4321u);
 }
 
 TEST(ClientServerDataManager, ForeignSegmentUnderTheNameFailsInit) {

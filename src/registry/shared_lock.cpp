@@ -7,8 +7,9 @@
 namespace orv {
 
 SharedLock::SharedLock(CSharedManagerBase& manager) : manager_(manager) {
-  switch (manager_.lock_.Acquire(manager_.lock_timeout_, &holds_holder_)) {
+  switch (manager_.lock_.Acquire(manager_.lock_timeout_)) {
     case RegistryLock::kEntered:
+    case RegistryLock::kTakenOver:
       entered_ = true;
       wait_result_ = WAIT_OBJECT_0;
       break;
@@ -22,7 +23,7 @@ SharedLock::SharedLock(CSharedManagerBase& manager) : manager_(manager) {
 }
 
 SharedLock::~SharedLock() {
-  if (entered_) manager_.lock_.Release(holds_holder_);
+  if (entered_) manager_.lock_.Release();
 }
 
 }  // namespace orv

@@ -1,7 +1,7 @@
 // Scoped cross-process lock of a registry: construction waits on the
 // manager's lock for at most its time-out; destruction leaves the lock when
-// it was entered. See registry/registry_lock.h for the take-over of a lock
-// whose holder died.
+// it was entered (or taken over from a holder that died inside it or while
+// leaving it: see registry/registry_lock.h).
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,6 @@ class SharedLock {
  private:
   CSharedManagerBase& manager_;
   bool entered_ = false;
-  bool holds_holder_ = false;
   uint32_t wait_result_ = 0;
 };
 

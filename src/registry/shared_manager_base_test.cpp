@@ -207,16 +207,25 @@ TEST(SharedManagerBase, LockHeldByAnotherProcessTimesOut) {
 }
 
 // A holder of ours that dies inside the lock: the next waiter takes the lock
-// over after its wait times out, and the lock works for everyone afterwards.
+// over when its wait times out (after one time-out, not before), and the lock
+// works for everyone afterwards.
 TEST(SharedManagerBase, LockOfAHolderKilledInsideIsTakenOver) {
   CNodeDataManager nodes;
   ASSERT_TRUE(nodes.Init(kGroup, 1000));
   NodeRegistryHelperProcess holder("lock", kGroup, {});
   ASSERT_TRUE(holder.WaitReady());
+  const DWORD holder_pid = holder.Pid();
   holder.Kill();
 
+  TraceCapture cap(kTraceWarning);
   uint32_t id = 7600;
+  const DWORD start = GetTickCount();
   EXPECT_TRUE(nodes.Insert(1, Self(), 7600, id));
+  const DWORD took = GetTickCount() - start;
+  EXPECT_GE(took, 950u);
+  EXPECT_LT(took, 1500u);
+  EXPECT_TRUE(cap.Has("[!P-RL-A!] taken over,pid = " + std::to_string(holder_pid) + "\n"));
+  EXPECT_FALSE(cap.Has("[!P-NDM-ID!] time out\n"));
   EXPECT_TRUE(Lookup(nodes, 7600).found);
   // Released properly after the take-over: others get in at once.
   EXPECT_TRUE(nodes.Remove(7600));

@@ -7,7 +7,7 @@
 //   insert <group> <ready> <module> <port> <node id> [expected node id]
 //   lock <group> <ready>        holds the node registry's lock until quit
 //   eventonly <group> <ready>   holds only the lock event, as a participant
-//                               without the companion mutexes would
+//                               that knows nothing of our lock objects would
 //   foreign <mapping> <ready> <size> <offset> <value>
 //                               a segment with a node header, one word changed
 #include <windows.h>
@@ -20,20 +20,13 @@
 #include "registry/node_data_manager.h"
 #include "registry/node_table.h"
 #include "registry/shared_lock.h"
+#include "support/ready_helper_process.h"
 
 namespace orv {
 
 namespace {
 
 uint32_t Number(const char* text) { return static_cast<uint32_t>(std::strtoul(text, nullptr, 0)); }
-
-int Finish(const char* ready, int code) {
-  ScopedHandle ready_event(CreateEventA(nullptr, TRUE, FALSE, ready));
-  ScopedHandle quit(CreateEventA(nullptr, TRUE, FALSE, (std::string(ready) + "-quit").c_str()));
-  SetEvent(ready_event.Get());
-  WaitForSingleObject(quit.Get(), 60000);
-  return code;
-}
 
 }  // namespace
 
@@ -45,23 +38,23 @@ int NodeRegistryHelperMain(int argc, char** argv) {
 
   if (command == "insert" && argc >= 7) {
     CNodeDataManager nodes;
-    if (!nodes.Init(group, 1000) || !nodes.IsOpen()) return Finish(ready, 1);
+    if (!nodes.Init(group, 1000) || !nodes.IsOpen()) return ReadyThenAwaitQuit(ready, 1);
     uint32_t node_id = Number(argv[6]);
     bool ok = nodes.Insert(Number(argv[4]), GetCurrentProcessId(), Number(argv[5]), node_id);
     if (argc >= 8 && node_id != Number(argv[7])) ok = false;
-    return Finish(ready, ok ? 0 : 1);
+    return ReadyThenAwaitQuit(ready, ok ? 0 : 1);
   }
   if (command == "lock") {
     CNodeDataManager nodes;
-    if (!nodes.Init(group, 1000) || !nodes.IsOpen()) return Finish(ready, 1);
+    if (!nodes.Init(group, 1000) || !nodes.IsOpen()) return ReadyThenAwaitQuit(ready, 1);
     SharedLock lock(nodes);
-    return Finish(ready, lock.IsTimeout() ? 1 : 0);
+    return ReadyThenAwaitQuit(ready, lock.IsTimeout() ? 1 : 0);
   }
   if (command == "eventonly") {
     const std::string name = std::string(group) + "@" + CNodeDataManager::kLockSuffix;
     ScopedHandle event(CreateEventA(nullptr, FALSE, TRUE, name.c_str()));
     const bool entered = WaitForSingleObject(event.Get(), 1000) == WAIT_OBJECT_0;
-    const int code = Finish(ready, entered ? 0 : 1);
+    const int code = ReadyThenAwaitQuit(ready, entered ? 0 : 1);
     if (entered) SetEvent(event.Get());
     return code;
   }
@@ -69,12 +62,12 @@ int NodeRegistryHelperMain(int argc, char** argv) {
     const uint32_t size = Number(argv[4]);
     ScopedHandle mapping(
         CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, group));
-    if (!mapping || GetLastError() == ERROR_ALREADY_EXISTS) return Finish(ready, 1);
+    if (!mapping || GetLastError() == ERROR_ALREADY_EXISTS) return ReadyThenAwaitQuit(ready, 1);
     uint8_t* view = static_cast<uint8_t*>(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, size));
-    if (!view) return Finish(ready, 1);
+    if (!view) return ReadyThenAwaitQuit(ready, 1);
     NodeTable::Initialise(view, size);
     SegmentWriter(view, size).SetU32(Number(argv[5]), Number(argv[6]));
-    const int code = Finish(ready, 0);
+    const int code = ReadyThenAwaitQuit(ready, 0);
     UnmapViewOfFile(view);
     return code;
   }

@@ -86,8 +86,11 @@ class ChildProcess {
   // When it still runs: sends `quit_command` and, if it has not ended within
   // `wait_ms`, terminates it with code 1.
   void QuitOrTerminate(const std::string& quit_command, DWORD wait_ms);
-  // Lets a process started with CREATE_SUSPENDED run.
+  // Lets a process started with CREATE_SUSPENDED run, or its main thread
+  // after Suspend.
   void Resume() { ResumeThread(thread_.Get()); }
+  // Stops its main thread (SuspendThread).
+  void Suspend() { SuspendThread(thread_.Get()); }
 
   bool Started() const { return process_.Valid(); }
   HANDLE Handle() const { return process_.Get(); }

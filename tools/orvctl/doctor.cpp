@@ -171,12 +171,15 @@ void CheckLock(Report& report, const std::string& check, const std::string& name
     return;
   }
   const ULONGLONG start = GetTickCount64();
-  bool holds_holder = false;
-  const RegistryLock::Entry entry = lock.Acquire(timeout_ms, &holds_holder);
+  const RegistryLock::Entry entry = lock.Acquire(timeout_ms);
   const ULONGLONG took = GetTickCount64() - start;
   if (entry == RegistryLock::kEntered) {
-    lock.Release(holds_holder);
+    lock.Release();
     report.Ok(check, "taken in " + std::to_string(took) + " ms (" + limit + ")");
+  } else if (entry == RegistryLock::kTakenOver) {
+    lock.Release();
+    report.Ok(check, "taken over in " + std::to_string(took) +
+                         " ms from a holder that died holding it (" + limit + ")");
   } else if (entry == RegistryLock::kTimedOut) {
     report.Problem(check, "not taken within " + std::to_string(timeout_ms) +
                               " ms: another process holds it, or died holding it; every "

@@ -1,8 +1,8 @@
 // orvctl doctor with the real tool: without the state service, with the
 // reference service (orv-state-service.exe, a real process), and with the
 // faults it is there to explain made to happen: a stale service record, a
-// UDP port nobody answers on, a registry lock another process holds, and a
-// log.config with a line break. The tool runs from a folder of its own with
+// UDP port nobody answers on, a registry lock another process holds or died
+// holding, and a log.config with a line break. The tool runs from a folder of its own with
 // a copy of the DLL, so that its log.config is the test's.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -150,6 +150,25 @@ TEST_F(DoctorTest, ExplainsAStaleRecordASilentPortAHeldLockAndALineBreak) {
                 "file must hold the name alone (printf debug > log.config, not echo)");
   EXPECT_EQ(Line(run.out, "logs"), "note  logs: none are written");
   EXPECT_EQ(port.ExitCodeAfter(10000), 0);
+}
+
+// A holder of ours killed inside the node registry's lock: the doctor takes
+// it over as a client would, after the whole time-out, and says so.
+TEST_F(DoctorTest, TakesOverALockWhoseHolderDiedInside) {
+  // Another node's process keeps the registry and its lock meanwhile.
+  NodeRegistryHelperProcess keeper("insert", kGroup, {"7", "0x4321", "0x4321"});
+  ASSERT_TRUE(keeper.WaitReady());
+  NodeRegistryHelperProcess holder("lock", kGroup, {});
+  ASSERT_TRUE(holder.WaitReady());
+  holder.Kill();
+  const ToolRun run = copy_.Run("doctor");
+  const std::string line = Line(run.out, "node registry lock");
+  const std::string start = "ok    node registry lock: taken over in ";
+  const std::string end = " ms from a holder that died holding it (time-out 1000 ms)";
+  ASSERT_GT(line.size(), start.size() + end.size()) << run.out;
+  EXPECT_EQ(line.compare(0, start.size(), start), 0) << line;
+  EXPECT_EQ(line.compare(line.size() - end.size(), end.size(), end), 0) << line;
+  EXPECT_GE(std::stoul(line.substr(start.size())), 950u) << line;
 }
 
 }  // namespace
