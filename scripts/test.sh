@@ -38,16 +38,41 @@ cmake --build "$native" -j "$jobs"
 use_wineserver "$prefix"
 without_fixture=(-E '^wine_(start|stop)$' -FA '^wine$')
 
+# The tests of a ctest log (ctest -O) that failed and then passed when run
+# again, one name a line.
+passed_on_rerun() {
+  awk 'match($0, /Test +#[0-9]+: [^ ]+ /) {
+         name = substr($0, RSTART, RLENGTH)
+         sub(/^Test +#[0-9]+: /, "", name); sub(/ $/, "", name)
+         if ($0 ~ /\*\*\*/) failed[name] = 1
+         else if ($0 ~ / Passed / && (name in failed)) print name
+       }' "$1"
+}
+
 status=0
 # Under heavy load Wine itself now and then crashes a program at exit, after
 # its tests have passed (SIGSEGV inside Wine's process teardown, a few in a
 # thousand runs); a failed test program is therefore run once more. Its first
-# failure still shows in the output. The two runs take turns: their tests use
-# the same fixed kernel object names.
+# failure still shows in the output, and the programs that passed only on
+# their second run are listed at the end: a fault of ours that shows only
+# now and then must not pass unseen. The two runs take turns: their tests
+# use the same fixed kernel object names.
+rerun_report=()
 for build in "$win" "$win64"; do
+  log="$build/Testing/Temporary/test-run.log"
   ctest --test-dir "$build" --output-on-failure -j "$jobs" --repeat until-pass:2 \
-    "${without_fixture[@]}" || status=1
+    "${without_fixture[@]}" -O "$log" || status=1
+  while read -r name; do
+    rerun_report+=("  $build: $name (its first run's output: $log)")
+  done < <(passed_on_rerun "$log")
 done
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$native" --output-on-failure -j "$jobs" || status=1
+echo
+if [ ${#rerun_report[@]} -eq 0 ]; then
+  echo "Every Windows test program passed on its first run."
+else
+  echo "Windows test programs that failed on their first run and passed on the second:"
+  printf '%s\n' "${rerun_report[@]}"
+fi
 exit $status
