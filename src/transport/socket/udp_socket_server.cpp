@@ -91,7 +91,7 @@ void CUDPSocketServer::CheckSocket() {
     // datagram that arrives after the read sets it again. While the reading
     // is lent, the borrower reads, and Return sets the event again when it
     // was set meanwhile.
-    if (listening && lent_depth_ == 0 && _ReadReadySockets(nullptr, 0) > 0) {
+    if (listening && lent_depth_ == 0 && _ReadReadySockets() > 0) {
       return;  // the loop looks at the window queue, then again here
     }
   }
@@ -109,7 +109,7 @@ void CUDPSocketServer::CheckSocket() {
   if (woke == WAIT_OBJECT_0) {
     std::lock_guard<std::mutex> guard(reader_lock_);
     if (lent_depth_ == 0) {
-      _ReadReadySockets(nullptr, 0);
+      _ReadReadySockets();
     } else {
       missed_while_lent_ = true;
     }
@@ -209,34 +209,28 @@ bool CUDPSocketServer::_TakeLentRead() {
   return WSAGetLastError() != WSA_OPERATION_ABORTED;
 }
 
-int CUDPSocketServer::_ReadReadySockets(LentBlockSink* sink, int max_datagrams) {
+int CUDPSocketServer::_ReadReadySockets() {
   ORV_TRACE_SCOPE("CUDPSocketServer::CheckSocket");
   // The listen sockets are non-blocking, so each read either takes the
   // datagram that waits or says there is none: no readiness test first.
   char buffer[kReadBufferBytes];
   int read = 0;
-  // The receive step may post events but never changes the listen list.
+  // The receive step may post events but never changes the listen list. One
+  // datagram per socket, then the loop looks at the window queue again.
   for (size_t i = 0; i < listen_entries_.size(); ++i) {
     const ListenEntry entry = listen_entries_[i];
-    // The service thread takes one datagram per socket and looks at its
-    // window queue again; a borrower reads what waits, within its limit,
-    // until satisfied.
-    for (;;) {
-      if (sink != nullptr && (sink->Satisfied() || read >= max_datagrams)) return read;
-      const int received = recv(entry.socket, buffer, sizeof buffer, 0);
-      if (received > 0) {
-        receive(entry.port, reinterpret_cast<const uint8_t*>(buffer),
-                static_cast<uint32_t>(received));
-      } else if (received == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE) {
-        // Errors are ignored; nothing waiting, or any other error, leaves
-        // the socket to the wait.
-        break;
-      }
-      // A datagram longer than the buffer is taken and lost; an empty one is
-      // read with nothing to receive.
-      ++read;
-      if (sink == nullptr) break;
+    const int received = recv(entry.socket, buffer, sizeof buffer, 0);
+    if (received > 0) {
+      receive(entry.port, reinterpret_cast<const uint8_t*>(buffer),
+              static_cast<uint32_t>(received));
+    } else if (received == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE) {
+      // Errors are ignored; nothing waiting, or any other error, leaves the
+      // socket to the wait.
+      continue;
     }
+    // A datagram longer than the buffer is taken and lost; an empty one is
+    // read with nothing to receive.
+    ++read;
   }
   return read;
 }

@@ -6,8 +6,9 @@
 // Lending. One other thread may borrow the reading for a while: a client's
 // wait that takes its answer where it arrives, instead of having the service
 // thread read it and wake the waiting thread (two thread switches and a
-// posted message). Lend puts one overlapped read on the first listen socket,
-// made by the borrower and signalling an event of the borrower's; a datagram
+// posted message). Lend puts one overlapped read on the first listen socket
+// (a client has one; datagrams on any other wait for Return), made by the
+// borrower and signalling an event of the borrower's; a datagram
 // that arrives while that read is outstanding completes it and is no
 // readiness news for the service thread, which reads nothing while the
 // reading is lent. ReadLent runs what the read brought through the same
@@ -65,11 +66,10 @@ class CUDPSocketServer : public CSocketServerBase {
   void Return();
 
  private:
-  // Whoever reads, with reader_lock_ held: one datagram from each readable
-  // listen socket, or, for a borrower (`sink` set), all that wait up to
-  // `max_datagrams` and only until the sink is satisfied. Returns the
-  // datagrams read (an empty one and one too long for the buffer count).
-  int _ReadReadySockets(LentBlockSink* sink, int max_datagrams);
+  // Service thread, with reader_lock_ held: one datagram from each readable
+  // listen socket. Returns the datagrams read (an empty one and one too long
+  // for the buffer count).
+  int _ReadReadySockets();
 
   // The borrower's overlapped read. Made, completed and cancelled on the
   // borrowing thread (the system finishes a read on the thread that made it),
