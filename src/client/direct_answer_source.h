@@ -1,8 +1,8 @@
 // DirectAnswerSource: where a wait may read its answer itself, on its own
-// thread, besides its window's queue: the web client's listen port. The
-// answer then reaches the wait without the service thread reading it and
-// waking the waiting thread with a posted message. Answers the wait does not
-// take go the usual way (the service thread, the window's queue).
+// thread, besides its window's queue: the web client's listen port, the state
+// client's AnswerHandOff. The answer then reaches the wait without a posted
+// message and a look at the queue. Answers the wait does not take go the
+// usual way (the service thread, the window's queue).
 //
 // Threads: every call on the thread that waits, which owns the client.
 #pragma once

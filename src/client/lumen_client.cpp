@@ -94,6 +94,7 @@ bool LumenClient::InitialMsgWnd() {
     return false;
   }
   waiter_.InitialMsgWnd(window, AnswerWindow::kAnswerMessage);
+  waiter_.SetDirectSource(&hand_off_);
   return true;
 }
 
@@ -133,6 +134,14 @@ void LumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
   // No wait will ever claim it (answers nobody waits for, late or doubled
   // answers, anything a local process sends): dropped before it is made.
   if (!header.is_response || !waiter_.IsAwaited(header.command, header.sequence)) return;
+  // A wait in progress takes it without a post and a look at its queue.
+  if (hand_off_.Offer(data, length)) return;
+  PostAnswer(data, length);
+}
+
+void LumenClient::PostAnswer(const uint8_t* data, uint32_t length) {
+  // Its lines are the receiver's, wherever it runs.
+  ORV_TRACE_NAME("LumenClient::OnReceiveMessage");
   INMessage* message = ClientMessageFactory::CreateMessage(data, length);
   if (message == nullptr) return;
   if (!PostMessageW(message)) {

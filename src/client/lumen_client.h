@@ -5,13 +5,15 @@
 //
 // Threads: the creating thread runs StartUp, every operation, every wait and
 // ShutDown; the node's receiver thread runs OnReceiveMessage and hands each
-// answer over by posting it to the hidden window.
+// awaited answer over: to the wait in progress through an AnswerHandOff, or
+// else by posting it to the hidden window.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
+#include "client/answer_hand_off.h"
 #include "client/answer_window.h"
 #include "client/module_response_waiter.h"
 #include "ppnet/proc_node.h"
@@ -20,7 +22,7 @@ namespace orv {
 
 class INMessage;
 
-class LumenClient : public CProcNode {
+class LumenClient : public CProcNode, private AnswerHandOff::Fallback {
  public:
   static constexpr uint32_t kModule = 0x20001;
   static constexpr uint32_t kServiceModule = 0x10001;
@@ -66,8 +68,8 @@ class LumenClient : public CProcNode {
   // The awaited operations refuse any other thread before they send.
   bool WaitResponse(INMessage* request, INMessage* answer, uint32_t timeout_ms);
 
-  // Receiver thread: one user message addressed to this node. An answer is
-  // posted to the hidden window only while an exchange awaits it.
+  // Receiver thread: one user message addressed to this node. An answer goes
+  // on only while an exchange awaits it.
   void OnReceiveMessage(const uint8_t* data, uint32_t length) override;
 
   HWND Window() const { return window_.Get(); }
@@ -101,7 +103,13 @@ class LumenClient : public CProcNode {
                   const char* name2, unsigned int* value, char* data, char* text,
                   unsigned int* size);
 
+  // Makes the answer object and posts it to the hidden window: on the
+  // receiver thread when no wait reads the hand-off, and as the hand-off's
+  // Fallback on the thread that waits.
+  void PostAnswer(const uint8_t* data, uint32_t length) override;
+
   AnswerWindow window_;
+  AnswerHandOff hand_off_{this};
   ModuleResponseWaiter waiter_;
   // Set by a StartUp whose node started, cleared by ShutDown: a client that
   // is destroyed without ShutDown still stops its receiver thread first.

@@ -114,23 +114,42 @@ bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
 
   bool result = false;
   bool quit = false;
+  // The first look at the queue is the wait itself: it returns at once when
+  // anything is queued (MWMO_INPUTAVAILABLE), and the answer is seldom there
+  // yet, so an empty peek before it would be a system round trip for nothing.
+  // The window is asked for directly (no round trip for a window of this
+  // thread).
+  bool look = false;
+  if (!IsWindow(window_)) look = true;
   for (;;) {
     MSG message;
     // What is queued for the window is taken first, without a wait.
     SetLastError(ERROR_SUCCESS);
-    if (!PeekMessageW(&message, window_, 0, 0, PM_REMOVE)) {
+    if (!look || !PeekMessageW(&message, window_, 0, 0, PM_REMOVE)) {
       // The window is gone (or was never there): nothing more can arrive. A
       // sent message served inside the peek may have left that error too,
       // so the window itself is asked before the wait gives up.
-      if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE && !IsWindow(window_)) break;
+      if (look && GetLastError() == ERROR_INVALID_WINDOW_HANDLE && !IsWindow(window_)) break;
       const DWORD spent = GetTickCount() - start;
-      if (spent >= timeout_ms) break;
+      if (spent >= timeout_ms) {
+        // Out of time before the first look (a time-out of 0, say): what is
+        // queued already still counts.
+        if (!look) {
+          look = true;
+          continue;
+        }
+        break;
+      }
       // Sleeps until something new reaches the thread's queue (a message for
       // another window as well: the peek then finds nothing, and the wait
       // goes on), the direct source has something, or the time-out: no
-      // timer needed to notice it.
+      // timer needed to notice it. Only the first wait counts what was
+      // queued before: a message for another window that no peek here takes
+      // would end every later one at once.
       const DWORD woke = MsgWaitForMultipleObjectsEx(direct != nullptr ? 1 : 0, &direct,
-                                                     timeout_ms - spent, QS_ALLINPUT, 0);
+                                                     timeout_ms - spent, QS_ALLINPUT,
+                                                     look ? 0 : MWMO_INPUTAVAILABLE);
+      look = true;
       if (direct != nullptr && woke == WAIT_OBJECT_0) {
         direct_budget -= direct_->ReadDirect(&own, direct_budget);
         if (own.Satisfied()) {

@@ -303,8 +303,19 @@ TEST_F(WaiterTest, AWaitOnAnotherThreadThanTheWindowsEndsAtOnce) {
   EXPECT_EQ(ModuleResponseWaiter::WaitCount.load(), 0);
 }
 
+// The CPU time this thread has used, in ms.
+uint64_t ThreadCpuMs() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  const auto ms = [](const FILETIME& t) {
+    return ((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000;
+  };
+  return ms(kernel) + ms(user);
+}
+
 // Nothing at all arrives, nor does any timer tick: the wait still ends at its
-// time-out, and messages for another window of the thread do not end it.
+// time-out, and a message for another window of the thread, queued before
+// the wait, neither ends it nor keeps it spinning.
 TEST_F(WaiterTest, ATimeOutIsNoticedWithNothingInTheQueue) {
   HWND other = CreateWindowExW(0, L"Message", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                nullptr, nullptr);
@@ -312,11 +323,13 @@ TEST_F(WaiterTest, ATimeOutIsNoticedWithNothingInTheQueue) {
   PostMessageW(other, WM_APP, 0, 0);
   Request request;
   Answer answer;
+  const uint64_t cpu = ThreadCpuMs();
   const DWORD start = GetTickCount();
-  EXPECT_FALSE(waiter_.WaitResponse(&request, &answer, 150));
+  EXPECT_FALSE(waiter_.WaitResponse(&request, &answer, 300));
   const DWORD spent = GetTickCount() - start;
-  EXPECT_GE(spent, 150u);
+  EXPECT_GE(spent, 300u);
   EXPECT_LT(spent, 2000u);
+  EXPECT_LT(ThreadCpuMs() - cpu, 40u);
   MSG message;
   EXPECT_FALSE(PeekMessageW(&message, window_.Get(), WM_TIMER, WM_TIMER, PM_REMOVE));
   // The other window's message is still queued for the thread's own loop.

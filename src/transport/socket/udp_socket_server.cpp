@@ -10,9 +10,25 @@ constexpr int kReceiveBufferBytes = 524288;
 
 CUDPSocketServer::CUDPSocketServer()
     : readable_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      lent_readable_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+      lent_readable_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      lent_read_(new LentRead()) {}
 
-CUDPSocketServer::~CUDPSocketServer() { Stop(); }
+CUDPSocketServer::~CUDPSocketServer() {
+  Stop();
+  // A borrower that never returned (the server released under a wait): its
+  // read ends on its own thread, which writes into the read's memory then.
+  // Only that thread can wait for it; elsewhere the memory is left to it.
+  if (lent_read_->outstanding) {
+    CancelIoEx(reinterpret_cast<HANDLE>(lent_read_->socket), &lent_read_->overlapped);
+    if (borrower_ == GetCurrentThreadId()) {
+      DWORD bytes = 0;
+      WSAGetOverlappedResult(lent_read_->socket, &lent_read_->overlapped, &bytes, TRUE,
+                             &lent_read_->flags);
+    } else {
+      lent_read_.release();
+    }
+  }
+}
 
 int CUDPSocketServer::OnAddListenPort(uint32_t port, LPARAM extra) {
   ORV_TRACE_SCOPE("CUDPSocketServer::OnAddListenPort");
@@ -41,17 +57,18 @@ int CUDPSocketServer::OnAddListenPort(uint32_t port, LPARAM extra) {
   // readiness test and must not hang in a read of an empty one.
   u_long non_blocking = 1;
   ioctlsocket(s, FIONBIO, &non_blocking);
-  // Readiness is signalled on readable_, or the borrower's event while the
-  // reading is lent (this keeps the socket non-blocking).
+  // Readiness is signalled on readable_ (this keeps the socket non-blocking);
+  // a lent read waiting for a datagram takes it instead.
   std::lock_guard<std::mutex> guard(reader_lock_);
-  WSAEventSelect(s, lent_depth_ > 0 ? lent_readable_.Get() : readable_.Get(), FD_READ);
+  WSAEventSelect(s, readable_.Get(), FD_READ);
   listen_entries_.push_back({s, port});
   return 0;
 }
 
 int CUDPSocketServer::OnRemoveListenPort(uint32_t port, LPARAM extra) {
   ORV_TRACE_SCOPE("CUDPSocketServer::OnRemoveListenPort");
-  // Not while a borrower reads it.
+  // Not while a borrower reads it. A lent read outstanding on it ends,
+  // cancelled, on the borrowing thread.
   std::lock_guard<std::mutex> guard(reader_lock_);
   for (auto it = listen_entries_.begin(); it != listen_entries_.end(); ++it) {
     if (it->port == port) {
@@ -72,9 +89,9 @@ void CUDPSocketServer::CheckSocket() {
     listening = !listen_entries_.empty();
     // The event resets itself when a wait takes it, and a read re-arms it: a
     // datagram that arrives after the read sets it again. While the reading
-    // is lent, the borrower reads, and Return sets the event again for
-    // whatever came meanwhile.
-    if (listening && lent_depth_ == 0 && _ReadReadySockets(nullptr, 0) > 0) {
+    // is lent, the borrower reads, and Return sets the event again when it
+    // was set meanwhile.
+    if (listening && lent_depth_ == 0 && _ReadReadySockets() > 0) {
       return;  // the loop looks at the window queue, then again here
     }
   }
@@ -91,7 +108,11 @@ void CUDPSocketServer::CheckSocket() {
   // it returns. A window message woke us: the loop takes it first.
   if (woke == WAIT_OBJECT_0) {
     std::lock_guard<std::mutex> guard(reader_lock_);
-    if (lent_depth_ == 0) _ReadReadySockets(nullptr, 0);
+    if (lent_depth_ == 0) {
+      _ReadReadySockets();
+    } else {
+      missed_while_lent_ = true;
+    }
   }
 }
 
@@ -101,10 +122,9 @@ HANDLE CUDPSocketServer::Lend() {
   if (listen_entries_.empty() || (lent_depth_ > 0 && borrower_ != self)) return nullptr;
   if (lent_depth_++ == 0) {
     borrower_ = self;
-    // A datagram that waits already sets the borrower's event at once.
-    for (const ListenEntry& entry : listen_entries_) {
-      WSAEventSelect(entry.socket, lent_readable_.Get(), FD_READ);
-    }
+    // A datagram that waits already completes the read at once, which sets
+    // the event. A read the system refused is put out again by ReadLent.
+    if (!lent_read_->outstanding) _PutLentReadOut();
   }
   return lent_readable_.Get();
 }
@@ -112,8 +132,22 @@ HANDLE CUDPSocketServer::Lend() {
 int CUDPSocketServer::ReadLent(LentBlockSink* sink, int max_datagrams) {
   std::lock_guard<std::mutex> guard(reader_lock_);
   if (lent_depth_ == 0 || borrower_ != GetCurrentThreadId() || sink == nullptr) return -1;
+  ORV_TRACE_SCOPE("CUDPSocketServer::CheckSocket");
   lent_sink_ = sink;
-  const int read = _ReadReadySockets(sink, max_datagrams);
+  int read = 0;
+  while (!sink->Satisfied() && read < max_datagrams) {
+    if (!lent_read_->outstanding && !_PutLentReadOut()) {
+      // No socket to read (the event stays unset until a Lend after a new
+      // one), or a refusal that counts against the limit, so that a socket
+      // failing every read cannot hold the borrower here.
+      if (listen_entries_.empty()) break;
+      ++read;
+      continue;
+    }
+    // Still outstanding: the event is set when it ends.
+    if (!HasOverlappedIoCompleted(&lent_read_->overlapped)) break;
+    if (_TakeLentRead()) ++read;
+  }
   lent_sink_ = nullptr;
   return read;
 }
@@ -122,41 +156,81 @@ void CUDPSocketServer::Return() {
   std::lock_guard<std::mutex> guard(reader_lock_);
   if (lent_depth_ == 0 || borrower_ != GetCurrentThreadId()) return;
   if (--lent_depth_ > 0) return;
+  if (lent_read_->outstanding) {
+    CancelIoEx(reinterpret_cast<HANDLE>(lent_read_->socket), &lent_read_->overlapped);
+    DWORD bytes = 0;
+    // Ends here, on the thread that made it; a datagram it took before the
+    // cancel reached it goes to the service thread as an event.
+    WSAGetOverlappedResult(lent_read_->socket, &lent_read_->overlapped, &bytes, TRUE,
+                           &lent_read_->flags);
+    _TakeLentRead();
+  }
   borrower_ = 0;
-  // Whatever waits unread sets the service thread's event at once.
-  for (const ListenEntry& entry : listen_entries_) {
-    WSAEventSelect(entry.socket, readable_.Get(), FD_READ);
+  if (missed_while_lent_) {
+    missed_while_lent_ = false;
+    SetEvent(readable_.Get());
   }
 }
 
-int CUDPSocketServer::_ReadReadySockets(LentBlockSink* sink, int max_datagrams) {
+bool CUDPSocketServer::_PutLentReadOut() {
+  if (listen_entries_.empty()) return false;
+  LentRead& lent = *lent_read_;
+  lent.socket = listen_entries_.front().socket;
+  lent.port = listen_entries_.front().port;
+  lent.overlapped = OVERLAPPED{};
+  lent.overlapped.hEvent = lent_readable_.Get();
+  lent.flags = 0;
+  WSABUF buffer = {sizeof lent.buffer, lent.buffer};
+  DWORD bytes = 0;
+  // Overlapped reads wait even on a non-blocking socket; one that finds a
+  // datagram ends at once and still sets the event.
+  if (WSARecv(lent.socket, &buffer, 1, &bytes, &lent.flags, &lent.overlapped, nullptr) == 0 ||
+      WSAGetLastError() == WSA_IO_PENDING) {
+    lent.outstanding = true;
+    return true;
+  }
+  return false;
+}
+
+bool CUDPSocketServer::_TakeLentRead() {
+  LentRead& lent = *lent_read_;
+  if (!lent.outstanding) return false;
+  lent.outstanding = false;
+  DWORD bytes = 0;
+  DWORD flags = 0;
+  if (WSAGetOverlappedResult(lent.socket, &lent.overlapped, &bytes, FALSE, &flags)) {
+    // An empty datagram is read with nothing to receive.
+    if (bytes > 0) receive(lent.port, reinterpret_cast<const uint8_t*>(lent.buffer), bytes);
+    return true;
+  }
+  // Cancelled (by Return, or its socket closed): nothing was taken. Any other
+  // error (a datagram longer than the buffer, taken and lost, say) counts as
+  // a datagram, as it does for the service thread.
+  return WSAGetLastError() != WSA_OPERATION_ABORTED;
+}
+
+int CUDPSocketServer::_ReadReadySockets() {
   ORV_TRACE_SCOPE("CUDPSocketServer::CheckSocket");
   // The listen sockets are non-blocking, so each read either takes the
   // datagram that waits or says there is none: no readiness test first.
   char buffer[kReadBufferBytes];
   int read = 0;
-  // The receive step may post events but never changes the listen list.
+  // The receive step may post events but never changes the listen list. One
+  // datagram per socket, then the loop looks at the window queue again.
   for (size_t i = 0; i < listen_entries_.size(); ++i) {
     const ListenEntry entry = listen_entries_[i];
-    // The service thread takes one datagram per socket and looks at its
-    // window queue again; a borrower reads what waits, within its limit,
-    // until satisfied.
-    for (;;) {
-      if (sink != nullptr && (sink->Satisfied() || read >= max_datagrams)) return read;
-      const int received = recv(entry.socket, buffer, sizeof buffer, 0);
-      if (received > 0) {
-        receive(entry.port, reinterpret_cast<const uint8_t*>(buffer),
-                static_cast<uint32_t>(received));
-      } else if (received == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE) {
-        // Errors are ignored; nothing waiting, or any other error, leaves
-        // the socket to the wait.
-        break;
-      }
-      // A datagram longer than the buffer is taken and lost; an empty one is
-      // read with nothing to receive.
-      ++read;
-      if (sink == nullptr) break;
+    const int received = recv(entry.socket, buffer, sizeof buffer, 0);
+    if (received > 0) {
+      receive(entry.port, reinterpret_cast<const uint8_t*>(buffer),
+              static_cast<uint32_t>(received));
+    } else if (received == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE) {
+      // Errors are ignored; nothing waiting, or any other error, leaves the
+      // socket to the wait.
+      continue;
     }
+    // A datagram longer than the buffer is taken and lost; an empty one is
+    // read with nothing to receive.
+    ++read;
   }
   return read;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -338,6 +339,60 @@ TEST_F(UdpSocketServerTest, LendingNestsAndReturnsWithTheLastReturn) {
   const std::vector<Received> got = server_.WaitFor(1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].bytes, std::vector<uint8_t>(2, 0xDD));
+}
+
+// The lent read's own ends. Returned before it took anything, it is
+// cancelled: the next datagram reaches the service thread. Returned after it
+// took a datagram nobody read, that datagram reaches the service thread.
+// While the read is outstanding, a datagram wakes the borrower only.
+TEST_F(UdpSocketServerTest, LentReadEndsWithoutLosingOrDoublingADatagram) {
+  RawSender sender;
+  ASSERT_NE(server_.Lend(), nullptr);
+  server_.Return();
+  sender.Send(port_, Piece(740, 1, 1, 0, 0, 1, 0x41));
+  ASSERT_EQ(server_.WaitFor(1).size(), 1u);
+
+  ASSERT_NE(server_.Lend(), nullptr);
+  sender.Send(port_, Piece(741, 1, 1, 0, 0, 1, 0x42));
+  Sleep(50);
+  server_.Return();
+  std::vector<Received> got = server_.WaitFor(2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].bytes, std::vector<uint8_t>(1, 0x42));
+
+  const HANDLE readable = server_.Lend();
+  ASSERT_NE(readable, nullptr);
+  const uint32_t wakeups = server_.IdleWakeups();
+  sender.Send(port_, Piece(743, 1, 1, 0, 0, 1, 0x44));
+  TakingSink next(0x44);
+  ASSERT_TRUE(ReadLentUntilSatisfied(server_, readable, next));
+  EXPECT_EQ(server_.IdleWakeups(), wakeups);
+  server_.Return();
+  Sleep(100);
+  EXPECT_EQ(server_.WaitFor(3).size(), 2u);
+}
+
+// A server released while its reading is lent, with the read outstanding, on
+// the borrowing thread and on another one: no crash, and the port is free.
+TEST(UdpSocketServer, ReleasedWhileALentReadIsOutstanding) {
+  for (const bool on_borrowing_thread : {true, false}) {
+    SCOPED_TRACE(on_borrowing_thread ? "released by the borrower" : "released elsewhere");
+    auto server = std::make_unique<RecordingServer>();
+    ASSERT_TRUE(server->Start());
+    const uint32_t port = server->GetAvailablePort();
+    ASSERT_TRUE(server->AddListenPort(port));
+    ASSERT_NE(server->Lend(), nullptr);
+    if (on_borrowing_thread) {
+      server.reset();
+    } else {
+      std::thread([&] { server.reset(); }).join();
+    }
+    RawSender().Send(port, Piece(750, 1, 1, 0, 0, 1, 0x51));
+    Sleep(50);
+    RecordingServer again;
+    ASSERT_TRUE(again.Start());
+    EXPECT_TRUE(again.AddListenPort(port));
+  }
 }
 
 // The owner stops the server on another thread while the reading is lent and
