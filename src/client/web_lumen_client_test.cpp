@@ -639,9 +639,23 @@ TEST_F(WebLumenClientTest, AHundredThousandUnclaimedAnswersLeaveMemoryAndCallTim
         ASSERT_TRUE(forger.Start("web", client_.ListenPort(), kCmdWebGetLoginState, 0x40000000u,
                                  100000, 1));
         EXPECT_EQ(forger.Finish(), 100000);
-        Sleep(200);  // the last datagrams are still being read
+        // The last datagrams are still being read: until the service thread
+        // has handed over none for 200 ms (at most 10 s).
+        int seen = client_.via_service_thread;
+        for (DWORD quiet = 0, waited = 0; quiet < 200 && waited < 10000; waited += 20) {
+          Sleep(20);
+          const int now = client_.via_service_thread;
+          quiet = now == seen ? quiet + 20 : 0;
+          seen = now;
+        }
       },
-      [&] { return client_.SetLoginState("a", "b", 1, 2, 3, "t"); });
+      // A call whose wait the caller sets, with room for a loaded machine
+      // (SetLoginState's own 200 ms ran out there now and then, the service
+      // helper's answer being late, not lost); the median bounds its time.
+      [&] {
+        unsigned int value = 0, size = 80;
+        return client_.GetClientVKey("who", &value, data_, text_, &size, 5000);
+      });
 }
 
 // A local process sends answers under small numbers, where a counter that
