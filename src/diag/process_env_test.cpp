@@ -56,11 +56,18 @@ TEST(CProcessEnv, FirstUseFromTwoThreadsCreatesOneEnvironmentWithOneBanner) {
 }
 
 TEST(CProcessEnv, LocalTimeTextLayout) {
-  const std::regex layout("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{1,2}:[0-9]{2}:[0-9]{2}:[0-9]{3}");
+  const std::regex layout("[0-9]{4}/[0-9]{2}/[0-9]{2} ([0-9]{1,2}):[0-9]{2}:[0-9]{2}:[0-9]{3}");
+  SYSTEMTIME before, after;
+  GetLocalTime(&before);
   const std::string text = CProcessEnv::LocalTimeText();
-  EXPECT_TRUE(std::regex_match(text, layout)) << text;
-  // The hour is not padded.
-  EXPECT_NE(text[11], '0') << text;
+  GetLocalTime(&after);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(text, match, layout)) << text;
+  // The hour is not padded: "0" to "23", the local hour (read before and
+  // after, as the hour may turn meanwhile).
+  const std::string hour = match[1];
+  EXPECT_TRUE(hour == std::to_string(before.wHour) || hour == std::to_string(after.wHour))
+      << text;
 }
 
 }  // namespace
