@@ -27,6 +27,7 @@
 #include "support/foreign_thread_call.h"
 #include "support/state_service_process.h"
 #include "support/trace_line_matcher.h"
+#include "support/wait_until_settled.h"
 #include "support/web_service_helper_process.h"
 #include "support/window_probe.h"
 
@@ -640,14 +641,8 @@ TEST_F(WebLumenClientTest, AHundredThousandUnclaimedAnswersLeaveMemoryAndCallTim
                                  100000, 1));
         EXPECT_EQ(forger.Finish(), 100000);
         // The last datagrams are still being read: until the service thread
-        // has handed over none for 200 ms (at most 10 s).
-        int seen = client_.via_service_thread;
-        for (DWORD quiet = 0, waited = 0; quiet < 200 && waited < 10000; waited += 20) {
-          Sleep(20);
-          const int now = client_.via_service_thread;
-          quiet = now == seen ? quiet + 20 : 0;
-          seen = now;
-        }
+        // has handed over none for 200 ms.
+        WaitUntilSettled([&] { return client_.via_service_thread.load(); }, 200, 10000);
       },
       // A call whose wait the caller sets, with room for a loaded machine
       // (SetLoginState's own 200 ms ran out there now and then, the service

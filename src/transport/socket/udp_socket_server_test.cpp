@@ -13,6 +13,7 @@
 #include "channel/message_request_data.h"
 #include "channel/message_timer.h"
 #include "support/trace_capture.h"
+#include "support/wait_until_settled.h"
 #include "support/window_poster_helper_process.h"
 #include "support/winsock_for_tests.h"
 #include "transport/socket/socket_client.h"
@@ -260,19 +261,6 @@ class TakingSink : public CSocketServerBase::LentBlockSink {
 };
 
 // The borrower's loop: waits for the event and reads until satisfied.
-// Waits until the service thread has woken for nothing during 100 ms (at
-// most 2 s): a wake-up still due to an earlier step (a Return that set the
-// readiness event again) has come by then.
-void WaitUntilServiceThreadSettles(CUDPSocketServer& server) {
-  uint32_t seen = server.IdleWakeups();
-  for (DWORD quiet = 0, waited = 0; quiet < 100 && waited < 2000; waited += 10) {
-    Sleep(10);
-    const uint32_t now = server.IdleWakeups();
-    quiet = now == seen ? quiet + 10 : 0;
-    seen = now;
-  }
-}
-
 bool ReadLentUntilSatisfied(CUDPSocketServer& server, HANDLE readable, TakingSink& sink) {
   const DWORD start = GetTickCount();
   while (!sink.Satisfied() && GetTickCount() - start < 5000) {
@@ -375,7 +363,9 @@ TEST_F(UdpSocketServerTest, LentReadEndsWithoutLosingOrDoublingADatagram) {
 
   const HANDLE readable = server_.Lend();
   ASSERT_NE(readable, nullptr);
-  WaitUntilServiceThreadSettles(server_);
+  // A wake-up still due to the step before (its Return set the readiness
+  // event again) comes first.
+  WaitUntilSettled([&] { return server_.IdleWakeups(); }, 100, 2000);
   const uint32_t wakeups = server_.IdleWakeups();
   sender.Send(port_, Piece(743, 1, 1, 0, 0, 1, 0x44));
   TakingSink next(0x44);
