@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "base/meeting_point.h"
 #include "datagram_answer_sender.h"
 #include "delayed_answer_sender.h"
 #include "diag/string_convert.h"
@@ -133,7 +134,7 @@ int RunStateService(const std::vector<std::string>& args) {
 
   // The window-message side.
   StateServiceNode node(&desk);
-  NodeAnswerSender node_sender(&node, StateServiceNode::kGroupName);
+  NodeAnswerSender node_sender(&node, kServiceGroupName);
   std::unique_ptr<DelayedAnswerSender> node_delayed;
   if (options.delay_ms != 0)
     node_delayed.reset(new DelayedAnswerSender(&node_sender, options.delay_ms));
@@ -157,7 +158,7 @@ int RunStateService(const std::vector<std::string>& args) {
     return 1;
   }
   // The state client's lock time-out for the registry, as the node uses.
-  if (!datagram_sender.Init() || !datagrams.Listen(StateServiceNode::kGroupName, 1000)) {
+  if (!datagram_sender.Init() || !datagrams.Listen(kServiceGroupName, 1000)) {
     node.Stop();
     Complain("cannot listen for datagrams on 127.0.0.1 or record the port for GROUPQUICK200");
     return 1;

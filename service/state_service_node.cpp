@@ -1,3 +1,4 @@
+#include "base/meeting_point.h"
 #include "state_service_node.h"
 
 #include "ppnet/node_start_options.h"
@@ -10,7 +11,7 @@ StateServiceNode::~StateServiceNode() { Stop(); }
 bool StateServiceNode::JoinGroup() {
   // The state client's own options: 1000 ms for the registries' locks.
   const NodeStartOptions options = {2, 5, 100, 500, 1000};
-  return Start(kGroupName, kModule, &options);
+  return Start(kServiceGroupName, kServiceModule, &options);
 }
 
 void StateServiceNode::OnReceiveMessage(const uint8_t* data, uint32_t length) {

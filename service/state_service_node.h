@@ -14,8 +14,6 @@ namespace orv {
 
 class StateServiceNode : public CProcNode {
  public:
-  static constexpr const char* kGroupName = "GROUPQUICK200";
-  static constexpr uint32_t kModule = 0x10001;
 
   // `desk` must outlive the node's run.
   explicit StateServiceNode(RequestDesk* desk) : desk_(desk) {}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/address_bits.h"
+#include "base/meeting_point.h"
 #include "client/answer_copy.h"
 #include "client/query_sizes.h"
 #include "client/service_mutex.h"
@@ -20,7 +21,7 @@ namespace {
 
 // The five values the node is started with: heartbeat every 100 ms, a
 // protection check every 500 ms, 1000 ms for a registry lock.
-const NodeStartOptions kStartOptions = {2, 5, 100, 500, LumenClient::kRegistryLockTimeoutMs};
+const NodeStartOptions kStartOptions = {2, 5, 100, 500, kStateRegistryLockTimeoutMs};
 
 // A caller's name, converted, into a record's UTF-16 field; false when it
 // does not fit (more than 64 units), so that the call is refused rather than
@@ -72,7 +73,7 @@ LumenClient::~LumenClient() {
 
 int LumenClient::StartUp() {
   ORV_TRACE_SCOPE("LumenClient::StartUp");
-  if (!Start(kGroupName, kModule, &kStartOptions)) {
+  if (!Start(kServiceGroupName, kClientModule, &kStartOptions)) {
     ORV_LOG(kTraceInfo, "[!LU-LC-SU!] Start Failed\n");
     return 0;
   }
@@ -154,7 +155,7 @@ void LumenClient::PostAnswer(const uint8_t* data, uint32_t length) {
 }
 
 bool LumenClient::_SendToService(INMessage* request) {
-  return SendMessageTo(request, 0, kServiceModule, kGroupName);
+  return SendMessageTo(request, 0, kServiceModule, kServiceGroupName);
 }
 
 bool LumenClient::_SendAndWait(const char* function, const char* tag, INMessage* request,

@@ -24,13 +24,6 @@ class INMessage;
 
 class LumenClient : public CProcNode, private AnswerHandOff::Fallback {
  public:
-  static constexpr uint32_t kModule = 0x20001;
-  static constexpr uint32_t kServiceModule = 0x10001;
-  static constexpr const char* kGroupName = "GROUPQUICK200";
-  // How long the node waits for the lock of each of its registries (node,
-  // user data, group directory); part of its start options.
-  static constexpr uint32_t kRegistryLockTimeoutMs = 1000;
-
   LumenClient();
   ~LumenClient() override;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/address_bits.h"
+#include "base/meeting_point.h"
 #include "client/answer_copy.h"
 #include "client/query_sizes.h"
 #include "client/service_mutex.h"
@@ -21,8 +22,6 @@ namespace orv {
 
 namespace {
 
-const char kGroupName[] = "GROUPQUICK200";
-constexpr uint32_t kNodeValue = 0x20001;
 const wchar_t kWindowName[] = L"LumenWebClientWnd";
 
 // One received account entry as UTF-8, logged as it is handed on.
@@ -46,7 +45,7 @@ CWebLumenClient::~CWebLumenClient() { CClientProcNode::Stop(); }
 
 int CWebLumenClient::StartUp() {
   ORV_TRACE_SCOPE("CWebLumenClient::StartUp");
-  if (!Start(kGroupName, kNodeValue)) {
+  if (!Start(kServiceGroupName, kClientModule)) {
     ORV_LOG(kTraceInfo, "[!LU-LWC-SU!] Start Failed\n");
     return 0;
   }

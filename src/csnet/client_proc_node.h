@@ -22,10 +22,6 @@ class CClientProcNode : public IClientProcNode {
   CClientProcNode(const CClientProcNode&) = delete;
   CClientProcNode& operator=(const CClientProcNode&) = delete;
 
-  // How long the node's look-ups of the client-server registry (the
-  // service's port) wait for its lock.
-  static constexpr uint32_t kRegistryLockTimeoutMs = 200;
-
   // Each returns 0 when there is no proxy.
   int Start(const char* group_name, uint32_t value) override;
   int Stop() override;

@@ -1,6 +1,7 @@
 #include "csnet/client_proc_node_proxy_impl.h"
 
 #include "base/address_bits.h"
+#include "base/meeting_point.h"
 #include "channel/data_transmition_event.h"
 #include "csnet/client_proc_node.h"
 #include "diag/tracer.h"
@@ -22,7 +23,7 @@ CClientProcNodeProxyImpl::~CClientProcNodeProxyImpl() { responser_.Stop(); }
 
 int CClientProcNodeProxyImpl::Start(const char* group_name, uint32_t value) {
   ORV_TRACE_SCOPE("CClientProcNodeProxyImpl::Start");
-  if (!registry_.Init(group_name, CClientProcNode::kRegistryLockTimeoutMs)) {
+  if (!registry_.Init(group_name, kClientServerLockTimeoutMs)) {
     ORV_LOG(kTraceWarning, "[!PP-CPNPI-STR!] server not start");
     return 0;
   }

@@ -6,7 +6,7 @@
 
 #include "answer_text.h"
 #include "argument_number.h"
-#include "client/lumen_client.h"
+#include "base/meeting_point.h"
 #include "diag/string_convert.h"
 #include "segment_text.h"
 #include "service_state.h"
@@ -87,7 +87,7 @@ uint64_t NowMs() { return GetTickCount64(); }
 
 bool CallFailed(CommandContext& context, const char* operation, Network network,
                 uint32_t timeout_ms, uint64_t elapsed_ms) {
-  const std::string group = LumenClient::kGroupName;
+  const std::string group = kServiceGroupName;
   const ServiceView view = ReadServiceView(group);
   CallOutcome outcome;
   outcome.network = network;
@@ -107,9 +107,9 @@ bool ServiceAnswered(CommandContext& context, const char* operation) {
 
 bool SentOnly(CommandContext& context, const char* operation) {
   std::string note;
-  if (ReadServiceView(LumenClient::kGroupName).service_nodes.empty()) {
+  if (ReadServiceView(kServiceGroupName).service_nodes.empty()) {
     note = "; no state service node is registered in group " +
-           std::string(LumenClient::kGroupName) + ", so no one received it";
+           std::string(kServiceGroupName) + ", so no one received it";
   }
   context.out = std::string(operation) + " -> 1 (sent; the client awaits no answer" + note + ")\n";
   return true;

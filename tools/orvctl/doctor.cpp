@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/meeting_point.h"
 #include "base/module_path.h"
 #include "base/scoped_handle.h"
-#include "client/lumen_client.h"
 #include "client/service_mutex.h"
 #include "client_library.h"
-#include "csnet/client_proc_node.h"
 #include "diag/string_convert.h"
 #include "log_config.h"
 #include "message/command_table.h"
@@ -90,7 +89,7 @@ void CheckServiceNodes(Report& report, const ServiceView& view, const std::strin
     return;
   }
   if (view.service_nodes.empty()) {
-    report.Problem(check, "none of module " + Hex(LumenClient::kServiceModule) +
+    report.Problem(check, "none of module " + Hex(kServiceModule) +
                               " is registered in group " + group +
                               ": state clients reach no service");
     return;
@@ -193,18 +192,18 @@ void CheckLock(Report& report, const std::string& check, const std::string& name
 // client's node for its registries, the web client's node for the port lookup.
 void CheckLocks(Report& report, const std::string& group) {
   CheckLock(report, "node registry lock", group + "@" + CNodeDataManager::kLockSuffix,
-            LumenClient::kRegistryLockTimeoutMs);
+            kStateRegistryLockTimeoutMs);
   CheckLock(report, "user-data lock", group + "@" + CUserDataManager::kLockSuffix,
-            LumenClient::kRegistryLockTimeoutMs);
+            kStateRegistryLockTimeoutMs);
   for (uint32_t number = 0; number < 3; ++number) {
     char name[128];
     CGroupDataManager::EventName(number, name);
     char check[40];
     std::snprintf(check, sizeof check, "group directory lock %02u", number);
-    CheckLock(report, check, name, LumenClient::kRegistryLockTimeoutMs);
+    CheckLock(report, check, name, kStateRegistryLockTimeoutMs);
   }
   CheckLock(report, "client-server lock", group + "@" + CClientServerDataManager::kLockSuffix,
-            CClientProcNode::kRegistryLockTimeoutMs);
+            kClientServerLockTimeoutMs);
 }
 
 // The file's bytes, or false when there is none.
@@ -256,7 +255,7 @@ void CheckLogs(Report& report) {
 
 bool RunDoctorCommand(CommandContext& context) {
   if (!context.args.empty()) return Fail(context, kExitUsage, context.usage);
-  const std::string group = LumenClient::kGroupName;
+  const std::string group = kServiceGroupName;
   Report report;
   ClientLibrary library;
   bool loaded = false;

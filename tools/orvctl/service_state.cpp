@@ -1,6 +1,6 @@
 #include "service_state.h"
 
-#include "client/lumen_client.h"
+#include "base/meeting_point.h"
 #include "read_only_segment.h"
 #include "registry/client_server_data_layout.h"
 #include "registry/client_server_data_manager.h"
@@ -15,7 +15,7 @@ ServiceView ReadServiceView(const std::string& group) {
     view.node_registry = true;
     nodes.EnumData(
         [](const NodeRecord* record, void* user) {
-          if (record->node_id != 0 && record->module == LumenClient::kServiceModule)
+          if (record->node_id != 0 && record->module == kServiceModule)
             static_cast<ServiceView*>(user)->service_nodes.push_back(*record);
           return true;
         },
