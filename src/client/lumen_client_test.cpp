@@ -7,10 +7,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/scoped_handle.h"
-#include "client/posted_answers.h"
 #include "client/service_mutex.h"
 #include "diag/string_convert.h"
 #include "message/command_table.h"
@@ -370,53 +370,35 @@ TEST_F(LumenClientTest, TextsLongerThanTheirFieldsAreRefusedNotCut) {
 
 namespace {
 
-// The receiving side, called as the node's receiver thread calls it.
-TEST_F(UnstartedLumenClientTest, AwaitedAnswersArePostedToTheWindowAndOthersAreNot) {
+// The receiving side, called as the node's receiver thread calls it: an
+// answer goes to the exchange only while a wait awaits it.
+TEST_F(UnstartedLumenClientTest, AwaitedAnswersReachTheWaitAndOthersAreDropped) {
   CommandTraits<kCmdGetLoginState3>::Request request;
   CommandTraits<kCmdGetLoginState3>::Response answer(request, 0);
-  PutByteText(answer.GetPayload().Text, "posted");
+  PutByteText(answer.GetPayload().Text, "delivered");
   TraceCapture cap(kTraceDebug);
-  {
-    const ModuleResponseWaiter::Awaiting awaiting(client_.Waiter(), request);
+  std::thread receiver([&] {
+    Sleep(20);
     client_.OnReceiveMessage(answer.GetData(), answer.GetSize());
-  }
+  });
+  CommandTraits<kCmdGetLoginState3>::Response got;
+  EXPECT_TRUE(client_.WaitResponse(&request, &got, 2000));
+  receiver.join();
+  EXPECT_EQ(GetByteText(got.GetPayload().Text), "delivered");
   EXPECT_TRUE(HasLine(cap, "Debug", "LumenClient::OnReceiveMessage",
                       "[!LU-LC-ORM!] command: " + std::to_string(kCmdGetLoginState3) +
                           ", sequence: " + std::to_string(request.GetSequence()) +
                           ", is response: true\n"));
-  MSG message;
-  ASSERT_TRUE(PeekMessageW(&message, client_.Window(), AnswerWindow::kAnswerMessage,
-                           AnswerWindow::kAnswerMessage, PM_REMOVE));
-  EXPECT_EQ(message.lParam, 0);
-  std::unique_ptr<INMessage> posted(PostedAnswers::Take(message.wParam));
-  ASSERT_NE(posted, nullptr);
-  EXPECT_EQ(posted->GetSequence(), request.GetSequence());
-
   // The same answer once its exchange is over (late, doubled or forged), a
-  // request, nothing, and bytes too short for a header: nothing is posted.
+  // request, nothing, and bytes too short for a header: nothing for a wait.
   client_.OnReceiveMessage(answer.GetData(), answer.GetSize());
   client_.OnReceiveMessage(request.GetData(), request.GetSize());
   client_.OnReceiveMessage(nullptr, 0);
   client_.OnReceiveMessage(answer.GetData(), 0);
   client_.OnReceiveMessage(answer.GetData(), 3);
-  EXPECT_FALSE(PeekMessageW(&message, client_.Window(), 0, 0, PM_REMOVE));
-  EXPECT_EQ(PostedAnswers::InFlight(), 0u);
-}
-
-TEST(LumenClientReceiving, AnAnswerWithoutAWindowIsDroppedNotPostedToTheThread) {
-  LumenClient client;  // no window yet
-  CommandTraits<kCmdSetLoginState2>::Request request;
-  CommandTraits<kCmdSetLoginState2>::Response answer(request, 0);
-  TraceCapture cap;
-  {
-    const ModuleResponseWaiter::Awaiting awaiting(client.Waiter(), request);
-    client.OnReceiveMessage(answer.GetData(), answer.GetSize());
-  }
-  EXPECT_TRUE(HasLine(cap, "Warning", "LumenClient::OnReceiveMessage",
-                      "[!LU-LC-ORM!] PostMessage Failed. Error code: 1400\n"));
+  EXPECT_FALSE(client_.WaitResponse(&request, &got, 50));
   MSG message;
-  EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(PostedAnswers::InFlight(), 0u);
+  EXPECT_FALSE(PeekMessageW(&message, client_.Window(), 0, 0, PM_REMOVE));
 }
 
 }  // namespace
@@ -444,7 +426,24 @@ class CraftedAnswerTest : public LumenClientTest {
   static void PutU32(uint8_t* out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
   }
-  void Queue(INMessage* answer) { ASSERT_TRUE(client_.PostMessageW(answer)); }
+  // Delivers `answer` as the receiver thread would, once the next call
+  // waits for it; owned here.
+  void Queue(INMessage* answer) {
+    JoinReceiver();
+    receiver_ = std::thread([this, answer] {
+      Sleep(30);
+      client_.OnReceiveMessage(answer->GetData(), answer->GetSize());
+      delete answer;
+    });
+  }
+  void JoinReceiver() {
+    if (receiver_.joinable()) receiver_.join();
+  }
+  void TearDown() override {
+    JoinReceiver();
+    LumenClientTest::TearDown();
+  }
+  std::thread receiver_;
 };
 
 TEST_F(CraftedAnswerTest, TextsWithoutTheirZeroAreRefusedAndNothingIsCopied) {

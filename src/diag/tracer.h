@@ -88,5 +88,7 @@ class FunctionTracer {
   ::orv::Tracer::LogW(__FILE__, orv_trace_function, __LINE__, "root", (level), __VA_ARGS__)
 #define ORV_LOG_AS(function, level, ...) \
   ::orv::Tracer::Log(__FILE__, (function), __LINE__, "root", (level), __VA_ARGS__)
+#define ORV_LOGW_AS(function, level, ...) \
+  ::orv::Tracer::LogW(__FILE__, (function), __LINE__, "root", (level), __VA_ARGS__)
 
 }  // namespace orv
