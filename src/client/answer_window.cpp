@@ -4,8 +4,8 @@ namespace orv {
 
 HWND AnswerWindow::Create(const wchar_t* name) {
   Destroy();
-  HWND window = CreateWindowExW(0, L"Message", name, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                nullptr, nullptr);
+  HWND window =
+      CreateWindowExW(0, L"Message", name, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   window_ = window;
   return window;
 }

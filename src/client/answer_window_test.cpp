@@ -3,8 +3,8 @@
 // thread, closed through the owner's queue.
 #include "client/answer_window.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <thread>
 

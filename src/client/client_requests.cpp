@@ -1,6 +1,7 @@
 #include "client/client_requests.h"
 
 #include "base/address_bits.h"
+#include "client/service_mutex.h"
 
 namespace orv {
 
@@ -48,6 +49,12 @@ bool PutNameField(char16_t (&field)[kUtf16FieldUnits], const char* name, std::ws
   if (PutUtf16(field, *wide)) return true;
   CallError::Record(ERROR_INVALID_PARAMETER);
   return false;
+}
+
+int ServiceAlive(const char* function, const char* line) {
+  if (ServiceMutexExists()) return 1;
+  ORV_LOG_AS(function, kTraceWarning, "%s", line);
+  return CallError::Fail(ERROR_SERVICE_NOT_ACTIVE);
 }
 
 DWORD ExchangeError(WaitResult result) {

@@ -44,6 +44,11 @@ bool ConvertName(const char* name, std::wstring* wide);
 // logs its Invalid Data line (LogInvalidData, which keeps the reason).
 bool PutNameField(char16_t (&field)[kUtf16FieldUnits], const char* name, std::wstring* wide);
 
+// IsServerAlive of both clients: 1 while the service's named mutex exists;
+// otherwise `line` (Warning) under the operation's name, and 0 with
+// ERROR_SERVICE_NOT_ACTIVE.
+int ServiceAlive(const char* function, const char* line);
+
 // The reason a failed exchange records (the header's error table).
 DWORD ExchangeError(WaitResult result);
 // The end of an exchange: 1 when answered; otherwise the failed step's line
@@ -69,8 +74,8 @@ struct StateQueryLines {
 // and gives the two names its lines show; `exchange` (request, answer) runs
 // the exchange.
 template <class Traits, class Fill, class Exchange>
-int QueryState(const char* function, const StateQueryLines& lines, unsigned int* value,
-               char* data, char* text, unsigned int* size, Fill&& fill, Exchange&& exchange) {
+int QueryState(const char* function, const StateQueryLines& lines, unsigned int* value, char* data,
+               char* text, unsigned int* size, Fill&& fill, Exchange&& exchange) {
   if (value == nullptr || size == nullptr) return InvalidData(function, lines.tag, value, size);
   *value = 0;
   if (text == nullptr) {
@@ -133,8 +138,8 @@ int ListAccounts(const char* function, const AccountListLines& lines, uint32_t v
   typename IdTraits::Request id_request;
   id_request.GetPayload().Value = value;
   typename IdTraits::Response id_answer;
-  if (!ReportExchange(exchange(&id_request, &id_answer, IdTraits::kAnswerTimeoutMs), function, lines.send_failed,
-                      lines.timeout)) {
+  if (!ReportExchange(exchange(&id_request, &id_answer, IdTraits::kAnswerTimeoutMs), function,
+                      lines.send_failed, lines.timeout)) {
     return 0;
   }
   const auto& ids = id_answer.GetPayload();
@@ -163,8 +168,8 @@ int ListAccounts(const char* function, const AccountListLines& lines, uint32_t v
   }
   CopyAccountEntries(ids, n, idEntries, kAccountEntrySize, to_utf8);
   typename PtTraits::Response pt_answer;
-  if (!ReportExchange(exchange(&pt_request, &pt_answer, PtTraits::kAnswerTimeoutMs), function, lines.send2_failed,
-                      lines.timeout2)) {
+  if (!ReportExchange(exchange(&pt_request, &pt_answer, PtTraits::kAnswerTimeoutMs), function,
+                      lines.send2_failed, lines.timeout2)) {
     return 0;
   }
   // The second answer's own count is not read: it answers the n ids sent.

@@ -78,9 +78,7 @@ int LumenClient::ShutDown() {
 
 int LumenClient::IsServerAlive() {
   ORV_TRACE_SCOPE("LumenClient::IsServerAlive");
-  if (ServiceMutexExists()) return 1;
-  ORV_LOG(kTraceWarning, "[LU-LC-ISA] didn't work");
-  return CallError::Fail(ERROR_SERVICE_NOT_ACTIVE);
+  return ServiceAlive(orv_trace_function, "[LU-LC-ISA] didn't work");
 }
 
 bool LumenClient::WaitResponse(INMessage* request, INMessage* answer, uint32_t timeout_ms) {
@@ -90,12 +88,7 @@ bool LumenClient::WaitResponse(INMessage* request, INMessage* answer, uint32_t t
 
 // Receiver thread.
 void LumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
-  ORV_TRACE_NAME("LumenClient::OnReceiveMessage");
-  if (data == nullptr || length == 0) return;
-  const MessageHeaderPeek header = PeekMessageHeader(data, length);
-  ORV_LOG(kTraceDebug, "[!LU-LC-ORM!] command: %u, sequence: %u, is response: %s\n",
-          header.command, header.sequence, header.is_response ? "true" : "false");
-  waiter_.Deliver(data, length);
+  waiter_.Deliver("LumenClient::OnReceiveMessage", "[!LU-LC-ORM!]", data, length);
 }
 
 ModuleResponseWaiter::Result LumenClient::_Exchange(const char* function, const char* tag,
@@ -108,14 +101,13 @@ ModuleResponseWaiter::Result LumenClient::_Exchange(const char* function, const 
 }
 
 int LumenClient::_SendAndWait(const char* function, const char* tag, INMessage* request,
-                              INMessage* answer, uint32_t timeout_ms,
-                              const char* send_failed_line, const char* timeout_line) {
+                              INMessage* answer, uint32_t timeout_ms, const char* send_failed_line,
+                              const char* timeout_line) {
   return ReportExchange(_Exchange(function, tag, request, answer, timeout_ms), function,
                         send_failed_line, timeout_line);
 }
 
-int LumenClient::_SendOnly(const char* function, INMessage* request,
-                           const char* send_failed_line) {
+int LumenClient::_SendOnly(const char* function, INMessage* request, const char* send_failed_line) {
   if (SendMessageTo(request, 0, kServiceModule, kServiceGroupName)) return 1;
   ORV_LOG_AS(function, kTraceWarning, "%s", send_failed_line);
   return CallError::Fail(ERROR_SERVICE_NOT_ACTIVE);
@@ -233,8 +225,8 @@ int LumenClient::GetClientVKey(const char* name1, const char* name2, unsigned in
   static const StateQueryLines kLines = {
       "[!LU-LC-GCVK!]", "[!LU-LC-GLS2!]", L"[!LU-LC-GCVK!] SendMessage Failed,%s,%s\n",
       L"[!LU-LC-GCVK!] Wait timeout,%s,%s\n", "[!LU-LC-GCVK!] Invalid answer\n"};
-  return _QueryState<kCmdGetClientVKey>(orv_trace_function, kLines, true, name1, name2, value,
-                                        data, text, size);
+  return _QueryState<kCmdGetClientVKey>(orv_trace_function, kLines, true, name1, name2, value, data,
+                                        text, size);
 }
 
 int LumenClient::DelLoginState2(const char* name1, const char* name2, unsigned int value) {

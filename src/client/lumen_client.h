@@ -69,9 +69,8 @@ class LumenClient : public CProcNode {
  private:
   // The exchange of one request with the service: sent to every node of the
   // service's module in the group.
-  ModuleResponseWaiter::Result _Exchange(const char* function, const char* tag,
-                                         INMessage* request, INMessage* answer,
-                                         uint32_t timeout_ms);
+  ModuleResponseWaiter::Result _Exchange(const char* function, const char* tag, INMessage* request,
+                                         INMessage* answer, uint32_t timeout_ms);
   // _Exchange as the caller sees it: 1, or 0 with the failed step's line.
   int _SendAndWait(const char* function, const char* tag, INMessage* request, INMessage* answer,
                    uint32_t timeout_ms, const char* send_failed_line, const char* timeout_line);
@@ -84,8 +83,8 @@ class LumenClient : public CProcNode {
   // GetLoginState3 and GetClientVKey.
   template <uint32_t Command>
   int _QueryState(const char* function, const StateQueryLines& lines, bool second_name_first,
-                  const char* name1, const char* name2, unsigned int* value, char* data,
-                  char* text, unsigned int* size);
+                  const char* name1, const char* name2, unsigned int* value, char* data, char* text,
+                  unsigned int* size);
 
   AnswerWindow window_;
   ModuleResponseWaiter waiter_;

@@ -1,7 +1,7 @@
 #include "client/lumen_client.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
@@ -183,8 +183,8 @@ TEST_F(LumenClientTest, AwaitedOperationsOnAnotherThreadFailAtOnceWithTheirWrong
        [&] { return client_.GetClientVKey("a", "b", &value, data_, text_, &size); },
        "[!LU-LC-GCVK!]"},
       {"DelLoginState2", [&] { return client_.DelLoginState2("a", "b", 1); }, "[!LU-LC-DLS2!]"},
-      {"GetAccountEntries2",
-       [&] { return client_.GetAccountEntries2(0, pt, id, &count, &size); }, "[!LU-LC-GAE2!]"},
+      {"GetAccountEntries2", [&] { return client_.GetAccountEntries2(0, pt, id, &count, &size); },
+       "[!LU-LC-GAE2!]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,9 +194,9 @@ TEST_F(LumenClientTest, AwaitedOperationsOnAnotherThreadFailAtOnceWithTheirWrong
   EXPECT_EQ(count, 100u);
   EXPECT_EQ(storage[1][0], 'x');
   // What only sends may be called from any thread.
-  EXPECT_EQ(CallOnAnotherThread([&] { return client_.SetGameInfo(1, 2, 3, 4, "a", "b"); }, 5000)
-                .result,
-            1);
+  EXPECT_EQ(
+      CallOnAnotherThread([&] { return client_.SetGameInfo(1, 2, 3, 4, "a", "b"); }, 5000).result,
+      1);
 }
 
 TEST_F(LumenClientTest, NullPointersAreRefusedAndNeverRead) {
@@ -338,8 +338,8 @@ TEST_F(LumenClientTest, TextsLongerThanTheirFieldsAreRefusedNotCut) {
        [&] { return client_.SetLoginState2(too_long.c_str(), "b", 1, 2, 3, "t"); }, "SLS2"},
       {"SetLoginState2",
        [&] { return client_.SetLoginState2("a", "b", 1, 2, 3, text_too_long.c_str()); }, "SLS2"},
-      {"GetLoginState2",
-       [&] { return client_.GetLoginState2("a", pairs.c_str(), text_, &size); }, "GLS2"},
+      {"GetLoginState2", [&] { return client_.GetLoginState2("a", pairs.c_str(), text_, &size); },
+       "GLS2"},
       {"GetLoginState3",
        [&] { return client_.GetLoginState3(too_long.c_str(), "b", &value, data_, text_, &size); },
        "GLS3"},
@@ -354,7 +354,8 @@ TEST_F(LumenClientTest, TextsLongerThanTheirFieldsAreRefusedNotCut) {
     SCOPED_TRACE(c.name);
     TraceCapture cap;
     EXPECT_EQ(c.call(), 0);
-    const std::vector<std::string> messages = MessagesOf(cap, std::string("LumenClient::") + c.name);
+    const std::vector<std::string> messages =
+        MessagesOf(cap, std::string("LumenClient::") + c.name);
     ASSERT_EQ(messages.size(), 1u);  // the refusal; nothing sent
     const std::string line = std::string("[!LU-LC-") + c.tag + "!] Invalid Data,";
     EXPECT_EQ(messages[0].rfind(line, 0), 0u) << messages[0];
@@ -456,8 +457,8 @@ TEST_F(CraftedAnswerTest, TextsWithoutTheirZeroAreRefusedAndNothingIsCopied) {
   unsigned int value = 5, size = 200;
   std::memset(text_, 'x', sizeof text_);
   EXPECT_EQ(client_.GetLoginState3("a", "b", &value, data_, text_, &size), 0);
-  EXPECT_TRUE(HasLine(cap, "Warning", "LumenClient::GetLoginState3",
-                      "[!LU-LC-GLS3!] Invalid answer\n"));
+  EXPECT_TRUE(
+      HasLine(cap, "Warning", "LumenClient::GetLoginState3", "[!LU-LC-GLS3!] Invalid answer\n"));
   EXPECT_EQ(value, 0u);
   EXPECT_EQ(text_[0], 'x');
 

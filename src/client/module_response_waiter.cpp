@@ -217,9 +217,12 @@ bool ModuleResponseWaiter::CheckOwnerThread(const char* function, const char* ta
   return false;
 }
 
-bool ModuleResponseWaiter::Deliver(const uint8_t* data, uint32_t length) {
+bool ModuleResponseWaiter::Deliver(const char* function, const char* tag, const uint8_t* data,
+                                   uint32_t length) {
   if (data == nullptr || length == 0) return false;
   const MessageHeaderPeek header = PeekMessageHeader(data, length);
+  ORV_LOG_AS(function, kTraceDebug, "%s command: %u, sequence: %u, is response: %s\n", tag,
+             header.command, header.sequence, header.is_response ? "true" : "false");
   if (!header.is_response) return false;
   {
     std::lock_guard<std::mutex> guard(lock_);

@@ -103,10 +103,11 @@ class ModuleResponseWaiter {
   // owner's>\n" at Error under the operation's name.
   bool CheckOwnerThread(const char* function, const char* tag) const;
 
-  // Receiving thread: one message from the service. An answer some exchange
-  // awaits is copied into the slot and wakes the wait; anything else is
-  // dropped. False when dropped.
-  bool Deliver(const uint8_t* data, uint32_t length);
+  // Receiving thread: one message from the service, first logged at Debug
+  // under the client's name ("<tag> command: %u, sequence: %u, is response:
+  // %s\n"). An answer some exchange awaits is copied into the slot and wakes
+  // the wait; anything else is dropped. False when dropped.
+  bool Deliver(const char* function, const char* tag, const uint8_t* data, uint32_t length);
 
   // Any thread: every wait in progress or to come ends with kAborted. For a
   // client released or shut down; there is no way back.

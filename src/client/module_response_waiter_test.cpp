@@ -3,8 +3,8 @@
 // that arrived before the deadline, a nested wait past its reading budget).
 #include "client/module_response_waiter.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -35,12 +35,12 @@ std::vector<uint8_t> AnswerTo(const INMessage& request, const char* text) {
 }
 
 bool Deliver(ModuleResponseWaiter& waiter, const std::vector<uint8_t>& bytes) {
-  return waiter.Deliver(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return waiter.Deliver("Test::OnReceiveMessage", "[!T!]", bytes.data(),
+                        static_cast<uint32_t>(bytes.size()));
 }
 
 // Delivers from another thread after `delay_ms`, as a receiving thread does.
-std::thread DeliverLater(ModuleResponseWaiter& waiter, std::vector<uint8_t> bytes,
-                         DWORD delay_ms) {
+std::thread DeliverLater(ModuleResponseWaiter& waiter, std::vector<uint8_t> bytes, DWORD delay_ms) {
   return std::thread([&waiter, bytes, delay_ms] {
     Sleep(delay_ms);
     Deliver(waiter, bytes);
@@ -319,8 +319,8 @@ uint64_t ThreadCpuMs() {
 // another window of the thread, queued before the wait, neither ends it nor
 // keeps it spinning, and stays for the thread's own loop.
 TEST_F(WaiterTest, ATimeOutIsNoticedWithNothingInTheQueue) {
-  HWND other = CreateWindowExW(0, L"Message", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               nullptr, nullptr);
+  HWND other =
+      CreateWindowExW(0, L"Message", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_NE(other, nullptr);
   PostMessageW(other, WM_APP, 0, 0);
   Request request;

@@ -6,8 +6,8 @@
 #error "The DLL is built with MinGW, where slot 0 is DeletingDestructor"
 #endif
 
-#include "client/lumen_client.h"
 #include "client/client_calls.h"
+#include "client/lumen_client.h"
 #include "orvlumenclient.h"
 
 namespace orv {

@@ -89,18 +89,12 @@ int CWebLumenClient::ShutDown() {
 
 int CWebLumenClient::IsServerAlive() {
   ORV_TRACE_SCOPE("CWebLumenClient::IsServerAlive");
-  if (ServiceMutexExists()) return 1;
-  ORV_LOG(kTraceWarning, "[LU-LWC-ISA] didn't work");
-  return CallError::Fail(ERROR_SERVICE_NOT_ACTIVE);
+  return ServiceAlive(orv_trace_function, "[LU-LWC-ISA] didn't work");
 }
 
 void CWebLumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
   ORV_TRACE_SCOPE("CWebLumenClient::OnReceiveMessage");
-  if (data == nullptr || length == 0) return;
-  const MessageHeaderPeek header = PeekMessageHeader(data, length);
-  ORV_LOG(kTraceDebug, "[!LU-LWC-ORM!] command: %u, sequence: %u, is response: %s\n",
-          header.command, header.sequence, header.is_response ? "true" : "false");
-  waiter_.Deliver(data, length);
+  waiter_.Deliver(orv_trace_function, "[!LU-LWC-ORM!]", data, length);
 }
 
 ModuleResponseWaiter::Result CWebLumenClient::_Exchange(const char* function, const char* tag,
@@ -181,9 +175,9 @@ int CWebLumenClient::GetAccountEntries(char** ptEntries, char** idEntries, unsig
 }
 
 template <uint32_t Command>
-int CWebLumenClient::_GetState(const char* function, const StateQueryLines& lines,
-                               const char* name, unsigned int* value, char* data, char* text,
-                               unsigned int* size, uint32_t timeout_ms) {
+int CWebLumenClient::_GetState(const char* function, const StateQueryLines& lines, const char* name,
+                               unsigned int* value, char* data, char* text, unsigned int* size,
+                               uint32_t timeout_ms) {
   return QueryState<CommandTraits<Command>>(
       function, lines, value, data, text, size,
       [&](auto& record, std::wstring* first, std::wstring* second) {
@@ -205,23 +199,22 @@ int CWebLumenClient::_GetState(const char* function, const StateQueryLines& line
 int CWebLumenClient::GetLoginState(const char* name, unsigned int* value, char* data, char* text,
                                    unsigned int* size) {
   ORV_TRACE_SCOPE("CWebLumenClient::GetLoginState");
-  static const StateQueryLines kLines = {
-      "[!LU-LWC-GLS!]", "[!LU-LWC-GLS3!]", L"[!LU-LWC-GLS!] SendMessage Failed,%s,%s\n",
-      L"[!LU-LWC-GLS!] Wait timeout,%s,%s\n", nullptr};
-  return _GetState<kCmdWebGetLoginState>(orv_trace_function, kLines, name, value, data, text,
-                                         size,
+  static const StateQueryLines kLines = {"[!LU-LWC-GLS!]", "[!LU-LWC-GLS3!]",
+                                         L"[!LU-LWC-GLS!] SendMessage Failed,%s,%s\n",
+                                         L"[!LU-LWC-GLS!] Wait timeout,%s,%s\n", nullptr};
+  return _GetState<kCmdWebGetLoginState>(orv_trace_function, kLines, name, value, data, text, size,
                                          CommandTraits<kCmdWebGetLoginState>::kAnswerTimeoutMs);
 }
 
 int CWebLumenClient::GetClientVKey(const char* name, unsigned int* value, char* data, char* text,
                                    unsigned int* size, unsigned int timeout) {
   ORV_TRACE_SCOPE("CWebLumenClient::GetClientVKey");
-  static const StateQueryLines kLines = {
-      "[!LU-LWC-GCVK!]", "[!LU-LWC-GLS2!]", L"[!LU-LWC-GCVK!] SendMessage Failed,%s,%s\n",
-      L"[!LU-LWC-GCVK!] Wait timeout,%s,%s\n", nullptr};
+  static const StateQueryLines kLines = {"[!LU-LWC-GCVK!]", "[!LU-LWC-GLS2!]",
+                                         L"[!LU-LWC-GCVK!] SendMessage Failed,%s,%s\n",
+                                         L"[!LU-LWC-GCVK!] Wait timeout,%s,%s\n", nullptr};
   // The caller's time-out, unchanged (a wait lasts at least one tick).
-  return _GetState<kCmdWebGetClientVKey>(orv_trace_function, kLines, name, value, data, text,
-                                         size, timeout);
+  return _GetState<kCmdWebGetClientVKey>(orv_trace_function, kLines, name, value, data, text, size,
+                                         timeout);
 }
 
 int CWebLumenClient::SetGameInfo(unsigned int value1, unsigned int value2, void* pointer1,

@@ -80,9 +80,8 @@ class CWebLumenClient : public CClientProcNode, private DirectSource {
   void EndDirect() override;
 
   // The exchange of one request with the service's recorded port.
-  ModuleResponseWaiter::Result _Exchange(const char* function, const char* tag,
-                                         INMessage* request, INMessage* answer,
-                                         uint32_t timeout_ms);
+  ModuleResponseWaiter::Result _Exchange(const char* function, const char* tag, INMessage* request,
+                                         INMessage* answer, uint32_t timeout_ms);
   // SetLoginState and DelLoginState: the exchange as the caller sees it.
   int _SendAndWait(const char* function, const char* tag, INMessage* request, INMessage* answer,
                    uint32_t timeout_ms, const char* send_failed_line, const char* timeout_line);

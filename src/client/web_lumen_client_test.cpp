@@ -5,15 +5,15 @@
 // a command goes unanswered.
 #include "client/web_lumen_client.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/scoped_handle.h"
@@ -320,9 +320,8 @@ TEST_F(WebLumenClientTest, SetGetAndDeleteALoginStateWithTheFieldsOnTheWire) {
   ASSERT_TRUE(service.Start(kGroup, {journal.Option()}));
   const std::string src = " src=" + std::to_string(client_.ListenPort()) + " mod=0 ";
   const char name1[] = "Zo\xc3\xab";
-  const char name2[] =
-      "\xc3\xaf"
-      "d2";
+  const char name2[] = "\xc3\xaf"
+                       "d2";
 
   EXPECT_EQ(client_.SetLoginState(name1, name2, 1, 2, 0xfffffffeu, "state \xce\xb1"), 1);
   ASSERT_EQ(LinesOf(journal, "20002001").size(), 1u);
@@ -457,9 +456,8 @@ TEST_F(WebLumenClientTest, AccountListWithANullEntryBufferIsRefusedBeforeAnythin
     EXPECT_EQ(client_.GetAccountEntries(buffers.pt_pointers.data(), buffers.id_pointers.data(),
                                         &count, &size),
               0);
-    EXPECT_TRUE(pt_missing
-                    ? HasWithAnyAddress(cap, "[!LU-LWC-GAE!] Invalid Data,00000000,", "\n")
-                    : HasWithAnyAddress(cap, "[!LU-LWC-GAE!] Invalid Data,", ",00000000\n"));
+    EXPECT_TRUE(pt_missing ? HasWithAnyAddress(cap, "[!LU-LWC-GAE!] Invalid Data,00000000,", "\n")
+                           : HasWithAnyAddress(cap, "[!LU-LWC-GAE!] Invalid Data,", ",00000000\n"));
     EXPECT_EQ(count, 100u);
     EXPECT_EQ(buffers.ids[0], std::string(260, 'x'));
   }
@@ -580,8 +578,8 @@ TEST_F(WebLumenClientTest, AnswersAreTakenOnTheWaitingThreadBelowDebug) {
   const struct {
     int level;
     int via_service_thread;  // of the four answers
-  } cases[] = {{kTraceError, 0}, {kTraceWarning, 0}, {kTraceInfo, 0}, {kTraceDebug, 4},
-               {kTraceTrace, 4}};
+  } cases[] = {
+      {kTraceError, 0}, {kTraceWarning, 0}, {kTraceInfo, 0}, {kTraceDebug, 4}, {kTraceTrace, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
     TraceCapture cap(c.level);

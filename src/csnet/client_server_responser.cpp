@@ -1,11 +1,11 @@
 #include "csnet/client_server_responser.h"
 
 #include "base/address_bits.h"
+#include "base/direct_sink.h"
 #include "channel/channel_frame.h"
 #include "channel/data_transmition_event.h"
 #include "channel/message_receive_data.h"
 #include "channel/pp_net_event.h"
-#include "base/direct_sink.h"
 #include "csnet/receiver_proc_node.h"
 #include "diag/tracer.h"
 #include "ppnet/record_route.h"

@@ -4,8 +4,8 @@
 // client released during its own call (from a window procedure its wait
 // runs, or from another thread) ends that call with ERROR_OPERATION_ABORTED
 // and is freed only afterwards.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
@@ -77,54 +77,61 @@ TEST_F(FailureReasonsTest, EveryStateClientFailureSaysWhy) {
        ERROR_SUCCESS},
       {"a size query", [&] { return c->GetLoginState3("a", "b", &value, data_, nullptr, &size); },
        1, ERROR_SUCCESS},
-      {"null name", [&] { return c->GetLoginState3(nullptr, "b", &value, data_, text_, &size); },
-       0, ERROR_INVALID_PARAMETER},
+      {"null name", [&] { return c->GetLoginState3(nullptr, "b", &value, data_, text_, &size); }, 0,
+       ERROR_INVALID_PARAMETER},
       {"null size", [&] { return c->GetLoginState2("a", "b", text_, nullptr); }, 0,
        ERROR_INVALID_PARAMETER},
-      {"a name of 65 units", [&] {
-         return c->DelLoginState2(std::string(65, 'n').c_str(), "b", 0);
-       }, 0, ERROR_INVALID_PARAMETER},
-      {"lone continuation byte", [&] { return c->GetLoginState3("\x80", "b", &value, data_, text_, &size); },
-       0, ERROR_NO_UNICODE_TRANSLATION},
+      {"a name of 65 units",
+       [&] { return c->DelLoginState2(std::string(65, 'n').c_str(), "b", 0); }, 0,
+       ERROR_INVALID_PARAMETER},
+      {"lone continuation byte",
+       [&] { return c->GetLoginState3("\x80", "b", &value, data_, text_, &size); }, 0,
+       ERROR_NO_UNICODE_TRANSLATION},
       {"byte 0xff", [&] { return c->SetGameInfo(1, 2, 3, 4, "a", "\xff"); }, 0,
        ERROR_NO_UNICODE_TRANSLATION},
       {"overlong slash", [&] { return c->DelLoginState2("\xc0\xaf", "b", 0); }, 0,
        ERROR_NO_UNICODE_TRANSLATION},
-      {"surrogate", [&] { return c->GetClientVKey("\xed\xa0\x80", "b", &value, data_, text_, &size); },
-       0, ERROR_NO_UNICODE_TRANSLATION},
+      {"surrogate",
+       [&] { return c->GetClientVKey("\xed\xa0\x80", "b", &value, data_, text_, &size); }, 0,
+       ERROR_NO_UNICODE_TRANSLATION},
       {"cut short", [&] { return c->SetLoginState2("a", "\xe2\x82", 1, 2, 3, "t"); }, 0,
        ERROR_NO_UNICODE_TRANSLATION},
-      {"U+FFFD written out is a name", [&] {
-         return c->GetLoginState3("\xef\xbf\xbd", "b", &value, data_, text_, &size);
-       }, 1, ERROR_SUCCESS},
-      {"text buffer of 79", [&] { return c->GetLoginState3("a", "b", &value, data_, text_, &small); },
-       0, ERROR_INSUFFICIENT_BUFFER},
-      {"list buffers of 259", [&] {
+      {"U+FFFD written out is a name",
+       [&] { return c->GetLoginState3("\xef\xbf\xbd", "b", &value, data_, text_, &size); }, 1,
+       ERROR_SUCCESS},
+      {"text buffer of 79",
+       [&] { return c->GetLoginState3("a", "b", &value, data_, text_, &small); }, 0,
+       ERROR_INSUFFICIENT_BUFFER},
+      {"list buffers of 259",
+       [&] {
          unsigned int short_entry = 259;
          return c->GetAccountList2(0, pt.data(), id.data(), &count, &short_entry);
-       }, 0, ERROR_INSUFFICIENT_BUFFER},
+       },
+       0, ERROR_INSUFFICIENT_BUFFER},
       {"the list", [&] { return c->GetAccountList2(0, pt.data(), id.data(), &count, &entry); }, 1,
        ERROR_SUCCESS},
       {"no answer in time", [&] { return c->SetLoginState2("a", "b", 1, 2, 3, "t"); }, 0,
        ERROR_TIMEOUT},
-      {"an awaited call on another thread", [&] {
+      {"an awaited call on another thread",
+       [&] {
          // The other thread's last error, carried over to this one.
-         SetLastError(static_cast<DWORD>(
-             CallOnAnotherThread(
-                 [&] {
-                   return c->GetLoginState3("a", "b", &value, data_, text_, &size) == 0
-                              ? static_cast<int>(GetLastError())
-                              : -1;
-                 },
-                 5000)
-                 .result));
+         SetLastError(static_cast<DWORD>(CallOnAnotherThread(
+                                             [&] {
+                                               return c->GetLoginState3("a", "b", &value, data_,
+                                                                        text_, &size) == 0
+                                                          ? static_cast<int>(GetLastError())
+                                                          : -1;
+                                             },
+                                             5000)
+                                             .result));
          return 0;
-       }, 0, ERROR_INVALID_THREAD_ID},
+       },
+       0, ERROR_INVALID_THREAD_ID},
   });
   EXPECT_TRUE(service_->Stop());
   service_.reset();
-  ExpectRows({{"no service runs", [&] { return c->IsServerAlive(); }, 0,
-               ERROR_SERVICE_NOT_ACTIVE}});
+  ExpectRows(
+      {{"no service runs", [&] { return c->IsServerAlive(); }, 0, ERROR_SERVICE_NOT_ACTIVE}});
 }
 
 TEST_F(FailureReasonsTest, EveryWebClientFailureSaysWhy) {
@@ -145,20 +152,20 @@ TEST_F(FailureReasonsTest, EveryWebClientFailureSaysWhy) {
   ExpectRows({
       {"success", [&] { return c->GetLoginState("who", &value, data_, text_, &size); }, 1,
        ERROR_SUCCESS},
-      {"a time-out of 0 against a service that answers at once", [&] {
-         return c->GetClientVKey("who", &value, data_, text_, &size, 0);
-       }, 1, ERROR_SUCCESS},
+      {"a time-out of 0 against a service that answers at once",
+       [&] { return c->GetClientVKey("who", &value, data_, text_, &size, 0); }, 1, ERROR_SUCCESS},
       {"null name", [&] { return c->GetLoginState(nullptr, &value, data_, text_, &size); }, 0,
        ERROR_INVALID_PARAMETER},
       {"byte 0xfe", [&] { return c->SetLoginState("\xfe", "b", 1, 2, 3, "t"); }, 0,
        ERROR_NO_UNICODE_TRANSLATION},
-      {"lone continuation byte", [&] { return c->GetLoginState("\x80", &value, data_, text_, &size); },
-       0, ERROR_NO_UNICODE_TRANSLATION},
-      {"text buffer of 79", [&] { return c->GetLoginState("who", &value, data_, text_, &small); }, 0,
-       ERROR_INSUFFICIENT_BUFFER},
-      {"150 accounts do not fit the record", [&] {
-         return c->GetAccountList(pt.data(), id.data(), &count, &entry);
-       }, 0, ERROR_INVALID_DATA},
+      {"lone continuation byte",
+       [&] { return c->GetLoginState("\x80", &value, data_, text_, &size); }, 0,
+       ERROR_NO_UNICODE_TRANSLATION},
+      {"text buffer of 79", [&] { return c->GetLoginState("who", &value, data_, text_, &small); },
+       0, ERROR_INSUFFICIENT_BUFFER},
+      {"150 accounts do not fit the record",
+       [&] { return c->GetAccountList(pt.data(), id.data(), &count, &entry); }, 0,
+       ERROR_INVALID_DATA},
       {"not offered", [&] { return c->SetGameInfo(1, 2, &opaque, &opaque); }, 0,
        ERROR_NOT_SUPPORTED},
       {"not offered, null", [&] { return c->NotifyTicketExpired(nullptr, &opaque); }, 0,

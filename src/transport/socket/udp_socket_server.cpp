@@ -19,8 +19,8 @@ CUDPSocketServer::CUDPSocketServer()
 CUDPSocketServer::~CUDPSocketServer() {
   Stop();
   // A reading thread that never ended its direct reading (the server
-  // released under a wait): its read ends on its own thread, which writes into the read's memory then.
-  // Only that thread can wait for it; elsewhere the memory is left to it.
+  // released under a wait): its read ends on its own thread, which writes into the read's memory
+  // then. Only that thread can wait for it; elsewhere the memory is left to it.
   if (direct_read_->outstanding) {
     CancelIoEx(reinterpret_cast<HANDLE>(direct_read_->socket), &direct_read_->overlapped);
     if (reader_ == GetCurrentThreadId()) {
@@ -41,8 +41,8 @@ int CUDPSocketServer::OnAddListenPort(uint32_t port, LPARAM extra) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (s == INVALID_SOCKET) {
-    ORV_LOG(kTraceError, "[!IPC-SB-OALP!] create socket failed,port = %u,code = %d\n",
-            port, WSAGetLastError());
+    ORV_LOG(kTraceError, "[!IPC-SB-OALP!] create socket failed,port = %u,code = %d\n", port,
+            WSAGetLastError());
     return -1;
   }
   const int receive_buffer = kReceiveBufferBytes;

@@ -63,8 +63,7 @@ class RecordingServer : public CUDPSocketServer {
   // Waits until `count` events have come (or 5 s passed); returns them.
   std::vector<Received> WaitFor(size_t count) {
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait_for(guard, std::chrono::seconds(5),
-                      [&] { return received_.size() >= count; });
+    changed_.wait_for(guard, std::chrono::seconds(5), [&] { return received_.size() >= count; });
     return received_;
   }
 
@@ -186,8 +185,7 @@ TEST_F(UdpSocketServerTest, BlocksAreDeliveredAlikeAtEveryTraceLevel) {
       EXPECT_EQ(last[i].port_or_timer, port_);
       EXPECT_EQ(last[i].thread, service_thread);
     }
-    EXPECT_EQ(cap.Has("Entry function CSocketServerBase::PostMessageW\n"),
-              level == kTraceTrace);
+    EXPECT_EQ(cap.Has("Entry function CSocketServerBase::PostMessageW\n"), level == kTraceTrace);
   }
 }
 
@@ -246,10 +244,10 @@ TEST_F(UdpSocketServerTest, DispatchMessageFromOutsideWithAForeignPointerIsIgnor
 // Any process can post to the service window: only the server's own calls
 // close a listen port, and only its Stop ends its loop.
 TEST_F(UdpSocketServerTest, OtherProcessesNeitherCloseTheListenPortNorEndTheLoop) {
-  ASSERT_EQ(PostFromAnotherProcess(server_.Window(),
-                                   {{L"post", CSocketServerBase::kRemoveListenPortMessage, port_, 0},
-                                    {L"post", WM_QUIT, 0, 0},
-                                    {L"post-thread", WM_QUIT, 0, 0}}),
+  ASSERT_EQ(PostFromAnotherProcess(
+                server_.Window(), {{L"post", CSocketServerBase::kRemoveListenPortMessage, port_, 0},
+                                   {L"post", WM_QUIT, 0, 0},
+                                   {L"post-thread", WM_QUIT, 0, 0}}),
             0);
   server_.PostMessageW(new MessageRequestData(nullptr, 0));  // handled after those
   ASSERT_EQ(server_.WaitFor(1).size(), 1u);
@@ -318,7 +316,7 @@ TEST_F(UdpSocketServerTest, DirectReadingTakesWhatTheSinkWantsTheRestReachesTheS
   EXPECT_EQ(got[1].bytes, std::vector<uint8_t>(3, 0xCC));
   EXPECT_EQ(sink.taken.size(), 1u);
   Sleep(100);
-  EXPECT_EQ(server_.WaitFor(2).size(), 2u);  // nothing handled twice
+  EXPECT_EQ(server_.WaitFor(2).size(), 2u);       // nothing handled twice
   EXPECT_EQ(server_.ReadDirect(&sink, 100), -1);  // returned: nothing to read here
 }
 
