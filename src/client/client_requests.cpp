@@ -51,6 +51,31 @@ bool PutNameField(char16_t (&field)[kUtf16FieldUnits], const char* name, std::ws
   return false;
 }
 
+int FinishStartUp(const char* function, const char* tag, bool node_started,
+                  const std::function<bool()>& initial_msg_wnd) {
+  if (!node_started) {
+    ORV_LOG_AS(function, kTraceInfo, "%s Start Failed\n", tag);
+    return 0;
+  }
+  if (!initial_msg_wnd()) {
+    ORV_LOG_AS(function, kTraceWarning, "%s Initial Failed\n", tag);
+    return 0;
+  }
+  return 1;
+}
+
+bool MakeClientWindow(const char* function, const char* tag, const wchar_t* name,
+                      AnswerWindow& window, ModuleResponseWaiter& waiter, DirectSource* direct) {
+  const HWND handle = window.Create(name);
+  if (handle == nullptr) {
+    ORV_LOG_AS(function, kTraceWarning, "%s Create window failed. Error code: %d\n", tag,
+               static_cast<int>(GetLastError()));
+    return false;
+  }
+  waiter.InitialMsgWnd(handle, direct);
+  return true;
+}
+
 int ServiceAlive(const char* function, const char* line) {
   if (ServiceMutexExists()) return 1;
   ORV_LOG_AS(function, kTraceWarning, "%s", line);

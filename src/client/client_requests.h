@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "client/answer_copy.h"
+#include "client/answer_window.h"
 #include "client/call_error.h"
 #include "client/module_response_waiter.h"
 #include "client/query_sizes.h"
@@ -43,6 +45,18 @@ bool ConvertName(const char* name, std::wstring* wide);
 // either fails (a name over 64 units would name another account). The caller
 // logs its Invalid Data line (LogInvalidData, which keeps the reason).
 bool PutNameField(char16_t (&field)[kUtf16FieldUnits], const char* name, std::wstring* wide);
+
+// StartUp of both clients, once the node's Start returned `node_started`:
+// then the hidden window (`initial_msg_wnd`). 1, or 0 after "<tag> Start
+// Failed\n" (Info) or "<tag> Initial Failed\n" (Warning; the node stays
+// started until ShutDown).
+int FinishStartUp(const char* function, const char* tag, bool node_started,
+                  const std::function<bool()>& initial_msg_wnd);
+// InitialMsgWnd of both clients: the hidden window `name` on this thread,
+// given to the waiter with its direct source; false after "<tag> Create
+// window failed. Error code: %d\n" (Warning).
+bool MakeClientWindow(const char* function, const char* tag, const wchar_t* name,
+                      AnswerWindow& window, ModuleResponseWaiter& waiter, DirectSource* direct);
 
 // IsServerAlive of both clients: 1 while the service's named mutex exists;
 // otherwise `line` (Warning) under the operation's name, and 0 with

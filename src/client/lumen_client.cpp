@@ -41,29 +41,14 @@ LumenClient::~LumenClient() {
 
 int LumenClient::StartUp() {
   ORV_TRACE_SCOPE("LumenClient::StartUp");
-  if (!Start(kServiceGroupName, kClientModule, &kStartOptions)) {
-    ORV_LOG(kTraceInfo, "[!LU-LC-SU!] Start Failed\n");
-    return 0;
-  }
-  started_ = true;
-  if (!InitialMsgWnd()) {
-    // The node stays started until ShutDown.
-    ORV_LOG(kTraceWarning, "[!LU-LC-SU!] Initial Failed\n");
-    return 0;
-  }
-  return 1;
+  started_ = Start(kServiceGroupName, kClientModule, &kStartOptions) != 0;
+  return FinishStartUp(orv_trace_function, "[!LU-LC-SU!]", started_,
+                       [this] { return InitialMsgWnd(); });
 }
 
 bool LumenClient::InitialMsgWnd() {
-  ORV_TRACE_NAME("LumenClient::InitialMsgWnd");
-  const HWND window = window_.Create(L"LumenClientWnd");
-  if (window == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LC-IMW!] Create window failed. Error code: %d\n",
-            static_cast<int>(GetLastError()));
-    return false;
-  }
-  waiter_.InitialMsgWnd(window);
-  return true;
+  return MakeClientWindow("LumenClient::InitialMsgWnd", "[!LU-LC-IMW!]", L"LumenClientWnd",
+                          window_, waiter_, nullptr);
 }
 
 int LumenClient::ShutDown() {

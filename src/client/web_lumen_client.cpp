@@ -38,28 +38,15 @@ CWebLumenClient::~CWebLumenClient() { CClientProcNode::Stop(); }
 
 int CWebLumenClient::StartUp() {
   ORV_TRACE_SCOPE("CWebLumenClient::StartUp");
-  if (!Start(kServiceGroupName, kClientModule)) {
-    ORV_LOG(kTraceInfo, "[!LU-LWC-SU!] Start Failed\n");
-    return 0;
-  }
-  if (!InitialMsgWnd()) {
-    // The node stays started until ShutDown.
-    ORV_LOG(kTraceWarning, "[!LU-LWC-SU!] Initial Failed\n");
-    return 0;
-  }
-  return 1;
+  return FinishStartUp(orv_trace_function, "[!LU-LWC-SU!]",
+                       Start(kServiceGroupName, kClientModule) != 0,
+                       [this] { return InitialMsgWnd(); });
 }
 
 bool CWebLumenClient::InitialMsgWnd() {
   ORV_TRACE_SCOPE("CWebLumenClient::InitialMsgWnd");
-  const HWND window = window_.Create(kWindowName);
-  if (window == nullptr) {
-    ORV_LOG(kTraceWarning, "[!LU-LWC-IMW!] Create window failed. Error code: %d\n",
-            static_cast<int>(GetLastError()));
-    return false;
-  }
-  waiter_.InitialMsgWnd(window, this);
-  return true;
+  return MakeClientWindow(orv_trace_function, "[!LU-LWC-IMW!]", kWindowName, window_, waiter_,
+                          this);
 }
 
 HANDLE CWebLumenClient::BeginDirect() {

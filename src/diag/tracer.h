@@ -50,6 +50,9 @@ class Tracer {
   static void PrepareMarkPath();
   static int LevelFromName(const char* name);
   static int Level();
+  // The millisecond clock of the lines and the scope tracer (timeGetTime on
+  // Windows).
+  static uint32_t ClockMs();
 
   // Test seam: every line that passes the level test is also handed to the
   // hook, already formatted as it is written (8-bit, with its line break).
