@@ -1,5 +1,6 @@
 #include "client/orv_state_client_impl.h"
 
+#include "client/tail_free_library.h"
 #include "diag/tracer.h"
 
 namespace orv {
@@ -18,12 +19,28 @@ COrvStateClientImpl::~COrvStateClientImpl() {
   // The scope has closed; the client is destroyed after this body.
 }
 
-void COrvStateClientImpl::DeletingDestructor(unsigned int flags) {
+HMODULE COrvStateClientImpl::Destroy(COrvStateClientImpl* self, unsigned int flags) {
+  const HMODULE module = self->hold_.Give();
   if (flags & 1) {
-    delete this;
+    delete self;
   } else {
-    this->~COrvStateClientImpl();
+    self->~COrvStateClientImpl();
   }
+  return module;
+}
+
+// Slot 0's body, for the assembly below; runs on the releasing thread.
+extern "C" __attribute__((used)) HMODULE orv_DestroyStateClient(COrvStateClientImpl* self,
+                                                                 unsigned int flags) {
+  return COrvStateClientImpl::Destroy(self, flags);
+}
+
+asm(ORV_TAIL_FREE_LIBRARY_THISCALL1(ORV_ASM_NAME("orv_StateClientSlot0"), ORV_ASM_NAME("orv_DestroyStateClient")));
+
+// Slot 0 is that assembly; this jump, which leaves registers and stack as
+// they are, gives it its C++ name and keeps the class's virtual table here.
+__attribute__((naked)) void COrvStateClientImpl::DeletingDestructor(unsigned int) {
+  asm("jmp " ORV_ASM_NAME("orv_StateClientSlot0"));
 }
 
 int COrvStateClientImpl::SetLoginState2(const char* name1, const char* name2, unsigned int value1,

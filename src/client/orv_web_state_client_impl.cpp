@@ -1,5 +1,6 @@
 #include "client/orv_web_state_client_impl.h"
 
+#include "client/tail_free_library.h"
 #include "diag/tracer.h"
 
 namespace orv {
@@ -16,12 +17,27 @@ COrvWebStateClientImpl::~COrvWebStateClientImpl() {
   // The scope has closed; the client is destroyed after this body.
 }
 
-void COrvWebStateClientImpl::DeletingDestructor(unsigned int flags) {
+HMODULE COrvWebStateClientImpl::Destroy(COrvWebStateClientImpl* self, unsigned int flags) {
+  const HMODULE module = self->hold_.Give();
   if (flags & 1) {
-    delete this;
+    delete self;
   } else {
-    this->~COrvWebStateClientImpl();
+    self->~COrvWebStateClientImpl();
   }
+  return module;
+}
+
+// Slot 0's body, for the assembly below; runs on the releasing thread.
+extern "C" __attribute__((used)) HMODULE orv_DestroyWebStateClient(COrvWebStateClientImpl* self, unsigned int flags) {
+  return COrvWebStateClientImpl::Destroy(self, flags);
+}
+
+asm(ORV_TAIL_FREE_LIBRARY_THISCALL1(ORV_ASM_NAME("orv_WebStateClientSlot0"), ORV_ASM_NAME("orv_DestroyWebStateClient")));
+
+// Slot 0 is that assembly; this jump, which leaves registers and stack as
+// they are, gives it its C++ name and keeps the class's virtual table here.
+__attribute__((naked)) void COrvWebStateClientImpl::DeletingDestructor(unsigned int) {
+  asm("jmp " ORV_ASM_NAME("orv_WebStateClientSlot0"));
 }
 
 int COrvWebStateClientImpl::SetLoginState(const char* name1, const char* name2, unsigned int value1,

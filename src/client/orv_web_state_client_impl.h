@@ -8,6 +8,7 @@
 #endif
 
 #include "client/web_lumen_client.h"
+#include "client/module_hold.h"
 #include "orvlumenclient.h"
 
 namespace orv {
@@ -17,6 +18,8 @@ class COrvWebStateClientImpl final : public IOrvWebStateClient {
   COrvWebStateClientImpl();
   ~COrvWebStateClientImpl();
 
+  // Slot 0 as in COrvStateClientImpl: Destroy, then the tail call that lets
+  // go of the DLL's reference (client/tail_free_library.h).
   void ORV_THISCALL DeletingDestructor(unsigned int flags) override;
   int ORV_THISCALL SetLoginState(const char* name1, const char* name2, unsigned int value1,
                                  unsigned int value2, unsigned int value3,
@@ -34,9 +37,16 @@ class COrvWebStateClientImpl final : public IOrvWebStateClient {
   int ORV_THISCALL NotifyTicketExpired(void* pointer1, void* pointer2) override;
 
   CWebLumenClient& Client() { return client_; }
+  // The DLL's loader reference this client holds (the factory takes it).
+  ModuleHold& Hold() { return hold_; }
+
+  // What slot 0 and the release do: destroys `self` (flags as slot 0's) and
+  // returns the module whose reference its caller lets go of, or null.
+  static HMODULE Destroy(COrvWebStateClientImpl* self, unsigned int flags);
 
  private:
   CWebLumenClient client_;
+  ModuleHold hold_;
 };
 
 }  // namespace orv
