@@ -65,18 +65,17 @@ extern "C" IOrvWebStateClient* ORV_CDECL orvCreateWebStateClient(void) {
 // The release functions' bodies, for the assembly below; run on the
 // releasing thread. Each returns the module to let go of, or null.
 extern "C" __attribute__((used)) HMODULE orv_ReleaseStateClient(IOrvStateClient* client,
-                                                                 unsigned int) {
+                                                                unsigned int) {
   ORV_TRACE_SCOPE("orvReleaseStateClient");
   if (client == nullptr) return nullptr;
   return orv::COrvStateClientImpl::Destroy(static_cast<orv::COrvStateClientImpl*>(client), 1);
 }
 
 extern "C" __attribute__((used)) HMODULE orv_ReleaseWebStateClient(IOrvWebStateClient* client,
-                                                                    unsigned int) {
+                                                                   unsigned int) {
   ORV_TRACE_SCOPE("orvReleaseWebStateClient");
   if (client == nullptr) return nullptr;
-  return orv::COrvWebStateClientImpl::Destroy(static_cast<orv::COrvWebStateClientImpl*>(client),
-                                              1);
+  return orv::COrvWebStateClientImpl::Destroy(static_cast<orv::COrvWebStateClientImpl*>(client), 1);
 }
 
 // void ORV_STDCALL orvReleaseStateClient(IOrvStateClient*) and

@@ -19,6 +19,9 @@ COrvStateClientImpl::~COrvStateClientImpl() {
   // The scope has closed; the client is destroyed after this body.
 }
 
+// The reference is let go of only by a release that ends the object's last
+// use of the DLL's code: one that left the object to a call still in
+// progress would have to keep it (not call Give).
 HMODULE COrvStateClientImpl::Destroy(COrvStateClientImpl* self, unsigned int flags) {
   const HMODULE module = self->hold_.Give();
   if (flags & 1) {
@@ -31,11 +34,12 @@ HMODULE COrvStateClientImpl::Destroy(COrvStateClientImpl* self, unsigned int fla
 
 // Slot 0's body, for the assembly below; runs on the releasing thread.
 extern "C" __attribute__((used)) HMODULE orv_DestroyStateClient(COrvStateClientImpl* self,
-                                                                 unsigned int flags) {
+                                                                unsigned int flags) {
   return COrvStateClientImpl::Destroy(self, flags);
 }
 
-asm(ORV_TAIL_FREE_LIBRARY_THISCALL1(ORV_ASM_NAME("orv_StateClientSlot0"), ORV_ASM_NAME("orv_DestroyStateClient")));
+asm(ORV_TAIL_FREE_LIBRARY_THISCALL1(ORV_ASM_NAME("orv_StateClientSlot0"),
+                                    ORV_ASM_NAME("orv_DestroyStateClient")));
 
 // Slot 0 is that assembly; this jump, which leaves registers and stack as
 // they are, gives it its C++ name and keeps the class's virtual table here.

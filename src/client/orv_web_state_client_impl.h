@@ -7,8 +7,8 @@
 #error "The DLL is built with MinGW, where slot 0 is DeletingDestructor"
 #endif
 
-#include "client/web_lumen_client.h"
 #include "client/module_hold.h"
+#include "client/web_lumen_client.h"
 #include "orvlumenclient.h"
 
 namespace orv {

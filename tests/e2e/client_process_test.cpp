@@ -68,8 +68,8 @@ void PostAndSendEverything(const std::vector<HWND>& windows) {
     for (WPARAM id : timers) {
       SendMessageTimeoutW(window, WM_TIMER, id, 0, SMTO_NORMAL, 1000, &result);
     }
-    SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL,
-                        1000, &result);
+    SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, 1000,
+                        &result);
     SendMessageTimeoutW(window, WM_USER + 1, 0, 0, SMTO_NORMAL, 1000, &result);
   }
 }
@@ -135,6 +135,9 @@ TEST_F(ClientProcessTest, AReleaseOnAnotherThreadThenFreeLibraryLeavesNoWindowBe
     // queue, which holds a message for each window: none may reach DLL code.
     EXPECT_EQ(game.Command("release-elsewhere"), "released 0");
     EXPECT_EQ(game.State(), "running");
+    // Released on another thread than its owner's, the client keeps the DLL
+    // loaded for the rest of the process.
+    EXPECT_EQ(game.Command("mapped"), "mapped 1");
     EXPECT_EQ(game.Quit(), 0);
   }
 }

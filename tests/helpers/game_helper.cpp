@@ -17,6 +17,7 @@
 //                       as a game's loop does, then prints "pumped"
 //   release             releases the clients through the functions taken at
 //                       load: "released <1 while the DLL is still mapped>"
+//   mapped              "mapped <1 while the DLL is mapped, else 0>"
 //   release-elsewhere   queues a message for every window of this process,
 //                       releases the client on another thread, which then
 //                       frees the DLL, and runs this thread's queue for a
@@ -134,6 +135,7 @@ std::string Run(GameClient& client, const std::string& line, bool* quit) {
     client.ReleaseAndFree();
     return std::string("released ") + (ClientDll::Mapped() ? "1" : "0") + "\n";
   }
+  if (command == "mapped") return std::string("mapped ") + (ClientDll::Mapped() ? "1" : "0") + "\n";
   if (command == "quit") {
     *quit = true;
     return "bye\n";
