@@ -68,24 +68,19 @@ extern "C" __attribute__((used)) HMODULE orv_ReleaseStateClient(IOrvStateClient*
                                                                 unsigned int) {
   ORV_TRACE_SCOPE("orvReleaseStateClient");
   if (client == nullptr) return nullptr;
-  return orv::COrvStateClientImpl::Destroy(static_cast<orv::COrvStateClientImpl*>(client), 1);
+  return orv::DestroyHolding(static_cast<orv::COrvStateClientImpl*>(client), 1);
 }
 
 extern "C" __attribute__((used)) HMODULE orv_ReleaseWebStateClient(IOrvWebStateClient* client,
                                                                    unsigned int) {
   ORV_TRACE_SCOPE("orvReleaseWebStateClient");
   if (client == nullptr) return nullptr;
-  return orv::COrvWebStateClientImpl::Destroy(static_cast<orv::COrvWebStateClientImpl*>(client), 1);
+  return orv::DestroyHolding(static_cast<orv::COrvWebStateClientImpl*>(client), 1);
 }
 
 // void ORV_STDCALL orvReleaseStateClient(IOrvStateClient*) and
 // orvReleaseWebStateClient(IOrvWebStateClient*), as the header declares them.
-#if defined(__i386__)
-asm(ORV_TAIL_FREE_LIBRARY_STDCALL1("_orvReleaseStateClient@4",
+asm(ORV_TAIL_FREE_LIBRARY_STDCALL1(ORV_ASM_STDCALL1_NAME("orvReleaseStateClient"),
                                    ORV_ASM_NAME("orv_ReleaseStateClient")));
-asm(ORV_TAIL_FREE_LIBRARY_STDCALL1("_orvReleaseWebStateClient@4",
+asm(ORV_TAIL_FREE_LIBRARY_STDCALL1(ORV_ASM_STDCALL1_NAME("orvReleaseWebStateClient"),
                                    ORV_ASM_NAME("orv_ReleaseWebStateClient")));
-#else
-asm(ORV_TAIL_FREE_LIBRARY_STDCALL1("orvReleaseStateClient", "orv_ReleaseStateClient"));
-asm(ORV_TAIL_FREE_LIBRARY_STDCALL1("orvReleaseWebStateClient", "orv_ReleaseWebStateClient"));
-#endif

@@ -19,33 +19,8 @@ COrvStateClientImpl::~COrvStateClientImpl() {
   // The scope has closed; the client is destroyed after this body.
 }
 
-// The reference is let go of only by a release that ends the object's last
-// use of the DLL's code: one that left the object to a call still in
-// progress would have to keep it (not call Give).
-HMODULE COrvStateClientImpl::Destroy(COrvStateClientImpl* self, unsigned int flags) {
-  const HMODULE module = self->hold_.Give();
-  if (flags & 1) {
-    delete self;
-  } else {
-    self->~COrvStateClientImpl();
-  }
-  return module;
-}
-
-// Slot 0's body, for the assembly below; runs on the releasing thread.
-extern "C" __attribute__((used)) HMODULE orv_DestroyStateClient(COrvStateClientImpl* self,
-                                                                unsigned int flags) {
-  return COrvStateClientImpl::Destroy(self, flags);
-}
-
-asm(ORV_TAIL_FREE_LIBRARY_THISCALL1(ORV_ASM_NAME("orv_StateClientSlot0"),
-                                    ORV_ASM_NAME("orv_DestroyStateClient")));
-
-// Slot 0 is that assembly; this jump, which leaves registers and stack as
-// they are, gives it its C++ name and keeps the class's virtual table here.
-__attribute__((naked)) void COrvStateClientImpl::DeletingDestructor(unsigned int) {
-  asm("jmp " ORV_ASM_NAME("orv_StateClientSlot0"));
-}
+// Slot 0: destroys the object, then lets go of the DLL's reference it held.
+ORV_TAIL_SLOT0(COrvStateClientImpl)
 
 int COrvStateClientImpl::SetLoginState2(const char* name1, const char* name2, unsigned int value1,
                                         unsigned int value2, unsigned int value3,

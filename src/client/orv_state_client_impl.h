@@ -18,8 +18,8 @@ class COrvStateClientImpl final : public IOrvStateClient {
   ~COrvStateClientImpl();
 
   // Slot 0 in the MSVC form: flags bit 0 set frees the memory. Written in
-  // assembly (client/tail_free_library.h): Destroy, then the tail call that
-  // lets go of the DLL's reference.
+  // assembly (client/tail_free_library.h): DestroyHolding, then the tail
+  // call that lets go of the DLL's reference.
   void ORV_THISCALL DeletingDestructor(unsigned int flags) override;
   int ORV_THISCALL SetLoginState2(const char* name1, const char* name2, unsigned int value1,
                                   unsigned int value2, unsigned int value3,
@@ -47,10 +47,6 @@ class COrvStateClientImpl final : public IOrvStateClient {
   LumenClient& Client() { return client_; }
   // The DLL's loader reference this client holds (the factory takes it).
   ModuleHold& Hold() { return hold_; }
-
-  // What slot 0 and the release do: destroys `self` (flags as slot 0's) and
-  // returns the module whose reference its caller lets go of, or null.
-  static HMODULE Destroy(COrvStateClientImpl* self, unsigned int flags);
 
  private:
   LumenClient client_;

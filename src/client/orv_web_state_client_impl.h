@@ -18,8 +18,8 @@ class COrvWebStateClientImpl final : public IOrvWebStateClient {
   COrvWebStateClientImpl();
   ~COrvWebStateClientImpl();
 
-  // Slot 0 as in COrvStateClientImpl: Destroy, then the tail call that lets
-  // go of the DLL's reference (client/tail_free_library.h).
+  // Slot 0 as in COrvStateClientImpl: DestroyHolding, then the tail call
+  // that lets go of the DLL's reference (client/tail_free_library.h).
   void ORV_THISCALL DeletingDestructor(unsigned int flags) override;
   int ORV_THISCALL SetLoginState(const char* name1, const char* name2, unsigned int value1,
                                  unsigned int value2, unsigned int value3,
@@ -39,10 +39,6 @@ class COrvWebStateClientImpl final : public IOrvWebStateClient {
   CWebLumenClient& Client() { return client_; }
   // The DLL's loader reference this client holds (the factory takes it).
   ModuleHold& Hold() { return hold_; }
-
-  // What slot 0 and the release do: destroys `self` (flags as slot 0's) and
-  // returns the module whose reference its caller lets go of, or null.
-  static HMODULE Destroy(COrvWebStateClientImpl* self, unsigned int flags);
 
  private:
   CWebLumenClient client_;

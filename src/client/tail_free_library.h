@@ -14,31 +14,36 @@
 //     function (the release exports); body(argument, 0).
 //   ORV_TAIL_FREE_LIBRARY_THISCALL1(stub, body): a __thiscall member with one
 //     argument (slot 0); body(this, argument).
-// `stub` and `body` are assembler names (ORV_ASM_NAME; a 32-bit stdcall name
-// also carries its "@4"). Used at file scope: asm(ORV_TAIL_FREE_LIBRARY_...);
+// `stub` and `body` are assembler names (ORV_ASM_NAME, ORV_ASM_STDCALL1_NAME).
+// Used at file scope: asm(ORV_TAIL_FREE_LIBRARY_...);
+//
+// ORV_TAIL_SLOT0(Class) defines slot 0 of an interface implementation (its
+// DeletingDestructor) so, around DestroyHolding.
 #pragma once
+
+#include <windows.h>
 
 #if defined(__x86_64__)
 
 // One form: the arguments already sit in RCX and RDX. 40 bytes: the callee's
 // home area and the alignment; the unwind data describes them.
-#define ORV_TAIL_FREE_LIBRARY_X64(stub, body)               \
-  "  .text\n"                                               \
-  "  .globl " stub "\n"                                     \
-  "  .def " stub "; .scl 2; .type 32; .endef\n"             \
-  "  .seh_proc " stub "\n" stub ":\n"                       \
-  "  subq $40, %rsp\n"                                      \
-  "  .seh_stackalloc 40\n"                                  \
-  "  .seh_endprologue\n"                                    \
-  "  call " body "\n"                                       \
-  "  testq %rax, %rax\n"                                    \
-  "  jz 1f\n"                                               \
-  "  movq %rax, %rcx\n"                                     \
-  "  addq $40, %rsp\n"                                      \
-  "  rex64 jmp *__imp_FreeLibrary(%rip)\n"                  \
-  "1:\n"                                                    \
-  "  addq $40, %rsp\n"                                      \
-  "  ret\n"                                                 \
+#define ORV_TAIL_FREE_LIBRARY_X64(stub, body)   \
+  "  .text\n"                                   \
+  "  .globl " stub "\n"                         \
+  "  .def " stub "; .scl 2; .type 32; .endef\n" \
+  "  .seh_proc " stub "\n" stub ":\n"           \
+  "  subq $40, %rsp\n"                          \
+  "  .seh_stackalloc 40\n"                      \
+  "  .seh_endprologue\n"                        \
+  "  call " body "\n"                           \
+  "  testq %rax, %rax\n"                        \
+  "  jz 1f\n"                                   \
+  "  movq %rax, %rcx\n"                         \
+  "  addq $40, %rsp\n"                          \
+  "  rex64 jmp *__imp_FreeLibrary(%rip)\n"      \
+  "1:\n"                                        \
+  "  addq $40, %rsp\n"                          \
+  "  ret\n"                                     \
   "  .seh_endproc\n"
 #define ORV_TAIL_FREE_LIBRARY_STDCALL1(stub, body) ORV_TAIL_FREE_LIBRARY_X64(stub, body)
 #define ORV_TAIL_FREE_LIBRARY_THISCALL1(stub, body) ORV_TAIL_FREE_LIBRARY_X64(stub, body)
@@ -53,8 +58,7 @@
   "  .text\n"                                                 \
   "  .globl " stub "\n"                                       \
   "  .def " stub "; .scl 2; .type 32; .endef\n" stub ":\n"    \
-  "  subl $12, %esp\n" load_arguments                         \
-  "  call " body "\n"                                         \
+  "  subl $12, %esp\n" load_arguments "  call " body "\n"     \
   "  addl $12, %esp\n"                                        \
   "  testl %eax, %eax\n"                                      \
   "  jz 1f\n"                                                 \
@@ -62,15 +66,15 @@
   "  jmp *__imp__FreeLibrary@4\n"                             \
   "1:\n"                                                      \
   "  ret $4\n"
-#define ORV_TAIL_FREE_LIBRARY_STDCALL1(stub, body)                        \
-  ORV_TAIL_FREE_LIBRARY_X86(stub, body,                                   \
-                            "  movl 16(%esp), %eax\n"                     \
-                            "  movl %eax, (%esp)\n"                       \
+#define ORV_TAIL_FREE_LIBRARY_STDCALL1(stub, body)    \
+  ORV_TAIL_FREE_LIBRARY_X86(stub, body,               \
+                            "  movl 16(%esp), %eax\n" \
+                            "  movl %eax, (%esp)\n"   \
                             "  movl $0, 4(%esp)\n")
-#define ORV_TAIL_FREE_LIBRARY_THISCALL1(stub, body)                       \
-  ORV_TAIL_FREE_LIBRARY_X86(stub, body,                                   \
-                            "  movl %ecx, (%esp)\n"                       \
-                            "  movl 16(%esp), %eax\n"                     \
+#define ORV_TAIL_FREE_LIBRARY_THISCALL1(stub, body)   \
+  ORV_TAIL_FREE_LIBRARY_X86(stub, body,               \
+                            "  movl %ecx, (%esp)\n"   \
+                            "  movl 16(%esp), %eax\n" \
                             "  movl %eax, 4(%esp)\n")
 
 #else
@@ -79,8 +83,46 @@
 
 // The assembler name of a symbol (a C name, or a C++ one mangled): 32-bit
 // Windows puts an underscore before it.
+// ORV_ASM_STDCALL1_NAME: that of a one-argument __stdcall C function, which
+// also carries its argument bytes there.
 #if defined(__i386__)
 #define ORV_ASM_NAME(name) "_" name
+#define ORV_ASM_STDCALL1_NAME(name) "_" name "@4"
 #else
 #define ORV_ASM_NAME(name) name
+#define ORV_ASM_STDCALL1_NAME(name) name
 #endif
+
+namespace orv {
+
+// What slot 0 and the release do on the releasing thread: destroys `object`
+// (flags bit 0 set: its memory too) and returns the module whose reference
+// its ModuleHold (`object->Hold()`) gives up, or null. A release that left
+// the object to a call still in progress would have to keep the reference.
+template <class Object>
+HMODULE DestroyHolding(Object* object, unsigned int flags) {
+  const HMODULE module = object->Hold().Give();
+  if (flags & 1) {
+    delete object;
+  } else {
+    object->~Object();
+  }
+  return module;
+}
+
+}  // namespace orv
+
+// The body (a C function for the assembly), the assembly, and the C++ slot
+// itself: a naked jump, which leaves registers and stack as they are, gives
+// the assembly the member's name and keeps the class's virtual table in the
+// file that uses this. At file scope in namespace orv.
+#define ORV_TAIL_SLOT0(Class)                                                   \
+  extern "C" __attribute__((used))                                              \
+  HMODULE orv_##Class##_Destroy(Class* self, unsigned int flags) {              \
+    return DestroyHolding(self, flags);                                         \
+  }                                                                             \
+  asm(ORV_TAIL_FREE_LIBRARY_THISCALL1(ORV_ASM_NAME("orv_" #Class "_Slot0"),     \
+                                      ORV_ASM_NAME("orv_" #Class "_Destroy"))); \
+  __attribute__((naked)) void Class::DeletingDestructor(unsigned int) {         \
+    asm("jmp " ORV_ASM_NAME("orv_" #Class "_Slot0"));                           \
+  }
