@@ -445,7 +445,18 @@ struct IOrvWebStateClient {
  * it cannot start.
  * orvReleaseStateClient, orvReleaseWebStateClient: shut the client down
  * (window destroyed, the client's thread waited for) and free it; a null
- * pointer is ignored. Call on the thread that made the client. */
+ * pointer is ignored. Call on the thread that made the client.
+ *
+ * Unloading with live clients. Each client holds the DLL loaded from its
+ * factory to its release. A FreeLibrary of the program's reference while
+ * clients live returns nonzero but unmaps nothing: the clients, their
+ * threads, windows and timers go on working, and the program releases them
+ * as usual through the functions it took before. The release of the last
+ * one (or its slot 0, as `delete` calls it) then unloads the DLL on the way
+ * back to the caller, running none of its code after that. A client
+ * released on another thread than the one that made it, or during one of its
+ * own calls, keeps the DLL loaded until the process ends: that thread may
+ * still be running the DLL's code for it. */
 #ifdef __cplusplus
 extern "C" {
 #endif
