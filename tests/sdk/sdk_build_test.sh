@@ -45,7 +45,8 @@ sdk=$work/unpacked/$package
 # Exactly these files, in the installed tree and in the archive.
 expected=$work/expected-files.txt
 {
-  printf '%s\n' CHANGELOG.md include/orvlumenclient.h lib/orvlumenclient.def \
+  printf '%s\n' CHANGELOG.md include/orvlumenclient.h include/orvlumenclient_async.hpp \
+    lib/orvlumenclient.def \
     lib/orvlumenclient.lib lib/liborvlumenclient.dll.a \
     lib/cmake/orvlumenclient/orvlumenclient-config.cmake \
     lib/cmake/orvlumenclient/orvlumenclient-config-version.cmake
