@@ -99,13 +99,13 @@ struct AsyncResult {
   AsyncRequestId id = 0;
   const char* operation = "";  // the operation's name: "GetLoginState3"
   AsyncStatus status = AsyncStatus::kCompleted;
-  int ok = 0;                  // the call's result: 1 success, 0 failure
-  unsigned long error = 0;     // GetLastError() right after the call
-  unsigned int value = 0;      // GetLoginState3, GetClientVKey, GetLoginState
-  std::string data;            // the 1024-byte field of those, up to its first zero
-  std::string text;            // the 80-byte text of the text queries, up to its first zero
+  int ok = 0;                          // the call's result: 1 success, 0 failure
+  unsigned long error = 0;             // GetLastError() right after the call
+  unsigned int value = 0;              // GetLoginState3, GetClientVKey, GetLoginState
+  std::string data;                    // the 1024-byte field of those, up to its first zero
+  std::string text;                    // the 80-byte text of the text queries, up to its first zero
   std::vector<AsyncAccount> accounts;  // the account lists
-  unsigned long call_ms = 0;   // how long the call took on the worker thread
+  unsigned long call_ms = 0;           // how long the call took on the worker thread
 };
 
 typedef std::function<void(const AsyncResult&)> AsyncCallback;
@@ -410,6 +410,9 @@ class Core {
           quit = true;
           continue;
         }
+        // Nothing here set a timer with a callback; any process may post a
+        // timer message whose lParam DispatchMessage would call.
+        if (message.message == WM_TIMER || message.message == 0x0118 /* WM_SYSTIMER */) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
       }
@@ -523,83 +526,107 @@ class AsyncStateClient : public async_detail::AsyncClientBase<async_detail::Stat
 
   AsyncRequestId SetLoginState2(const std::string& name1, const std::string& name2,
                                 unsigned int value1, unsigned int value2, unsigned int value3,
-                                const std::string& text, const AsyncCallback& done = AsyncCallback()) {
-    return Submit("SetLoginState2", [=](IOrvStateClient& c, AsyncResult& r) {
+                                const std::string& text,
+                                const AsyncCallback& done = AsyncCallback()) {
+    const Call call = [=](IOrvStateClient& c, AsyncResult& r) {
       r.ok = c.SetLoginState2(name1.c_str(), name2.c_str(), value1, value2, value3, text.c_str());
       r.error = GetLastError();
-    }, done);
+    };
+    return Submit("SetLoginState2", call, done);
   }
   AsyncRequestId GetLoginState2(const std::string& name1, const std::string& name2,
                                 const AsyncCallback& done = AsyncCallback()) {
-    return Submit("GetLoginState2", [=](IOrvStateClient& c, AsyncResult& r) {
-      async_detail::QueryText(r, [&](unsigned int*, char*, char* text, unsigned int* size) {
-        return c.GetLoginState2(name1.c_str(), name2.c_str(), text, size);
-      }, false);
-    }, done);
+    const Call call = [=](IOrvStateClient& c, AsyncResult& r) {
+      async_detail::QueryText(
+          r,
+          [&](unsigned int*, char*, char* text, unsigned int* size) {
+            return c.GetLoginState2(name1.c_str(), name2.c_str(), text, size);
+          },
+          false);
+    };
+    return Submit("GetLoginState2", call, done);
   }
   AsyncRequestId GetLoginState3(const std::string& name1, const std::string& name2,
                                 const AsyncCallback& done = AsyncCallback()) {
-    return Submit("GetLoginState3", [=](IOrvStateClient& c, AsyncResult& r) {
-      async_detail::QueryText(r, [&](unsigned int* value, char* data, char* text, unsigned int* size) {
-        return c.GetLoginState3(name1.c_str(), name2.c_str(), value, data, text, size);
-      }, true);
-    }, done);
+    const Call call = [=](IOrvStateClient& c, AsyncResult& r) {
+      async_detail::QueryText(
+          r,
+          [&](unsigned int* value, char* data, char* text, unsigned int* size) {
+            return c.GetLoginState3(name1.c_str(), name2.c_str(), value, data, text, size);
+          },
+          true);
+    };
+    return Submit("GetLoginState3", call, done);
   }
   AsyncRequestId DelLoginState2(const std::string& name1, const std::string& name2,
                                 unsigned int value, const AsyncCallback& done = AsyncCallback()) {
-    return Submit("DelLoginState2", [=](IOrvStateClient& c, AsyncResult& r) {
+    const Call call = [=](IOrvStateClient& c, AsyncResult& r) {
       r.ok = c.DelLoginState2(name1.c_str(), name2.c_str(), value);
       r.error = GetLastError();
-    }, done);
+    };
+    return Submit("DelLoginState2", call, done);
   }
   AsyncRequestId GetAccountList2(unsigned int value, const AsyncCallback& done = AsyncCallback()) {
-    return Submit("GetAccountList2", [=](IOrvStateClient& c, AsyncResult& r) {
-      async_detail::QueryAccounts(r, [&](char** pt, char** id, unsigned int* count, unsigned int* size) {
-        return c.GetAccountList2(value, pt, id, count, size);
-      });
-    }, done);
+    const Call call = [=](IOrvStateClient& c, AsyncResult& r) {
+      async_detail::QueryAccounts(
+          r, [&](char** pt, char** id, unsigned int* count, unsigned int* size) {
+            return c.GetAccountList2(value, pt, id, count, size);
+          });
+    };
+    return Submit("GetAccountList2", call, done);
   }
   AsyncRequestId IsServerAlive(const AsyncCallback& done = AsyncCallback()) {
-    return Submit("IsServerAlive", [](IOrvStateClient& c, AsyncResult& r) {
+    const Call call = [](IOrvStateClient& c, AsyncResult& r) {
       r.ok = c.IsServerAlive();
       r.error = GetLastError();
-    }, done);
+    };
+    return Submit("IsServerAlive", call, done);
   }
   AsyncRequestId SetGameInfo(unsigned int value1, unsigned int value2, unsigned int value3,
-                             unsigned int value4, const std::string& name1, const std::string& name2,
+                             unsigned int value4, const std::string& name1,
+                             const std::string& name2,
                              const AsyncCallback& done = AsyncCallback()) {
-    return Submit("SetGameInfo", [=](IOrvStateClient& c, AsyncResult& r) {
+    const Call call = [=](IOrvStateClient& c, AsyncResult& r) {
       r.ok = c.SetGameInfo(value1, value2, value3, value4, name1.c_str(), name2.c_str());
       r.error = GetLastError();
-    }, done);
+    };
+    return Submit("SetGameInfo", call, done);
   }
   AsyncRequestId SetWindowGameInfo(unsigned int value1, unsigned int value2, unsigned int value3,
                                    int flag, const AsyncCallback& done = AsyncCallback()) {
-    return Submit("SetWindowGameInfo", [=](IOrvStateClient& c, AsyncResult& r) {
+    const Call call = [=](IOrvStateClient& c, AsyncResult& r) {
       r.ok = c.SetWindowGameInfo(value1, value2, value3, flag);
       r.error = GetLastError();
-    }, done);
+    };
+    return Submit("SetWindowGameInfo", call, done);
   }
-  AsyncRequestId UpdateWindowGameHandle(unsigned int value, const AsyncCallback& done = AsyncCallback()) {
-    return Submit("UpdateWindowGameHandle", [=](IOrvStateClient& c, AsyncResult& r) {
+  AsyncRequestId UpdateWindowGameHandle(unsigned int value,
+                                        const AsyncCallback& done = AsyncCallback()) {
+    const Call call = [=](IOrvStateClient& c, AsyncResult& r) {
       r.ok = c.UpdateWindowGameHandle(value);
       r.error = GetLastError();
-    }, done);
+    };
+    return Submit("UpdateWindowGameHandle", call, done);
   }
   AsyncRequestId UpdateGameInfo(unsigned int value1, unsigned int value2,
                                 const AsyncCallback& done = AsyncCallback()) {
-    return Submit("UpdateGameInfo", [=](IOrvStateClient& c, AsyncResult& r) {
+    const Call call = [=](IOrvStateClient& c, AsyncResult& r) {
       r.ok = c.UpdateGameInfo(value1, value2);
       r.error = GetLastError();
-    }, done);
+    };
+    return Submit("UpdateGameInfo", call, done);
   }
   AsyncRequestId GetClientVKey(const std::string& name1, const std::string& name2,
                                const AsyncCallback& done = AsyncCallback()) {
-    return Submit("GetClientVKey", [=](IOrvStateClient& c, AsyncResult& r) {
-      async_detail::QueryText(r, [&](unsigned int* value, char* data, char* text, unsigned int* size) {
-        return c.GetClientVKey(name1.c_str(), name2.c_str(), value, data, text, size);
-      }, true);
-    }, done);
+    const Call call = [=](IOrvStateClient& c, AsyncResult& r) {
+      async_detail::QueryText(
+          r,
+          [&](unsigned int* value, char* data, char* text, unsigned int* size) {
+            return c.GetClientVKey(name1.c_str(), name2.c_str(), value, data, text, size);
+          },
+          true);
+    };
+    return Submit("GetClientVKey", call, done);
   }
 };
 
@@ -612,46 +639,61 @@ class AsyncWebStateClient : public async_detail::AsyncClientBase<async_detail::W
 
   AsyncRequestId SetLoginState(const std::string& name1, const std::string& name2,
                                unsigned int value1, unsigned int value2, unsigned int value3,
-                               const std::string& text, const AsyncCallback& done = AsyncCallback()) {
-    return Submit("SetLoginState", [=](IOrvWebStateClient& c, AsyncResult& r) {
+                               const std::string& text,
+                               const AsyncCallback& done = AsyncCallback()) {
+    const Call call = [=](IOrvWebStateClient& c, AsyncResult& r) {
       r.ok = c.SetLoginState(name1.c_str(), name2.c_str(), value1, value2, value3, text.c_str());
       r.error = GetLastError();
-    }, done);
+    };
+    return Submit("SetLoginState", call, done);
   }
   AsyncRequestId DelLoginState(const std::string& name1, const std::string& name2,
                                unsigned int value, const AsyncCallback& done = AsyncCallback()) {
-    return Submit("DelLoginState", [=](IOrvWebStateClient& c, AsyncResult& r) {
+    const Call call = [=](IOrvWebStateClient& c, AsyncResult& r) {
       r.ok = c.DelLoginState(name1.c_str(), name2.c_str(), value);
       r.error = GetLastError();
-    }, done);
+    };
+    return Submit("DelLoginState", call, done);
   }
   AsyncRequestId GetAccountList(const AsyncCallback& done = AsyncCallback()) {
-    return Submit("GetAccountList", [](IOrvWebStateClient& c, AsyncResult& r) {
-      async_detail::QueryAccounts(r, [&](char** pt, char** id, unsigned int* count, unsigned int* size) {
-        return c.GetAccountList(pt, id, count, size);
-      });
-    }, done);
+    const Call call = [](IOrvWebStateClient& c, AsyncResult& r) {
+      async_detail::QueryAccounts(
+          r, [&](char** pt, char** id, unsigned int* count, unsigned int* size) {
+            return c.GetAccountList(pt, id, count, size);
+          });
+    };
+    return Submit("GetAccountList", call, done);
   }
-  AsyncRequestId GetLoginState(const std::string& name, const AsyncCallback& done = AsyncCallback()) {
-    return Submit("GetLoginState", [=](IOrvWebStateClient& c, AsyncResult& r) {
-      async_detail::QueryText(r, [&](unsigned int* value, char* data, char* text, unsigned int* size) {
-        return c.GetLoginState(name.c_str(), value, data, text, size);
-      }, true);
-    }, done);
+  AsyncRequestId GetLoginState(const std::string& name,
+                               const AsyncCallback& done = AsyncCallback()) {
+    const Call call = [=](IOrvWebStateClient& c, AsyncResult& r) {
+      async_detail::QueryText(
+          r,
+          [&](unsigned int* value, char* data, char* text, unsigned int* size) {
+            return c.GetLoginState(name.c_str(), value, data, text, size);
+          },
+          true);
+    };
+    return Submit("GetLoginState", call, done);
   }
   AsyncRequestId GetClientVKey(const std::string& name, unsigned int timeout,
                                const AsyncCallback& done = AsyncCallback()) {
-    return Submit("GetClientVKey", [=](IOrvWebStateClient& c, AsyncResult& r) {
-      async_detail::QueryText(r, [&](unsigned int* value, char* data, char* text, unsigned int* size) {
-        return c.GetClientVKey(name.c_str(), value, data, text, size, timeout);
-      }, true);
-    }, done);
+    const Call call = [=](IOrvWebStateClient& c, AsyncResult& r) {
+      async_detail::QueryText(
+          r,
+          [&](unsigned int* value, char* data, char* text, unsigned int* size) {
+            return c.GetClientVKey(name.c_str(), value, data, text, size, timeout);
+          },
+          true);
+    };
+    return Submit("GetClientVKey", call, done);
   }
   AsyncRequestId IsServerAlive(const AsyncCallback& done = AsyncCallback()) {
-    return Submit("IsServerAlive", [](IOrvWebStateClient& c, AsyncResult& r) {
+    const Call call = [](IOrvWebStateClient& c, AsyncResult& r) {
       r.ok = c.IsServerAlive();
       r.error = GetLastError();
-    }, done);
+    };
+    return Submit("IsServerAlive", call, done);
   }
 };
 

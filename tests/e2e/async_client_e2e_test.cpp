@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "orvlumenclient_async.hpp"
@@ -27,14 +28,13 @@ namespace {
 
 constexpr double kFrameBudgetMs = 2.0;
 
-// The game: frames that make requests and Poll() the helper, the time
-// spent inside the helper per frame, and the ledger of requests and
-// results.
-class GameLoop {
+// The game: frames that make requests and Poll() the helper (either kind),
+// the time spent inside the helper per frame, and the ledger of requests
+// and results.
+template <class Client>
+class GameLoopOf {
  public:
-  explicit GameLoop(AsyncStateClient& client) : client_(client) {
-    QueryPerformanceFrequency(&frequency_);
-  }
+  explicit GameLoopOf(Client& client) : client_(client) { QueryPerformanceFrequency(&frequency_); }
 
   // The callback every request gets: it keeps the result.
   AsyncCallback Record() {
@@ -121,7 +121,7 @@ class GameLoop {
     return now.QuadPart;
   }
 
-  AsyncStateClient& client_;
+  Client& client_;
   LARGE_INTEGER frequency_;
   LONGLONG in_helper_ = 0;
   LONGLONG longest_ = 0;
@@ -129,6 +129,7 @@ class GameLoop {
   std::vector<AsyncRequestId> requested_;
   std::vector<AsyncResult> results_;
 };
+using GameLoop = GameLoopOf<AsyncStateClient>;
 
 // What a game asks in a frame: its window handle every frame (not
 // awaited), its game information and the service's presence now and then,
@@ -136,8 +137,8 @@ class GameLoop {
 void RequestsOfAFrame(AsyncStateClient& client, GameLoop& game, int frame) {
   game.Timed([&] { return client.UpdateWindowGameHandle(0x10000 + frame, game.Record()); });
   if (frame % 5 == 0) {
-    game.Timed([&] { return client.SetGameInfo(1, 2, 3, 4, "async-game", "frame loop",
-                                               game.Record()); });
+    game.Timed(
+        [&] { return client.SetGameInfo(1, 2, 3, 4, "async-game", "frame loop", game.Record()); });
   }
   if (frame % 20 == 0) {
     game.Timed([&] { return client.IsServerAlive(game.Record()); });
@@ -146,14 +147,13 @@ void RequestsOfAFrame(AsyncStateClient& client, GameLoop& game, int frame) {
 }
 
 // The service answers: a state recorded comes back through the helper.
-void ExpectRoundTrip(AsyncStateClient& client, GameLoop& game, unsigned int value,
-                     DWORD wait_ms) {
+void ExpectRoundTrip(AsyncStateClient& client, GameLoop& game, unsigned int value, DWORD wait_ms) {
   const AsyncRequestId set = game.Timed([&] {
     return client.SetLoginState2("async-game", "frame loop", value, 2, 3, "round trip",
                                  game.Record());
   });
-  const AsyncRequestId get = game.Timed(
-      [&] { return client.GetLoginState3("async-game", "frame loop", game.Record()); });
+  const AsyncRequestId get =
+      game.Timed([&] { return client.GetLoginState3("async-game", "frame loop", game.Record()); });
   ASSERT_TRUE(game.FramesUntilResult(get, wait_ms));
   const AsyncResult* set_result = game.ResultOf(set);
   ASSERT_NE(nullptr, set_result);
@@ -170,7 +170,8 @@ void ExpectRoundTrip(AsyncStateClient& client, GameLoop& game, unsigned int valu
 // After the game closed the helper: the frames stayed within the budget,
 // each request had its one result, and the worker released its client and
 // ended on its own (after the call it was in: up to its 30 s time-out).
-void ExpectClosedWell(AsyncStateClient& client, GameLoop& game) {
+template <class Client>
+void ExpectClosedWell(Client& client, GameLoopOf<Client>& game) {
   std::printf("longest time of a frame inside the helper: %.3f ms (%d frames, %u results)\n",
               game.LongestFrameMs(), game.FrameCount(),
               static_cast<unsigned>(game.Results().size()));
@@ -184,7 +185,9 @@ void ExpectClosedWell(AsyncStateClient& client, GameLoop& game) {
     } else if (r.status == AsyncStatus::kRefused) {
       EXPECT_EQ(170u, r.error) << r.operation;
     }
-    if (r.status != AsyncStatus::kCompleted) EXPECT_EQ(0, r.ok) << r.operation;
+    if (r.status != AsyncStatus::kCompleted) {
+      EXPECT_EQ(0, r.ok) << r.operation;
+    }
   }
 }
 
@@ -195,7 +198,8 @@ TEST(AsyncClientTest, ServiceAbsent) {
   game.Close();
   ExpectClosedWell(client, game);
   for (const AsyncResult& r : game.Results()) {
-    if (r.status == AsyncStatus::kCompleted && std::string(r.operation) != "UpdateWindowGameHandle" &&
+    if (r.status == AsyncStatus::kCompleted &&
+        std::string(r.operation) != "UpdateWindowGameHandle" &&
         std::string(r.operation) != "SetGameInfo") {
       EXPECT_EQ(0, r.ok) << r.operation;  // no service answers, none is there
     }
@@ -238,8 +242,8 @@ TEST(AsyncClientTest, ServiceKilledDuringACallAndStartedAgain) {
   std::mt19937 random{std::random_device{}()};
   const DWORD kill_after = std::uniform_int_distribution<DWORD>(0, 999)(random);
   SCOPED_TRACE(testing::Message() << "killed " << kill_after << " ms into the call");
-  const AsyncRequestId in_flight = game.Timed(
-      [&] { return client.GetClientVKey("async-game", "frame loop", game.Record()); });
+  const AsyncRequestId in_flight =
+      game.Timed([&] { return client.GetClientVKey("async-game", "frame loop", game.Record()); });
   game.Frames(kill_after);
   ASSERT_TRUE(service->Kill());
   game.Frames(500, [&](int frame) { RequestsOfAFrame(client, game, frame); });
@@ -254,6 +258,64 @@ TEST(AsyncClientTest, ServiceKilledDuringACallAndStartedAgain) {
   game.Close();
   ExpectClosedWell(client, game);
   EXPECT_TRUE(service->Stop());
+}
+
+TEST(AsyncClientTest, WebClientRoundTripThenHungService) {
+  StateServiceProcess service;
+  ASSERT_TRUE(service.WaitReady());
+  AsyncWebStateClient web;
+  GameLoopOf<AsyncWebStateClient> game(web);
+  const AsyncRequestId set = game.Timed(
+      [&] { return web.SetLoginState("async-web", "async-web", 4, 5, 6, "web", game.Record()); });
+  const AsyncRequestId get =
+      game.Timed([&] { return web.GetLoginState("async-web", game.Record()); });
+  const AsyncRequestId list = game.Timed([&] { return web.GetAccountList(game.Record()); });
+  const AsyncRequestId del =
+      game.Timed([&] { return web.DelLoginState("async-web", "async-web", 0, game.Record()); });
+  ASSERT_TRUE(game.FramesUntilResult(del, 20000));
+  for (AsyncRequestId id : {set, get, list, del}) {
+    const AsyncResult& r = *game.ResultOf(id);
+    EXPECT_EQ(AsyncStatus::kCompleted, r.status) << r.operation;
+    EXPECT_EQ(1, r.ok) << r.operation << " error " << r.error;
+  }
+  EXPECT_EQ(4u, game.ResultOf(get)->value);
+  EXPECT_EQ("web", game.ResultOf(get)->text);
+  ASSERT_EQ(1u, game.ResultOf(list)->accounts.size());
+  EXPECT_EQ("async-web", game.ResultOf(list)->accounts[0].id);
+  {
+    SuspendedProcess hung(service.Pid());
+    ASSERT_GT(hung.Threads(), 0u);
+    const AsyncRequestId key =
+        game.Timed([&] { return web.GetClientVKey("async-web", 20000, game.Record()); });
+    game.Frames(500, [&](int frame) {
+      if (frame % 10 == 0) game.Timed([&] { return web.IsServerAlive(game.Record()); });
+    });
+    game.Close();
+    EXPECT_EQ(AsyncStatus::kAborted, game.ResultOf(key)->status);
+  }
+  ExpectClosedWell(web, game);
+  EXPECT_TRUE(service.Stop());
+}
+
+// A game's callback that throws: the exception leaves Poll() (here Close(),
+// which hands out everything at once), and the results after it stay for
+// the next Poll(), each still handed out once, in order.
+TEST(AsyncClientTest, ACallbackThatThrowsLeavesTheRestForTheNextPoll) {
+  AsyncStateClient client;
+  std::vector<AsyncRequestId> order;
+  const auto keep = [&order](const AsyncResult& r) { order.push_back(r.id); };
+  const AsyncRequestId first = client.IsServerAlive([&order](const AsyncResult& r) {
+    order.push_back(r.id);
+    throw std::runtime_error("the game's own fault");
+  });
+  const AsyncRequestId second = client.IsServerAlive(keep);
+  const AsyncRequestId third = client.IsServerAlive(keep);
+  EXPECT_THROW(client.Close(0), std::runtime_error);
+  EXPECT_EQ(2u, client.Poll());
+  EXPECT_EQ(0u, client.Poll());
+  EXPECT_EQ((std::vector<AsyncRequestId>{first, second, third}), order);
+  EXPECT_EQ(0u, client.Outstanding());
+  EXPECT_TRUE(client.Close(40000));
 }
 
 }  // namespace
