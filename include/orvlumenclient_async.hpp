@@ -19,10 +19,12 @@
 // Poll() hands the finished results to the calling thread: it runs each
 // request's callback there, in the order the requests were made.
 //
-// What the game thread does. A request and Poll() only take the helper's
-// lock, which the worker holds for a queue operation, never during a call;
-// neither makes a system call (the lock and the worker's wake-up are slim
-// reader/writer locks and condition variables). So a service that is absent,
+// What the game thread does. A request takes the helper's lock, which the
+// worker holds for a queue operation, never during a call; Poll() only
+// tries it and, when it is held this instant, hands out nothing until the
+// next Poll(). Neither makes a request of the system's server (the lock and
+// the worker's wake-up are a slim reader/writer lock and a condition
+// variable). So a service that is absent,
 // hung, killed during a call or restarting costs the game thread nothing;
 // it only delays the results. Callbacks run inside Poll() and take what
 // they take.
@@ -247,11 +249,12 @@ class Core {
 
   size_t Poll(std::vector<AsyncResult>* results) {
     std::vector<Finished> batch;
-    {
-      ScopedSrwLock guard(&lock_);
-      if (finished_.empty()) return 0;
-      batch.swap(finished_);
-    }
+    // Never waits: while another thread holds the lock (the worker for a
+    // queue operation), what is finished waits for the next Poll().
+    if (!TryAcquireSRWLockExclusive(&lock_)) return 0;
+    batch.swap(finished_);
+    ReleaseSRWLockExclusive(&lock_);
+    if (batch.empty()) return 0;
     return Deliver(batch, results);
   }
 

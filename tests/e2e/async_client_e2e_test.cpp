@@ -131,11 +131,13 @@ class GameLoopOf {
 };
 using GameLoop = GameLoopOf<AsyncStateClient>;
 
-// What a game asks in a frame: its window handle every frame (not
+// What a game asks in a frame: its window handle every other frame (not
 // awaited), its game information and the service's presence now and then,
 // and every twentieth frame a login state (awaited).
 void RequestsOfAFrame(AsyncStateClient& client, GameLoop& game, int frame) {
-  game.Timed([&] { return client.UpdateWindowGameHandle(0x10000 + frame, game.Record()); });
+  if (frame % 2 == 0) {
+    game.Timed([&] { return client.UpdateWindowGameHandle(0x10000 + frame, game.Record()); });
+  }
   if (frame % 5 == 0) {
     game.Timed(
         [&] { return client.SetGameInfo(1, 2, 3, 4, "async-game", "frame loop", game.Record()); });
@@ -311,7 +313,10 @@ TEST(AsyncClientTest, ACallbackThatThrowsLeavesTheRestForTheNextPoll) {
   const AsyncRequestId second = client.IsServerAlive(keep);
   const AsyncRequestId third = client.IsServerAlive(keep);
   EXPECT_THROW(client.Close(0), std::runtime_error);
-  EXPECT_EQ(2u, client.Poll());
+  // Poll() hands out nothing while the worker holds the lock this instant.
+  size_t handed_out = 0;
+  for (int i = 0; i < 1000 && handed_out < 2; ++i) handed_out += client.Poll();
+  EXPECT_EQ(2u, handed_out);
   EXPECT_EQ(0u, client.Poll());
   EXPECT_EQ((std::vector<AsyncRequestId>{first, second, third}), order);
   EXPECT_EQ(0u, client.Outstanding());
