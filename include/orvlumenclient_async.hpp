@@ -22,12 +22,11 @@
 // What the game thread does. A request takes the helper's lock, which the
 // worker holds for a queue operation, never during a call; Poll() only
 // tries it and, when it is held this instant, hands out nothing until the
-// next Poll(). Neither makes a request of the system's server (the lock and
+// next Poll(). Neither asks anything of the system's server (the lock and
 // the worker's wake-up are a slim reader/writer lock and a condition
-// variable). So a service that is absent,
-// hung, killed during a call or restarting costs the game thread nothing;
-// it only delays the results. Callbacks run inside Poll() and take what
-// they take.
+// variable). So a service that is absent, hung, killed during a call or
+// restarting costs the game thread nothing; it only delays the results.
+// Callbacks run inside Poll() and take what they take.
 //
 // Every request gets exactly one result, with one `status`:
 //   kCompleted  the call ran: `ok` is what it returned, `error` the code
@@ -47,15 +46,15 @@
 //               waiting for their results; nothing was queued.
 // `ok` is 0 for all but kCompleted.
 //
-// Closing. Close() and the destructor never wait for a call (unless asked
-// to): they hand out, on the calling thread, every result not yet handed
+// Closing. Close() and the destructor (which is Close(0)) never wait for a
+// call unless asked to: they hand out, on the calling thread, every result not yet handed
 // out (finished ones as they are, the running and the queued requests as
 // kAborted) and tell the worker to stop. The worker, detached, lets the call
 // it is in run to its end (at most that call's own time-out: 30 s for the
 // state client's awaited calls, see orvlumenclient.h) and drops its result,
-// gives its client back on its own thread and ends. It also posts WM_QUIT
-// to the worker, which ends a wait of the DLL that retrieves it early. The
-// worker holds a reference on the module that holds this code (the game's
+// gives its client back on its own thread and ends. Close() also posts
+// WM_QUIT to the worker thread: a wait of the DLL that takes it ends early.
+// The worker holds a reference on the module that holds this code (the game's
 // program or DLL), and with it on orvlumenclient.dll, until it has ended, so
 // unloading them meanwhile is safe. Close(wait_ms) waits up to wait_ms for
 // the worker to have ended, for a program that wants its client released
