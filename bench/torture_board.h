@@ -24,7 +24,7 @@ namespace torture {
 
 enum Kind : LONG {
   kEventOnly = 0,        // waits on the event alone, as a peer of another make
-  kHolder = 1,           // ours; killed at random instants inside its holds
+  kHolder = 1,           // ours; killed inside its holds and anywhere in its loop
   kWaiterKilled = 2,     // ours; killed at random instants while it waits
   kWaiterSuspended = 3,  // ours; suspended (SuspendThread) while it waits
   kKindCount = 4,
