@@ -80,9 +80,9 @@ constexpr LONG kAnywhereMaxUs = 5000;
 constexpr int kPhaseCount = 4;
 const char* const kPhaseNames[kPhaseCount] = {"outside", "waiting/entering", "inside", "leaving"};
 // Where in its release a holder stopped while leaving, by the lock's objects.
-enum LeavingState { kStillStamped, kNotYetHandled, kHandled, kLeavingStateCount };
-const char* const kLeavingStateNames[kLeavingStateCount] = {
-    "W still stamped", "W cleared, its release not yet handled", "its release handled"};
+enum LeavingState { kNotYetHandled, kHandled, kLeavingStateCount };
+const char* const kLeavingStateNames[kLeavingStateCount] = {"its release not yet handled",
+                                                            "its release handled"};
 
 struct Options {
   int rounds = 1000;
@@ -364,17 +364,9 @@ void Torture::KillHolder() {
   FileDeath(p, &killed_holders_);
 }
 
-LeavingState Torture::LeavingStateOf(const Participant* p) const {
-  FILETIME creation = {}, exit = {}, kernel = {}, user = {};
-  GetProcessTimes(p->process.Handle(), &creation, &exit, &kernel, &user);
-  if (own_->Owner() == lock_owner::Stamp(p->process.Pid(), creation.dwLowDateTime))
-    return kStillStamped;
-  const uint64_t record = own_->Record();
-  if (lock_owner::RecordProcessId(record) == p->process.Pid() &&
-      lock_owner::JudgeRelease(own_->Count(), lock_owner::RecordExpected(record)) ==
-          lock_owner::kNotReached)
-    return kNotYetHandled;
-  return kHandled;
+LeavingState Torture::LeavingStateOf(const Participant*) const {
+  // It is the holder of ours (it marked itself leaving, not yet outside).
+  return own_->HolderInside() ? kNotYetHandled : kHandled;
 }
 
 void Torture::KillHolderExactly() {
