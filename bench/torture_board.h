@@ -58,7 +58,7 @@ struct Slot {
 };
 static_assert(sizeof(Slot) == 128, "two cache lines per slot");
 
-constexpr LONG kMaxSlots = 4096;
+constexpr LONG kMaxSlots = 8192;  // a run of 1000 rounds replaces some 4200 victims
 
 struct Board {
   volatile LONG holder;  // slot index + 1 of the one inside, 0 when nobody
