@@ -91,9 +91,15 @@
 // n; but should an event-only peer win it and keep it (or keep winning it)
 // until a waiter of ours times out, that waiter takes over beside the peer.
 // A kill alone never splits the request: the wineserver handles the kill
-// before it or after it. Measured by bench/lock_torture.cpp (--rounds 1000,
-// 5000 deaths of four kinds, 1000 of them at uniformly random instants of
-// the loop): 0 stuck, 0 two-holder entries.
+// before it or after it. Measured by bench/lock_torture.cpp (--rounds 1000:
+// 4000 holders ended inside, killed inside, stopped and killed, killed at a
+// uniformly random instant of their loop; 200 waiters killed; event-only
+// peers beside them): every death recovered within one time-out, 0 stuck,
+// 0 two-holder entries (the torture lets a holder stopped inside its
+// release's request go rather than kill it there, so this window is not
+// exercised; nothing else is known to open it).
+// Cost: three requests to the system per hold against the bare event's two
+// (measured 1.53-1.54x of the bare event's wait + set under Wine, uncontended).
 // A local process that writes our objects or sets the event can let two
 // holders in; it could always do so by setting the event.
 //
