@@ -205,9 +205,11 @@ bool EchoPeer::SendPing(HWND reply_to, bool from_worker, uint32_t request, uint3
   StoreU32(buffer_.data(), response);
   COPYDATASTRUCT ping = {from_worker ? kPingWorker : kPing, request, buffer_.data()};
   DWORD_PTR result = 0;
+  // Only whether it went counts: under Wine a ping that reaches the helper
+  // while its handler sends another caller's pong now and then returns 0
+  // although the helper released it with TRUE; the pong then still comes.
   return SendMessageTimeoutW(echo_window_, WM_COPYDATA, reinterpret_cast<WPARAM>(reply_to),
-                             reinterpret_cast<LPARAM>(&ping), SMTO_NORMAL, 500, &result) &&
-         result;
+                             reinterpret_cast<LPARAM>(&ping), SMTO_NORMAL, 500, &result) != 0;
 }
 
 bool EchoPeer::CopyDataRoundTrip(uint32_t request, uint32_t response, CopyDataShape shape) {

@@ -50,6 +50,11 @@ class Caller {
       call_ = [this] { return GetWeb(web_); };
     } else if (kind == "raw-state") {
       call_ = [this] { return echo_.CopyDataRoundTrip(frames_.state.request, frames_.state.response); };
+    } else if (kind == "raw-state-worker") {
+      call_ = [this] {
+        return echo_.CopyDataRoundTrip(frames_.state.request, frames_.state.response,
+                                       CopyDataShape::kWorkerToCaller);
+      };
     } else if (kind == "raw-udp") {
       call_ = [this] { return echo_.UdpRoundTrip(request_, frames_.web.response); };
     } else if (kind == "start-state") {

@@ -3,7 +3,9 @@
 // time against one service, beside N raw callers of one raw echo (the
 // benchmark's bench_echo.exe). Each caller kind:
 //   state        GetLoginState3 of one started state client
-//   raw-state    a raw WM_COPYDATA ping-pong of GetLoginState3's sizes
+//   raw-state    a raw WM_COPYDATA ping-pong of GetLoginState3's sizes,
+//                the pong sent from the echo's handler
+//   raw-state-worker  the same, the pong sent from the echo's worker
 //   web          the web GetLoginState of one started web client
 //   raw-udp      a raw UDP ping-pong of its datagrams
 //   start-state  a state client created, its first GetLoginState3, released

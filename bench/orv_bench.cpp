@@ -288,20 +288,27 @@ void MeasureMany(std::vector<CallerGroup*> groups, const std::vector<int>& calle
   for (CallerGroup* group : groups) group->Quit();
 }
 
-void PrintMany(const std::vector<ThroughputPoint>& medians, const std::string& path,
-               const std::string& floor) {
+// Each caller count of `path` against the fastest (most calls/s) of the
+// floors of that count.
+void PrintMany(std::vector<ThroughputPoint> medians, const std::string& path,
+               const std::vector<std::string>& floors) {
+  std::sort(medians.begin(), medians.end(),
+            [](const ThroughputPoint& a, const ThroughputPoint& b) { return a.callers < b.callers; });
   for (const ThroughputPoint& p : medians) {
     if (p.name != path) continue;
     const ThroughputPoint* raw = nullptr;
     for (const ThroughputPoint& q : medians) {
-      if (q.name == floor && q.callers == p.callers) raw = &q;
+      if (std::find(floors.begin(), floors.end(), q.name) != floors.end() &&
+          q.callers == p.callers && (!raw || q.calls_per_s > raw->calls_per_s)) {
+        raw = &q;
+      }
     }
-    std::printf("  N=%-2d %-16s %8.0f calls/s  p99 %7.1f us", p.callers, path.c_str(),
+    std::printf("  N=%-2d %-15s %7.0f calls/s p99 %8.1f us", p.callers, path.c_str(),
                 p.calls_per_s, p.p99_us);
     if (raw && raw->calls_per_s > 0 && raw->p99_us > 0) {
-      std::printf("   raw %8.0f calls/s  p99 %7.1f us   ratio %.2fx calls/s, %.2fx p99",
-                  raw->calls_per_s, raw->p99_us, p.calls_per_s / raw->calls_per_s,
-                  p.p99_us / raw->p99_us);
+      std::printf("  %s %7.0f calls/s p99 %8.1f us  ratio %.2fx calls/s, %.2fx p99",
+                  raw->name.c_str(), raw->calls_per_s, raw->p99_us,
+                  p.calls_per_s / raw->calls_per_s, p.p99_us / raw->p99_us);
     }
     if (p.failures || (raw && raw->failures)) {
       std::printf("   (%d + %d failed)", p.failures, raw ? raw->failures : 0);
@@ -715,12 +722,13 @@ int OrvBenchMain(int argc, char** argv) {
     std::vector<ThroughputPoint> points, start_points;
     const std::vector<int> sixteen = {16};
     CallerGroup state_callers("state", "state client", kManyStatePanel, false);
-    CallerGroup raw_state_callers("raw-state", "raw WM_COPYDATA", kManyStatePanel, true);
+    CallerGroup raw_state_callers("raw-state", "raw, handler", kManyStatePanel, true);
+    CallerGroup raw_worker_callers("raw-state-worker", "raw, worker", kManyStatePanel, true);
     CallerGroup web_callers("web", "web client", kManyWebPanel, false);
     CallerGroup raw_udp_callers("raw-udp", "raw UDP", kManyWebPanel, true);
     if (state_works) {
-      MeasureMany({&state_callers, &raw_state_callers}, callers, runs, run_ms, setup, random,
-                  &points);
+      MeasureMany({&state_callers, &raw_state_callers, &raw_worker_callers}, callers, runs, run_ms,
+                  setup, random, &points);
     }
     if (web_works) {
       MeasureMany({&web_callers, &raw_udp_callers}, callers, runs, run_ms, setup, random, &points);
@@ -740,11 +748,11 @@ int OrvBenchMain(int argc, char** argv) {
     const std::vector<ThroughputPoint> medians = MedianOfRuns(points);
     const std::vector<ThroughputPoint> start_medians = MedianOfRuns(start_points);
     Print(" (medians of the runs; goal: web calls/s at N=4 >= 0.95x raw)");
-    PrintMany(medians, "state client", "raw WM_COPYDATA");
-    PrintMany(medians, "web client", "raw UDP");
+    PrintMany(medians, "state client", {"raw, handler", "raw, worker"});
+    PrintMany(medians, "web client", {"raw UDP"});
     Print(" sixteen processes starting up at once (goal: p99 <= 2x the floor's):");
-    PrintMany(start_medians, "state start-up", "state start-up floor");
-    PrintMany(start_medians, "web start-up", "web start-up floor");
+    PrintMany(start_medians, "state start-up", {"state start-up floor"});
+    PrintMany(start_medians, "web start-up", {"web start-up floor"});
     std::vector<ThroughputPoint> all = points;
     all.insert(all.end(), start_points.begin(), start_points.end());
     const std::wstring csv = out_folder + L"\\orv_bench_many.csv";
