@@ -5,7 +5,8 @@
 // processes at once beside as many raw callers of one raw echo, and the CPU
 // time of idle clients. Prints figures; judges nothing.
 //   usage: orv_bench [--iterations N] [--out FOLDER] [--seed S] [--only KINDS]
-//                    [--callers LIST] [--runs R] [--run-ms MS]
+//                    [--callers LIST] [--runs R] [--run-ms MS] [--service EXE]
+//                    [--compare DLL]...
 //          orv_bench --requests N
 //          orv_bench --caller KIND ...   (a caller process of many_callers.h)
 // KINDS: a comma list of round, startup, many (default all three).
@@ -199,6 +200,32 @@ std::string Narrow(const std::wstring& wide) {
   return text;
 }
 
+// Another build's orvlumenclient.dll, loaded beside ours (under another
+// file name) so that its start-up can be timed in the same shuffled rounds:
+// a change's before and after in one run.
+struct OtherLibrary {
+  std::string label;
+  HMODULE module = nullptr;
+  PFN_orvCreateStateClient create_state = nullptr;
+  PFN_orvReleaseStateClient release_state = nullptr;
+  PFN_orvCreateWebStateClient create_web = nullptr;
+  PFN_orvReleaseWebStateClient release_web = nullptr;
+
+  bool Load(const std::string& path) {
+    label = path.substr(path.find_last_of("\\/") + 1);
+    module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module) return false;
+    auto get = [&](const char* name) {
+      return reinterpret_cast<void*>(GetProcAddress(module, name));
+    };
+    create_state = reinterpret_cast<PFN_orvCreateStateClient>(get("orvCreateStateClient"));
+    release_state = reinterpret_cast<PFN_orvReleaseStateClient>(get("orvReleaseStateClient"));
+    create_web = reinterpret_cast<PFN_orvCreateWebStateClient>(get("orvCreateWebStateClient"));
+    release_web = reinterpret_cast<PFN_orvReleaseWebStateClient>(get("orvReleaseWebStateClient"));
+    return create_state && release_state && create_web && release_web;
+  }
+};
+
 // The fastest of several floors by p50: the floor a path is held against.
 const Timed* Fastest(const std::vector<const Timed*>& floors) {
   const Timed* best = nullptr;
@@ -327,6 +354,8 @@ int OrvBenchMain(int argc, char** argv) {
   int request_calls = 0;
   bool round_kinds = true, startup_kinds = true, many_kinds = true;
   std::vector<int> callers = {1, 2, 4, 8, 16};
+  std::vector<std::string> compare;
+  std::wstring service_exe = L"orv-state-service.exe";
   int runs = 3;
   int run_ms = 1000;
   std::wstring out_folder = DefaultOutFolder();
@@ -349,6 +378,10 @@ int OrvBenchMain(int argc, char** argv) {
       startup_kinds = only.find(",startup,") != std::string::npos;
       many_kinds = only.find(",many,") != std::string::npos;
       usage = !round_kinds && !startup_kinds && !many_kinds;
+    } else if (std::strcmp(argv[i], "--service") == 0 && i + 1 < argc) {
+      service_exe = Widen(argv[++i]);
+    } else if (std::strcmp(argv[i], "--compare") == 0 && i + 1 < argc) {
+      compare.push_back(argv[++i]);
     } else if (std::strcmp(argv[i], "--callers") == 0 && i + 1 < argc) {
       callers = ParseCallers(argv[++i]);
       usage = callers.empty();
@@ -365,7 +398,8 @@ int OrvBenchMain(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: orv_bench [--iterations N] [--out FOLDER] [--seed S]\n"
                    "                 [--only round,startup,many] [--callers 1,2,4,8,16]\n"
-                   "                 [--runs R] [--run-ms MS]\n"
+                   "                 [--runs R] [--run-ms MS] [--compare DLL]...\n"
+                   "                 [--service EXE]\n"
                    "       orv_bench --requests N\n");
       return 2;
     }
@@ -396,9 +430,11 @@ int OrvBenchMain(int argc, char** argv) {
     }
     if (!probe->IsServerAlive()) {
       service = std::make_unique<StateServiceProcess>(
-          std::vector<std::wstring>{L"--full-data", Widen(kBenchFullName)});
+          std::vector<std::wstring>{L"--full-data", Widen(kBenchFullName)},
+          StateServiceProcess::kNoJournal, service_exe.c_str());
       if (service->WaitReady(20000)) {
-        std::printf("started orv-state-service.exe --full-data %s\n\n", kBenchFullName);
+        std::printf("started %s --full-data %s\n\n", Narrow(service_exe).c_str(),
+                    kBenchFullName);
       } else {
         error = !service->Started()      ? "cannot start orv-state-service.exe beside the benchmark"
                 : service->StillRunning() ? "orv-state-service.exe printed no ready line in time"
@@ -451,7 +487,7 @@ int OrvBenchMain(int argc, char** argv) {
     unsigned int v = 0, s = sizeof(text);
     return state->GetLoginState3(kName1, kName2, &v, data, text, &s) != 0;
   }};
-  Timed lib_full{"GetLoginState3 through the library", kStateFullPanel, false, [&] {
+  Timed lib_full{"GetLoginState3 full size, library", kStateFullPanel, false, [&] {
     unsigned int v = 0, s = sizeof(text);
     return state->GetLoginState3(kBenchFullName, kName2, &v, data, text, &s) != 0;
   }};
@@ -505,17 +541,17 @@ int OrvBenchMain(int argc, char** argv) {
     unsigned int v = 0, s = sizeof(text);
     return web->GetLoginState(kWebName, &v, data, text, &s) != 0;
   }};
-  Timed lib_web_full{"web GetLoginState through the library", kWebFullPanel, false, [&] {
+  Timed lib_web_full{"web GetLoginState full size, library", kWebFullPanel, false, [&] {
     unsigned int v = 0, s = sizeof(text);
     return web->GetLoginState(kBenchFullName, &v, data, text, &s) != 0;
   }};
   Timed raw_udp{"raw UDP ping-pong, the same datagrams", kWebPanel, true,
                 [&] { return echo->UdpRoundTrip(out, frames.response); }};
-  Timed raw_udp_full{"raw UDP ping-pong, the same datagrams", kWebFullPanel, true,
+  Timed raw_udp_full{"raw UDP ping-pong, full size", kWebFullPanel, true,
                      [&] { return echo->UdpRoundTrip(full_out, web_full_frames.response); }};
   Timed raw_handoff{"raw UDP plus one thread hand-off", kWebPanel, true,
                     [&] { return echo->UdpHandOffRoundTrip(out, frames.response); }};
-  Timed raw_handoff_full{"raw UDP plus one thread hand-off", kWebFullPanel, true, [&] {
+  Timed raw_handoff_full{"raw UDP plus hand-off, full size", kWebFullPanel, true, [&] {
     return echo->UdpHandOffRoundTrip(full_out, web_full_frames.response);
   }};
 
@@ -565,6 +601,34 @@ int OrvBenchMain(int argc, char** argv) {
   std::vector<Timed*> start_kinds;
   if (state_works && have_library) start_kinds.push_back(&start_state);
   if (web_works && have_library) start_kinds.push_back(&start_web);
+  // The same start-ups through other builds' DLLs (--compare).
+  std::vector<std::unique_ptr<OtherLibrary>> others;
+  std::vector<std::unique_ptr<Timed>> other_kinds;
+  for (const std::string& path : compare) {
+    others.push_back(std::make_unique<OtherLibrary>());
+    OtherLibrary* other = others.back().get();
+    if (!other->Load(path)) {
+      std::printf("--compare %s: not loaded, or not a client DLL\n", path.c_str());
+      continue;
+    }
+    other_kinds.push_back(std::make_unique<Timed>(
+        "state start-up, " + other->label, kStartPanel, false, [&, other] {
+          IOrvStateClient* client = other->create_state();
+          unsigned int v = 0, s = sizeof(text);
+          const bool ok = client && client->GetLoginState3(kName1, kName2, &v, data, text, &s);
+          if (client) other->release_state(client);
+          return ok;
+        }));
+    other_kinds.push_back(std::make_unique<Timed>(
+        "web start-up, " + other->label, kStartPanel, false, [&, other] {
+          IOrvWebStateClient* client = other->create_web();
+          unsigned int v = 0, s = sizeof(text);
+          const bool ok = client && client->GetLoginState(kWebName, &v, data, text, &s);
+          if (client) other->release_web(client);
+          return ok;
+        }));
+  }
+  for (const auto& kind : other_kinds) start_kinds.push_back(kind.get());
   if (have_echo) start_kinds.insert(start_kinds.end(), {&start_state_floor, &start_web_floor});
 
   if (request_calls > 0) {
@@ -634,7 +698,7 @@ int OrvBenchMain(int argc, char** argv) {
       }
       if (const Timed* fastest = Fastest(floors)) {
         Print("  fastest raw shape: " + fastest->series.name);
-        PrintRatio(lib.series.name.substr(0, 14) + " / fastest raw " + goal, lib, *fastest);
+        PrintRatio(lib.series.name.substr(0, 14) + " / fastest " + goal, lib, *fastest);
       }
     };
     print_state(" small answers:", lib_get3, raw_get3, "(goal: p50 <= 1.1x)");
@@ -689,8 +753,14 @@ int OrvBenchMain(int argc, char** argv) {
     for (const Timed* kind : {&start_state, &start_state_floor, &start_web, &start_web_floor}) {
       if (kind->summary.count || kind->failures) PrintMeasured(*kind);
     }
+    for (const auto& kind : other_kinds) PrintMeasured(*kind);
     PrintRatio("state start-up / floor (goal: p50 <= 1.3x)", start_state, start_state_floor);
     PrintRatio("web start-up / floor (goal: p50 <= 3x)", start_web, start_web_floor);
+    for (size_t k = 0; k + 1 < other_kinds.size(); k += 2) {
+      PrintRatio("this build / " + other_kinds[k]->series.name, start_state, *other_kinds[k]);
+      PrintRatio("this build / " + other_kinds[k + 1]->series.name, start_web,
+                 *other_kinds[k + 1]);
+    }
     for (const Timed* kind : {&start_state, &start_state_floor, &start_web, &start_web_floor}) {
       series.push_back(kind->series);
     }

@@ -61,7 +61,7 @@ awk -v calls="$calls" -v out="$out" '
         watched[sprintf("%04x", f[4])] = "bench"
         if (f[6] != 0) watched[sprintf("%04x", f[6])] = "service"
         if (f[8] != 0) watched[sprintf("%04x", f[8])] = "echo"
-      } else if (line ~ /^requests: kind [0-9]+ /) {
+      } else if (line ~ /^requests: kind [0-9]+ / && line !~ /^requests: kind [0-9]+ failed /) {
         k = line; sub(/^requests: kind /, "", k)
         index_ = k; sub(/ .*/, "", index_)
         name = k; sub(/^[0-9]+ /, "", name)

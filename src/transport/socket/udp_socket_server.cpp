@@ -62,6 +62,7 @@ int CUDPSocketServer::OnAddListenPort(uint32_t port, LPARAM extra) {
   std::lock_guard<std::mutex> guard(reader_lock_);
   WSAEventSelect(s, readable_.Get(), FD_READ);
   listen_entries_.push_back({s, port});
+  drained_ = false;
   return 0;
 }
 
@@ -91,7 +92,7 @@ void CUDPSocketServer::CheckSocket() {
     // datagram that arrives after the read sets it again. While the reading
     // is lent, the borrower reads, and Return sets the event again when it
     // was set meanwhile.
-    if (listening && lent_depth_ == 0 && _ReadReadySockets() > 0) {
+    if (listening && lent_depth_ == 0 && !drained_ && _ReadBurst() > 0) {
       return;  // the loop looks at the window queue, then again here
     }
   }
@@ -108,8 +109,9 @@ void CUDPSocketServer::CheckSocket() {
   // it returns. A window message woke us: the loop takes it first.
   if (woke == WAIT_OBJECT_0) {
     std::lock_guard<std::mutex> guard(reader_lock_);
+    drained_ = false;
     if (lent_depth_ == 0) {
-      _ReadReadySockets();
+      _ReadBurst();
     } else {
       missed_while_lent_ = true;
     }
@@ -122,6 +124,8 @@ HANDLE CUDPSocketServer::Lend() {
   if (listen_entries_.empty() || (lent_depth_ > 0 && borrower_ != self)) return nullptr;
   if (lent_depth_++ == 0) {
     borrower_ = self;
+    // The borrower's reads leave the sockets' readiness as they leave it.
+    drained_ = false;
     // A datagram that waits already completes the read at once, which sets
     // the event. A read the system refused is put out again by ReadLent.
     if (!lent_read_->outstanding) _PutLentReadOut();
@@ -209,6 +213,19 @@ bool CUDPSocketServer::_TakeLentRead() {
   return WSAGetLastError() != WSA_OPERATION_ABORTED;
 }
 
+int CUDPSocketServer::_ReadBurst() {
+  int total = 0;
+  for (;;) {
+    const int read = _ReadReadySockets();
+    if (read == 0) {
+      drained_ = true;
+      return total;
+    }
+    total += read;
+    if (total >= kMaxBurst) return total;
+  }
+}
+
 int CUDPSocketServer::_ReadReadySockets() {
   ORV_TRACE_SCOPE("CUDPSocketServer::CheckSocket");
   // The listen sockets are non-blocking, so each read either takes the
@@ -216,7 +233,7 @@ int CUDPSocketServer::_ReadReadySockets() {
   char buffer[kReadBufferBytes];
   int read = 0;
   // The receive step may post events but never changes the listen list. One
-  // datagram per socket, then the loop looks at the window queue again.
+  // datagram per socket a pass.
   for (size_t i = 0; i < listen_entries_.size(); ++i) {
     const ListenEntry entry = listen_entries_[i];
     const int received = recv(entry.socket, buffer, sizeof buffer, 0);

@@ -70,6 +70,12 @@ class CUDPSocketServer : public CSocketServerBase {
   // listen socket. Returns the datagrams read (an empty one and one too long
   // for the buffer count).
   int _ReadReadySockets();
+  // Service thread, with reader_lock_ held: _ReadReadySockets until a pass
+  // reads nothing (then drained_ is set) or kMaxBurst datagrams are read.
+  // Many callers' requests are read in one go, and the window queue is
+  // looked at once for them instead of once for each.
+  int _ReadBurst();
+  static constexpr int kMaxBurst = 32;
 
   // The borrower's overlapped read. Made, completed and cancelled on the
   // borrowing thread (the system finishes a read on the thread that made it),
@@ -103,6 +109,12 @@ class CUDPSocketServer : public CSocketServerBase {
   DWORD borrower_ = 0;
   int lent_depth_ = 0;
   bool missed_while_lent_ = false;
+  // Under reader_lock_: the service thread's last read found every listen
+  // socket empty, so each has its readiness armed again (a read that finds
+  // nothing re-enables it): the next datagram sets readable_, and the idle
+  // wait needs no read before it. Cleared by every wake-up on readable_,
+  // every lending and every new socket.
+  bool drained_ = false;
   std::atomic<uint32_t> idle_wakeups_{0};
 };
 
