@@ -62,6 +62,16 @@ std::vector<double> SortedUs(const LatencySeries& series) {
   return us;
 }
 
+// A panel's group opened, its title and the plot's frame.
+std::string PanelFrame(const std::string& name, int y0, double px0, double py0, double plot_w,
+                       double plot_h) {
+  return "<g>\n<text x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(y0 + 25) +
+         "\" font-size=\"15\" font-weight=\"bold\">" + XmlText(name) + "</text>\n" +
+         Format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
+                "stroke=\"#888\"/>\n",
+                px0, py0, plot_w, plot_h);
+}
+
 // One panel at vertical offset `y0`.
 std::string Panel(const std::string& name, const std::vector<const LatencySeries*>& members,
                   int y0, size_t* colour) {
@@ -79,12 +89,7 @@ std::string Panel(const std::string& name, const std::vector<const LatencySeries
   auto x_of = [&](double us) { return px0 + std::min(us, x_max) / x_max * plot_w; };
   auto y_of = [&](double share) { return py0 + (1.0 - share) * plot_h; };
 
-  std::string svg = "<g>\n<text x=\"" + std::to_string(kLeft) + "\" y=\"" +
-                    std::to_string(y0 + 25) + "\" font-size=\"15\" font-weight=\"bold\">" +
-                    XmlText(name) + "</text>\n";
-  svg += Format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
-                "stroke=\"#888\"/>\n",
-                px0, py0, plot_w, plot_h);
+  std::string svg = PanelFrame(name, y0, px0, py0, plot_w, plot_h);
   for (double tick = 0; tick <= x_max + step / 2; tick += step) {
     svg += Format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n",
                   x_of(tick), py0, x_of(tick), py0 + plot_h);
@@ -206,12 +211,7 @@ std::string ThroughputPanel(const std::string& name, const std::vector<const Thr
   };
   auto y_of = [&](double value) { return py0 + (1.0 - value / y_max) * plot_h; };
 
-  std::string svg = "<g>\n<text x=\"" + std::to_string(kLeft) + "\" y=\"" +
-                    std::to_string(y0 + 25) + "\" font-size=\"15\" font-weight=\"bold\">" +
-                    XmlText(name) + "</text>\n";
-  svg += Format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
-                "stroke=\"#888\"/>\n",
-                px0, py0, plot_w, plot_h);
+  std::string svg = PanelFrame(name, y0, px0, py0, plot_w, plot_h);
   for (double tick = 0; tick <= y_max + step / 2; tick += step) {
     svg += Format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n", px0,
                   y_of(tick), px0 + plot_w, y_of(tick));
