@@ -665,6 +665,44 @@ int OrvBenchMain(int argc, char** argv) {
           [&](IOrvWebStateClient* client) {
             if (client) library.release_web(client);
           });
+      next += 3;
+    }
+    // Many callers at once: what the service (or the echo) asks per call
+    // while N caller processes call for a second; the callers' own requests
+    // are not counted, and the figure is divided by the calls they made.
+    if (have_echo) {
+      CallerSetup setup;
+      setup.echo_window_port = PortFromWindow(echo->EchoWindow());
+      setup.echo_udp_port = echo->EchoPort();
+      setup.state = get3_frames;
+      setup.web = frames;
+      const std::pair<const char*, const char*> many[] = {
+          {"web", "web client"}, {"raw-udp", "raw UDP"}, {"state", "state client"}};
+      for (const auto& [kind, name] : many) {
+        if ((std::strcmp(kind, "web") == 0 && !web_works) ||
+            (std::strcmp(kind, "state") == 0 && !state_works)) {
+          continue;
+        }
+        for (int n : {1, 4}) {
+          CallerGroup group(kind, name, "", false);
+          std::string why;
+          ThroughputPoint point;
+          const size_t index = next++;
+          std::printf("requests: kind %zu %s, %d callers at once (per call; callers not counted)\n",
+                      index, name, n);
+          if (!group.Start(n, setup, &why)) {
+            std::printf("requests: kind %zu failed: %s\n", index, why.c_str());
+            continue;
+          }
+          const std::wstring number = std::to_wstring(index);
+          HANDLE begin = CreateEventW(nullptr, FALSE, FALSE, (L"orv-bench-begin-" + number).c_str());
+          const bool ran = group.Run(n, 1000, 0, &point, &why);
+          HANDLE end = CreateEventW(nullptr, FALSE, FALSE, (L"orv-bench-end-" + number).c_str());
+          CloseHandle(begin);
+          CloseHandle(end);
+          std::printf("requests: count %zu %.0f\n", index, ran ? point.calls_per_s : 0.0);
+        }
+      }
     }
     return 0;
   }
