@@ -85,16 +85,19 @@ int CUDPSocketServer::OnRemoveListenPort(uint32_t port, LPARAM extra) {
 // log a slow call on every wake-up. The reading step is traced.
 void CUDPSocketServer::CheckSocket() {
   bool listening = false;
+  bool read_first = false;
   {
     std::lock_guard<std::mutex> guard(reader_lock_);
     listening = !listen_entries_.empty();
     // The event resets itself when a wait takes it, and a read re-arms it: a
-    // datagram that arrives after the read sets it again. While the reading
-    // is lent, the borrower reads, and Return sets the event again when it
-    // was set meanwhile.
-    if (listening && lent_depth_ == 0 && !drained_ && _ReadBurst() > 0) {
-      return;  // the loop looks at the window queue, then again here
-    }
+    // datagram that arrives after the read sets it again, so after a read
+    // that found nothing the wait comes first. While the reading is lent,
+    // the borrower reads, and Return sets the event again when it was set
+    // meanwhile.
+    read_first = listening && lent_depth_ == 0 && !drained_;
+  }
+  if (read_first && _ServeWaiting() > 0) {
+    return;  // the loop looks at the window queue, then again here
   }
   if (!listening) {
     MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -108,13 +111,15 @@ void CUDPSocketServer::CheckSocket() {
   // A socket became readable: serve it now, as the readiness test does before
   // it returns. A window message woke us: the loop takes it first.
   if (woke == WAIT_OBJECT_0) {
-    std::lock_guard<std::mutex> guard(reader_lock_);
-    drained_ = false;
-    if (lent_depth_ == 0) {
-      _ReadBurst();
-    } else {
-      missed_while_lent_ = true;
+    {
+      std::lock_guard<std::mutex> guard(reader_lock_);
+      drained_ = false;
+      if (lent_depth_ > 0) {
+        missed_while_lent_ = true;
+        return;
+      }
     }
+    _ServeWaiting();
   }
 }
 
@@ -213,16 +218,22 @@ bool CUDPSocketServer::_TakeLentRead() {
   return WSAGetLastError() != WSA_OPERATION_ABORTED;
 }
 
-int CUDPSocketServer::_ReadBurst() {
+int CUDPSocketServer::_ServeWaiting() {
   int total = 0;
   for (;;) {
-    const int read = _ReadReadySockets();
-    if (read == 0) {
-      drained_ = true;
-      return total;
+    {
+      std::lock_guard<std::mutex> guard(reader_lock_);
+      if (lent_depth_ > 0 || listen_entries_.empty()) return total;
+      const int read = _ReadReadySockets();
+      if (read == 0) {
+        drained_ = true;
+        return total;
+      }
+      total += read;
     }
-    total += read;
+    // The last burst's events go after CheckSocket returns, as before.
     if (total >= kMaxBurst) return total;
+    _DeliverCompleted();
   }
 }
 

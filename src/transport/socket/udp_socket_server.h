@@ -70,11 +70,13 @@ class CUDPSocketServer : public CSocketServerBase {
   // listen socket. Returns the datagrams read (an empty one and one too long
   // for the buffer count).
   int _ReadReadySockets();
-  // Service thread, with reader_lock_ held: _ReadReadySockets until a pass
-  // reads nothing (then drained_ is set) or kMaxBurst datagrams are read.
-  // Many callers' requests are read in one go, and the window queue is
-  // looked at once for them instead of once for each.
-  int _ReadBurst();
+  // Service thread, without reader_lock_: reads what waits and delivers it,
+  // read after read, until a read finds every socket empty (then drained_ is
+  // set) or kMaxBurst datagrams are read, or the reading is lent. Requests
+  // that keep coming are served without a look at the window queue between
+  // two of them; the loop looks at it after the burst. Returns the datagrams
+  // read.
+  int _ServeWaiting();
   static constexpr int kMaxBurst = 32;
 
   // The borrower's overlapped read. Made, completed and cancelled on the
