@@ -6,14 +6,18 @@ namespace orv {
 
 bool CRobustGroupDataManager::init(uint32_t lock_timeout) {
   ORV_TRACE_SCOPE("CRobustGroupDataManager::init");
-  lock_timeout_ = lock_timeout;
-  initialised_ = true;
-  for (int i = 0; i < kSegmentCount; ++i) tried_[i] = usable_[i] = false;
+  {
+    std::lock_guard<std::mutex> hold(attach_lock_);
+    lock_timeout_ = lock_timeout;
+    initialised_ = true;
+    for (int i = 0; i < kSegmentCount; ++i) tried_[i] = usable_[i] = false;
+  }
   _attach(0);
   return true;
 }
 
 bool CRobustGroupDataManager::_attach(int number) {
+  std::lock_guard<std::mutex> hold(attach_lock_);
   if (!initialised_) return false;
   if (!tried_[number]) {
     // The attachment init would have made, logged as init's.

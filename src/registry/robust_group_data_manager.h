@@ -4,10 +4,13 @@
 // Segment 0 takes nearly every name (a full table gives up its oldest entry),
 // so init attaches to it alone; segments 1 and 2 are attached when a set
 // gets past segment 0 or an enumeration walks them. A node thus holds only
-// the segment its group is in.
+// the segment its group is in. A set (on the thread that joins) and an
+// enumeration (on a sending thread) may attach at the same time: attaching
+// is serialised by attach_lock_.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "registry/group_data_manager.h"
 
@@ -35,6 +38,7 @@ class CRobustGroupDataManager {
   int current() const { return current_index_; }
   // True when segment `number` has been tried and found usable.
   bool usable(int number) const {
+    std::lock_guard<std::mutex> hold(attach_lock_);
     return number >= 0 && number < kSegmentCount && usable_[number];
   }
 
@@ -47,6 +51,8 @@ class CRobustGroupDataManager {
   bool tried_[kSegmentCount] = {false, false, false};
   bool initialised_ = false;
   uint32_t lock_timeout_ = 0;
+  // Guards the flags above and a segment's attachment.
+  mutable std::mutex attach_lock_;
   int current_index_ = -1;
 };
 
