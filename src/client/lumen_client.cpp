@@ -78,6 +78,15 @@ int LumenClient::StartUp() {
     return 0;
   }
   started_ = true;
+  // The service answers a node it finds in the group's node registry only:
+  // a client without a record there would wait out every call, for good.
+  if (!IsRegistered()) {
+    ORV_LOG(kTraceWarning,
+            "[!LU-LC-SU!] Register Failed: the node registry of %s is full or its lock "
+            "was held past %u ms\n",
+            kServiceGroupName, static_cast<unsigned>(kStateRegistryLockTimeoutMs));
+    return 0;
+  }
   if (!InitialMsgWnd()) {
     // The node stays started until ShutDown.
     ORV_LOG(kTraceWarning, "[!LU-LC-SU!] Initial Failed\n");
@@ -154,8 +163,8 @@ void LumenClient::PostAnswer(const uint8_t* data, uint32_t length) {
   }
 }
 
-bool LumenClient::_SendToService(INMessage* request) {
-  return SendMessageTo(request, 0, kServiceModule, kServiceGroupName);
+bool LumenClient::_SendToService(INMessage* request, SendMode mode) {
+  return SendMessageTo(request, 0, kServiceModule, kServiceGroupName, mode);
 }
 
 bool LumenClient::_SendAndWait(const char* function, const char* tag, INMessage* request,
@@ -177,7 +186,7 @@ bool LumenClient::_SendAndWait(const char* function, const char* tag, INMessage*
 
 int LumenClient::_SendOnly(const char* function, INMessage* request,
                            const char* send_failed_line) {
-  if (_SendToService(request)) return 1;
+  if (_SendToService(request, SendMode::kNotAwaited)) return 1;
   ORV_LOG_AS(function, kTraceWarning, "%s", send_failed_line);
   return 0;
 }

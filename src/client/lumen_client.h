@@ -81,8 +81,9 @@ class LumenClient : public CProcNode, private AnswerHandOff::Fallback {
     bool second_name_first;  // the send and wait lines name the second text first
   };
 
-  // Sends to every node of the service's module in the group.
-  bool _SendToService(INMessage* request);
+  // Sends to every node of the service's module in the group; true when at
+  // least one took the request.
+  bool _SendToService(INMessage* request, SendMode mode = SendMode::kAwaited);
   // Sends and waits for the answer; on failure logs the given line under the
   // operation's name. On a thread other than the window's it sends nothing
   // and logs the wrong-thread line with the operation's tag.

@@ -7,6 +7,8 @@
 // service thread calls OnReceiveMessage until then.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 #include "csnet/i_client_proc_node.h"
@@ -26,6 +28,16 @@ class CClientProcNode : public IClientProcNode {
   int Start(const char* group_name, uint32_t value) override;
   int Stop() override;
   int SendMessageTo(INMessage* message) override;
+
+  // Owner's thread. The process that holds the service port the last send
+  // went to (SYNCHRONIZE; owned by the node, valid until a send finds another
+  // port recorded, Stop or ForgetServiceProcess): a wait for the answer can end when it ends.
+  // Null when there is no proxy or nothing was sent yet.
+  HANDLE ServiceProcess() const;
+  // Owner's thread. For a caller whose wait saw that process end: the next
+  // send asks again who holds the recorded port (and fails at once when no
+  // process does), instead of sending to a port of the same number.
+  void ForgetServiceProcess();
 
  protected:
   // Null when making it failed.

@@ -4,6 +4,7 @@
 #include "base/meeting_point.h"
 #include "channel/data_transmition_event.h"
 #include "csnet/client_proc_node.h"
+#include "csnet/udp_port_owner.h"
 #include "diag/tracer.h"
 #include "message/in_message.h"
 
@@ -41,6 +42,7 @@ int CClientProcNodeProxyImpl::Stop() {
   responser_.Stop();
   // Nothing listens any more: a request sent now could get no answer.
   listen_port_ = 0;
+  ForgetServiceProcess();
   return 1;
 }
 
@@ -65,13 +67,32 @@ int CClientProcNodeProxyImpl::SendMessageTo(INMessage* message) {
     ORV_LOG(kTraceError, "[!PP-CSPNPI-SMT!] GetData Failed,%u,%u\n", listen_port_, service_port_);
     return 0;
   }
+  // The registry keeps the port of a service that ended while any process
+  // holds it open, and a datagram to a closed port goes out without an
+  // error: a port no process holds is no port. Asked once per port; a steady
+  // call asks the system nothing (a wait on ServiceProcess sees the end).
+  if (service_process_port_ != service_port_ || !service_process_.Valid()) {
+    service_process_.Reset();
+    service_process_port_ = 0;
+    const DWORD owner = FindUdpPortOwner(service_port_);
+    if (owner != 0) service_process_.Reset(OpenProcess(SYNCHRONIZE, FALSE, owner));
+    if (!service_process_.Valid()) {
+      ORV_LOG(kTraceError, "[!PP-CSPNPI-SMT!] no process holds port %u\n", service_port_);
+      return 0;
+    }
+    service_process_port_ = service_port_;
+  }
   // The header fields live in the wire image: the service answers to SourceId.
   message->SetSourceId(listen_port_);
   message->SetSourceModule(0);
   const DataTransmitionEvent event(message->GetData(), message->GetSize());
-  // A lost datagram shows only as a missing answer.
-  sender_.SendDataByPortSync(event.GetData(), event.GetSize(), service_port_);
-  return 1;
+  // A lost datagram shows only as a missing answer; a refused one fails.
+  return sender_.SendDataByPortSync(event.GetData(), event.GetSize(), service_port_) ? 1 : 0;
+}
+
+void CClientProcNodeProxyImpl::ForgetServiceProcess() {
+  service_process_.Reset();
+  service_process_port_ = 0;
 }
 
 }  // namespace orv

@@ -3,12 +3,14 @@
 // the channel sender over the UDP client socket.
 //
 // Threads: Start, Stop and SendMessageTo run on the node owner's thread, the
-// only one that uses the sender and the stored ports. The responder's service
+// only one that uses the sender, the stored ports and the service's process
+// handle. The responder's service
 // thread delivers to the owner node; the registry locks itself.
 #pragma once
 
 #include <cstdint>
 
+#include "base/scoped_handle.h"
 #include "channel/ipc_sender.h"
 #include "csnet/client_server_responser.h"
 #include "csnet/i_client_proc_node.h"
@@ -38,6 +40,11 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   }
   void EndDirectReceive() { responser_.EndDirectReceive(); }
 
+  // The process behind the service port the last send went to (see
+  // CClientProcNode::ServiceProcess); null before a send.
+  HANDLE ServiceProcess() const { return service_process_.Get(); }
+  void ForgetServiceProcess();
+
   // 0 while none is known / nothing listens.
   uint32_t ServicePort() const { return service_port_; }
   uint32_t ListenPort() const { return listen_port_; }
@@ -47,6 +54,10 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   CClientServerDataManager registry_;
   CClientServerResponser responser_;
   uint32_t service_port_ = 0;
+  // The process found behind `service_process_port_` (SYNCHRONIZE), opened
+  // once per port the registry names.
+  ScopedHandle service_process_;
+  uint32_t service_process_port_ = 0;
   uint32_t listen_port_ = 0;
   CIPCChannelSenderT<CSocketClient> sender_;
 };
