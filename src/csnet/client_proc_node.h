@@ -30,7 +30,7 @@ class CClientProcNode : public IClientProcNode {
   int SendMessageTo(INMessage* message) override;
 
   // Owner's thread. The process that holds the service port the last send
-  // went to (SYNCHRONIZE; owned by the node, valid until a send finds another
+  // went to (SYNCHRONIZE, PROCESS_QUERY_LIMITED_INFORMATION; owned by the node, valid until a send finds another
   // port recorded, Stop or ForgetServiceProcess): a wait for the answer can end when it ends.
   // Null when there is no proxy or nothing was sent yet.
   HANDLE ServiceProcess() const;

@@ -75,7 +75,7 @@ int CClientProcNodeProxyImpl::SendMessageTo(INMessage* message) {
     service_process_.Reset();
     service_process_port_ = 0;
     const DWORD owner = FindUdpPortOwner(service_port_);
-    if (owner != 0) service_process_.Reset(OpenProcess(SYNCHRONIZE, FALSE, owner));
+    if (owner != 0) service_process_.Reset(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner));
     if (!service_process_.Valid()) {
       ORV_LOG(kTraceError, "[!PP-CSPNPI-SMT!] no process holds port %u\n", service_port_);
       return 0;

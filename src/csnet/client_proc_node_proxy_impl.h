@@ -54,7 +54,7 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   CClientServerDataManager registry_;
   CClientServerResponser responser_;
   uint32_t service_port_ = 0;
-  // The process found behind `service_process_port_` (SYNCHRONIZE), opened
+  // The process found behind `service_process_port_`, opened
   // once per port the registry names.
   ScopedHandle service_process_;
   uint32_t service_process_port_ = 0;

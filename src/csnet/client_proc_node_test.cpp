@@ -113,6 +113,49 @@ TEST(ClientProcNode, StartsBeforeTheServiceAndFollowsItsRestart) {
   EXPECT_EQ(second.Quit(), 0);
 }
 
+// The recorded port of a service that was killed stays in the registry while
+// any process holds it open, and a datagram to it goes out without an error:
+// the node finds no process behind it and refuses to send, a node made later
+// at once, and a service started anew is used with no new node.
+TEST(ClientProcNode, APortNoProcessHoldsIsNoPort) {
+  const std::string group = TestGroup();
+  TestNode node;
+  ASSERT_EQ(node.Start(group.c_str(), 0x20001), 1);
+  EXPECT_EQ(node.ServiceProcess(), nullptr);
+  CommandTraits<kCmdWebGetLoginState>::Request request;
+  WebServiceHelperProcess killed;
+  ASSERT_TRUE(killed.Start(group));
+  const uint32_t dead_port = RecordedPort(group);
+  ASSERT_EQ(node.SendMessageTo(&request), 1);
+  HANDLE process = node.ServiceProcess();
+  ASSERT_NE(process, nullptr);
+  EXPECT_EQ(GetProcessId(process), killed.Pid());
+  ASSERT_EQ(node.received_.WaitFor(1).size(), 1u);
+  // Steady: the same handle, nothing asked again.
+  ASSERT_EQ(node.SendMessageTo(&request), 1);
+  EXPECT_EQ(node.ServiceProcess(), process);
+
+  killed.Kill();
+  EXPECT_EQ(WaitForSingleObject(process, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+  ASSERT_EQ(RecordedPort(group), dead_port);
+  node.ForgetServiceProcess();
+  {
+    TraceCapture cap(kTraceError);
+    EXPECT_EQ(node.SendMessageTo(&request), 0);
+    EXPECT_TRUE(cap.Has("[!PP-CSPNPI-SMT!] no process holds port " + std::to_string(dead_port) +
+                        "\n"));
+    TestNode later;
+    ASSERT_EQ(later.Start(group.c_str(), 0x20001), 1);
+    EXPECT_EQ(later.SendMessageTo(&request), 0);
+  }
+
+  WebServiceHelperProcess restarted;
+  ASSERT_TRUE(restarted.Start(group, {"avoid=" + std::to_string(dead_port)}));
+  ASSERT_EQ(node.SendMessageTo(&request), 1);
+  EXPECT_EQ(GetProcessId(node.ServiceProcess()), restarted.Pid());
+  EXPECT_EQ(restarted.Quit(), 0);
+}
+
 TEST(ClientProcNode, RefusesMessagesItCannotSend) {
   const std::string group = TestGroup();
   TestNode node;

@@ -18,7 +18,7 @@ namespace orv {
 enum class SendMode { kAwaited, kNotAwaited };
 
 // The processes behind the ports that took the frame, in the order sent,
-// each once. The handles (SYNCHRONIZE) belong to the node: they stay valid
+// each once. The handles (SYNCHRONIZE, PROCESS_QUERY_LIMITED_INFORMATION) belong to the node: they stay valid
 // while the node is not stopped (see ppnet/port_peer_table.h). A send to more
 // ports than kMax lists the first kMax processes.
 struct SentToProcesses {

@@ -75,7 +75,7 @@ HANDLE PortPeerTable::ProcessOf(uint32_t port) {
       GetWindowThreadProcessId(WindowFromPort(port), &process_id) == 0 || process_id == 0) {
     return nullptr;
   }
-  HANDLE opened = OpenProcess(SYNCHRONIZE, FALSE, process_id);
+  HANDLE opened = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
   if (opened == nullptr) return nullptr;
   ExclusiveHold hold(&lock_);
   Entry* entry = _Find(port, true);

@@ -48,7 +48,7 @@ class PortPeerTable {
   // Records one send's result: a time-out marks the port (and starts the
   // probe thread), a taken frame clears the mark.
   void NoteResult(uint32_t port, CMessageWndSender::SendResult result);
-  // The process behind `port`, opened once and kept (SYNCHRONIZE only); null
+  // The process behind `port`, opened once and kept (SYNCHRONIZE and PROCESS_QUERY_LIMITED_INFORMATION); null
   // when the port names no window, the process cannot be opened or the table
   // has no room. Not owned by the caller.
   HANDLE ProcessOf(uint32_t port);
