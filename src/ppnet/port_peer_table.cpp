@@ -24,12 +24,9 @@ bool HasEnded(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_O
 
 }  // namespace
 
-PortPeerTable::PortPeerTable() { stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+PortPeerTable::PortPeerTable() : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-PortPeerTable::~PortPeerTable() {
-  Clear();
-  if (stop_ != nullptr) CloseHandle(stop_);
-}
+PortPeerTable::~PortPeerTable() { Clear(); }
 
 bool PortPeerTable::IsHung(uint32_t port) {
   AcquireSRWLockShared(&lock_);
@@ -63,7 +60,7 @@ HANDLE PortPeerTable::ProcessOf(uint32_t port) {
   HANDLE known = nullptr;
   for (const Entry& entry : entries_) {
     if (entry.port == port) {
-      known = entry.process;
+      known = entry.process.Get();
       break;
     }
   }
@@ -84,11 +81,11 @@ HANDLE PortPeerTable::ProcessOf(uint32_t port) {
     return nullptr;
   }
   // Another thread may have opened it meanwhile: one handle per port.
-  if (entry->process != nullptr) {
+  if (entry->process.Valid()) {
     CloseHandle(opened);
-    return entry->process;
+    return entry->process.Get();
   }
-  entry->process = opened;
+  entry->process.Reset(opened);
   return opened;
 }
 
@@ -96,33 +93,23 @@ void PortPeerTable::Forget(HANDLE process) {
   if (process == nullptr) return;
   ExclusiveHold hold(&lock_);
   for (Entry& entry : entries_) {
-    if (entry.process == process) {
-      CloseHandle(entry.process);
-      entry = Entry();
-    }
+    if (entry.process.Get() == process) entry.Free();
   }
 }
 
 void PortPeerTable::Clear() {
-  HANDLE thread = nullptr;
+  ScopedHandle thread;
   {
     ExclusiveHold hold(&lock_);
-    thread = thread_;
-    thread_ = nullptr;
-    if (thread != nullptr && stop_ != nullptr) SetEvent(stop_);
+    thread.Reset(thread_.Release());
+    if (thread.Valid() && stop_.Valid()) SetEvent(stop_.Get());
   }
   // Outside the lock: the probe thread takes it to end.
-  if (thread != nullptr) {
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-  }
+  if (thread.Valid()) WaitForSingleObject(thread.Get(), INFINITE);
   ExclusiveHold hold(&lock_);
   probe_running_ = false;
-  if (stop_ != nullptr) ResetEvent(stop_);
-  for (Entry& entry : entries_) {
-    if (entry.process != nullptr) CloseHandle(entry.process);
-    entry = Entry();
-  }
+  if (stop_.Valid()) ResetEvent(stop_.Get());
+  for (Entry& entry : entries_) entry.Free();
 }
 
 bool PortPeerTable::ProbeRunning() {
@@ -140,9 +127,8 @@ PortPeerTable::Entry* PortPeerTable::_Find(uint32_t port, bool make) {
   if (free_entry == nullptr) {
     // Full: an entry whose process has ended is of no use to anyone.
     for (Entry& entry : entries_) {
-      if (!entry.hung && entry.process != nullptr && HasEnded(entry.process)) {
-        CloseHandle(entry.process);
-        entry = Entry();
+      if (!entry.hung && entry.process.Valid() && HasEnded(entry.process.Get())) {
+        entry.Free();
         free_entry = &entry;
         break;
       }
@@ -154,14 +140,11 @@ PortPeerTable::Entry* PortPeerTable::_Find(uint32_t port, bool make) {
 }
 
 void PortPeerTable::_StartProbe() {
-  if (probe_running_ || stop_ == nullptr) return;
+  if (probe_running_ || !stop_.Valid()) return;
   // A thread that found nothing left to probe has cleared the flag under
   // this lock and does nothing more: waiting for it here is short.
-  if (thread_ != nullptr) {
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    thread_ = nullptr;
-  }
+  if (thread_.Valid()) WaitForSingleObject(thread_.Get(), INFINITE);
+  thread_.Reset();
   const uintptr_t thread = _beginthreadex(nullptr, 0, &PortPeerTable::ProbeMain, this, 0, nullptr);
   if (thread == 0) {
     ORV_TRACE_NAME("PortPeerTable::_StartProbe");
@@ -169,7 +152,7 @@ void PortPeerTable::_StartProbe() {
             static_cast<unsigned>(GetLastError()));
     return;
   }
-  thread_ = reinterpret_cast<HANDLE>(thread);
+  thread_.Reset(reinterpret_cast<HANDLE>(thread));
   probe_running_ = true;
 }
 
@@ -180,7 +163,7 @@ unsigned __stdcall PortPeerTable::ProbeMain(void* self) {
 
 // Probe thread.
 void PortPeerTable::_Probe() {
-  while (WaitForSingleObject(stop_, kProbeIntervalMs) == WAIT_TIMEOUT) {
+  while (WaitForSingleObject(stop_.Get(), kProbeIntervalMs) == WAIT_TIMEOUT) {
     uint32_t ports[kCapacity];
     uint32_t count = 0;
     AcquireSRWLockShared(&lock_);

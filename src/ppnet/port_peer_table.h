@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "base/scoped_handle.h"
 #include "transport/msgwnd/message_wnd_sender.h"
 
 namespace orv {
@@ -64,8 +65,14 @@ class PortPeerTable {
  private:
   struct Entry {
     uint32_t port = 0;  // 0: a free entry
-    HANDLE process = nullptr;
+    ScopedHandle process;
     bool hung = false;
+
+    void Free() {
+      port = 0;
+      process.Reset();
+      hung = false;
+    }
   };
 
   // Under the exclusive lock: the entry of `port`, made when `make` and
@@ -78,8 +85,8 @@ class PortPeerTable {
 
   SRWLOCK lock_ = SRWLOCK_INIT;
   Entry entries_[kCapacity];
-  HANDLE stop_ = nullptr;    // manual-reset; set by Clear
-  HANDLE thread_ = nullptr;  // the probe thread, also once it has ended
+  ScopedHandle stop_;    // manual-reset; set by Clear
+  ScopedHandle thread_;  // the probe thread, also once it has ended
   bool probe_running_ = false;
 };
 
