@@ -168,6 +168,15 @@ void RowSuspended(const ClientDll& dll) {
   CloseHandle(process);
 }
 
+// Times the factory and, when it made a client, one GetLoginState3.
+void CreateAndCall(const ClientDll& dll, const char* situation, ClientDll::StateClient* state) {
+  Row(situation, "orvCreateStateClient", [&] {
+    *state = dll.State();
+    return *state ? 1 : 0;
+  });
+  if (*state) Row(situation, "state GetLoginState3", [&] { return StateGet3(state->get()); });
+}
+
 void RowFull(const ClientDll& dll) {
   StateServiceProcess service;
   if (!service.WaitReady()) return void(std::printf("service did not start\n"));
@@ -182,19 +191,11 @@ void RowFull(const ClientDll& dll) {
   std::printf("(registry: %u records added)\n", static_cast<unsigned>(ids.size()));
   ClientDll::StateClient state{nullptr, nullptr};
   const char* s = "node registry full at create";
-  Row(s, "orvCreateStateClient", [&] {
-    state = dll.State();
-    return state ? 1 : 0;
-  });
-  if (state) Row(s, "state GetLoginState3", [&] { return StateGet3(state.get()); });
+  CreateAndCall(dll, s, &state);
   state.reset();
   for (uint32_t id : ids) nodes.Remove(id);
   const char* f = "registry emptied again";
-  Row(f, "orvCreateStateClient", [&] {
-    state = dll.State();
-    return state ? 1 : 0;
-  });
-  if (state) Row(f, "state GetLoginState3", [&] { return StateGet3(state.get()); });
+  CreateAndCall(dll, f, &state);
 }
 
 void RowLock(const ClientDll& dll) {
@@ -205,21 +206,13 @@ void RowLock(const ClientDll& dll) {
     NodeRegistryHelperProcess holder("lock", kServiceGroupName, {});
     if (!holder.WaitReady()) return void(std::printf("lock holder did not start\n"));
     const char* s = "registry lock held at create";
-    Row(s, "orvCreateStateClient", [&] {
-      state = dll.State();
-      return state ? 1 : 0;
-    });
-    if (state) Row(s, "state GetLoginState3", [&] { return StateGet3(state.get()); });
+    CreateAndCall(dll, s, &state);
     holder.Quit();
   }
   const char* f = "lock released";
   if (state) Row(f, "same client: GetLoginState3", [&] { return StateGet3(state.get()); });
   state.reset();
-  Row(f, "orvCreateStateClient", [&] {
-    state = dll.State();
-    return state ? 1 : 0;
-  });
-  if (state) Row(f, "state GetLoginState3", [&] { return StateGet3(state.get()); });
+  CreateAndCall(dll, f, &state);
 }
 
 }  // namespace
