@@ -42,12 +42,14 @@
  *
  * Blocking. Every wait runs on the calling thread, for at most the figure
  * given with the operation (200 ms, 500 ms, 30000 ms, or the caller's
- * `timeout`); an answer that comes later is dropped. A state client's call
- * to a service that is not running lasts the whole time-out (check
- * IsServerAlive first); the web client fails at once when the service has
- * recorded no UDP port.
+ * `timeout`); an answer that comes later is dropped. A request that no
+ * service node took (none runs) fails at once, awaited or not; the web
+ * client fails at once when the service has recorded no UDP port or no
+ * socket holds the one recorded.
  * Handing a request to the state service's window takes up to 500 ms more
- * per service node when its window is slow to take it. While it waits the
+ * per service node when its window is slow to take it. After such a hand-off
+ * timed out, the operations that are not awaited skip that window (0 at
+ * once) until it serves messages again (asked every 500 ms). While it waits the
  * thread handles only the client's own hidden window, and messages that
  * other threads send to its windows; its other posted messages wait until
  * the call returns. A WM_QUIT posted meanwhile ends the wait with 0 and is
@@ -77,8 +79,8 @@
  *
  * Results. 1: the service answered in time (for set and delete operations an
  * answer is success, whatever it holds) or, for an operation that is not
- * awaited, the request went out. 0: refused arguments, a request that could
- * not be sent, no answer in time, or an answer that does not fit the
+ * awaited, a service node took the request. 0: refused arguments, a request
+ * that no service node took, no answer in time, or an answer that does not fit the
  * caller's buffers. Caller buffers are written only on success, except where
  * a comment says otherwise. Each failure writes its reason as one line into
  * the DLL's log (logs\<day>\orvlumenclient.dll_<pid>_imp.log beside the
@@ -217,21 +219,21 @@ class IOrvStateClient {
   /* 8 */ virtual int ORV_THISCALL IsServerAlive() = 0;
   /* 9: tells the service which game runs: sends 0x20001027,
    * ReqSetGameInfo2 (values and both names required); not awaited: 1 as
-   * soon as it went out. */
+   * soon as a service node took it. */
   /* 9 */ virtual int ORV_THISCALL SetGameInfo(unsigned int value1, unsigned int value2,
                                                unsigned int value3, unsigned int value4,
                                                const char* name1, const char* name2) = 0;
   /* 10: the game window's information: sends 0x20001031,
    * ReqSetGameWindowInfo; only the low byte of `flag` travels. Not awaited:
-   * 1 as soon as it went out. */
+   * 1 as soon as a service node took it. */
   /* 10 */ virtual int ORV_THISCALL SetWindowGameInfo(unsigned int value1, unsigned int value2,
                                                       unsigned int value3, int flag) = 0;
   /* 11: the game window's handle (its low 32 bits): sends 0x20001033,
-   * ReqUpdateGameWindowHandle; the service sends no answer. 1 as soon as it
-   * went out. */
+   * ReqUpdateGameWindowHandle; the service sends no answer. 1 as soon as a
+   * service node took it. */
   /* 11 */ virtual int ORV_THISCALL UpdateWindowGameHandle(unsigned int value) = 0;
-  /* 12: sends 0x20001041, ReqUpdateGameInfo; no answer. 1 as soon as it
-   * went out. */
+  /* 12: sends 0x20001041, ReqUpdateGameInfo; no answer. 1 as soon as a
+   * service node took it. */
   /* 12 */ virtual int ORV_THISCALL UpdateGameInfo(unsigned int value1, unsigned int value2) = 0;
   /* 13: the per-client key of the account: sends 0x20001035,
    * ReqGetClientVKey; waits up to 30000 ms for RspGetClientVKey. Buffers,
@@ -437,7 +439,9 @@ struct IOrvWebStateClient {
  * registries, each waited for up to 1000 ms), starts the client's receiver
  * thread (up to 3000 ms to come up) and makes its hidden window on the
  * calling thread. Works whether or not the service runs. Null when the
- * client cannot start (the DLL's log says why).
+ * client cannot start (the DLL's log says why), also when the group's node
+ * registry has no free record for it or its lock stayed held by another
+ * process: such a client could never be answered; a later call can succeed.
  * orvCreateWebStateClient: makes a web client owned by the calling thread:
  * opens the service's port registry (its lock waited for up to 200 ms),
  * starts the client's socket thread on a free UDP port of 127.0.0.1 and

@@ -30,13 +30,16 @@ class CClientProcNode : public IClientProcNode {
   int SendMessageTo(INMessage* message) override;
 
   // Owner's thread. The process that holds the service port the last send
-  // went to (SYNCHRONIZE, PROCESS_QUERY_LIMITED_INFORMATION; owned by the node, valid until a send finds another
-  // port recorded, Stop or ForgetServiceProcess): a wait for the answer can end when it ends.
-  // Null when there is no proxy or nothing was sent yet.
+  // went to (SYNCHRONIZE and PROCESS_QUERY_LIMITED_INFORMATION; owned by the
+  // node, valid until a send finds another port recorded, Stop or
+  // ForgetServiceProcess): a wait for the answer can also end when it ends.
+  // Null when there is no proxy, nothing was sent yet, or the system has not
+  // named the port's owner yet (a send then still went to a held port).
   HANDLE ServiceProcess() const;
   // Owner's thread. For a caller whose wait saw that process end: the next
-  // send asks again who holds the recorded port (and fails at once when no
-  // process does), instead of sending to a port of the same number.
+  // send asks again whether the recorded port is held (and fails at once
+  // when it is not) and by whom, instead of sending to a port of the same
+  // number.
   void ForgetServiceProcess();
 
  protected:

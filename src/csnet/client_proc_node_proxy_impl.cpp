@@ -28,8 +28,11 @@ int CClientProcNodeProxyImpl::Start(const char* group_name, uint32_t value) {
     ORV_LOG(kTraceWarning, "[!PP-CPNPI-STR!] server not start");
     return 0;
   }
-  // No port yet is no error: every send reads the registry again.
+  // No port yet is no error: every send reads the registry again. A port
+  // that is there already has its process looked up now rather than in the
+  // first call.
   service_port_ = registry_.Find();
+  _FindServiceProcess();
   if (!responser_.Start(&listen_port_)) {
     ORV_LOG(kTraceWarning, "[!PP-CPNPI-STR!] start failed");
     return 0;
@@ -69,18 +72,10 @@ int CClientProcNodeProxyImpl::SendMessageTo(INMessage* message) {
   }
   // The registry keeps the port of a service that ended while any process
   // holds it open, and a datagram to a closed port goes out without an
-  // error: a port no process holds is no port. Asked once per port; a steady
-  // call asks the system nothing (a wait on ServiceProcess sees the end).
-  if (service_process_port_ != service_port_ || !service_process_.Valid()) {
-    service_process_.Reset();
-    service_process_port_ = 0;
-    const DWORD owner = FindUdpPortOwner(service_port_);
-    if (owner != 0) service_process_.Reset(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner));
-    if (!service_process_.Valid()) {
-      ORV_LOG(kTraceError, "[!PP-CSPNPI-SMT!] no process holds port %u\n", service_port_);
-      return 0;
-    }
-    service_process_port_ = service_port_;
+  // error: a port no process holds is no port.
+  if (!_FindServiceProcess()) {
+    ORV_LOG(kTraceError, "[!PP-CSPNPI-SMT!] no process holds port %u\n", service_port_);
+    return 0;
   }
   // The header fields live in the wire image: the service answers to SourceId.
   message->SetSourceId(listen_port_);
@@ -88,6 +83,33 @@ int CClientProcNodeProxyImpl::SendMessageTo(INMessage* message) {
   const DataTransmitionEvent event(message->GetData(), message->GetSize());
   // A lost datagram shows only as a missing answer; a refused one fails.
   return sender_.SendDataByPortSync(event.GetData(), event.GetSize(), service_port_) ? 1 : 0;
+}
+
+bool CClientProcNodeProxyImpl::_FindServiceProcess() {
+  // The steady call: the port's process is known, nothing is asked (a wait
+  // on ServiceProcess sees it end).
+  if (service_process_port_ == service_port_ && service_process_.Valid()) return true;
+  if (service_process_port_ != service_port_) {
+    service_process_.Reset();
+    service_process_port_ = service_port_;
+    next_owner_lookup_ = GetTickCount();
+  }
+  if (!IsUdpPortHeld(service_port_)) {
+    service_process_port_ = 0;
+    return false;
+  }
+  // Held, but its owner not yet named (under Wine the table names it once
+  // that process has used its socket): the port is used, without a process
+  // to watch, and the table is read again at most once a second.
+  if (static_cast<int32_t>(GetTickCount() - next_owner_lookup_) >= 0) {
+    const DWORD owner = FindUdpPortOwner(service_port_);
+    if (owner != 0) {
+      service_process_.Reset(
+          OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner));
+    }
+    next_owner_lookup_ = GetTickCount() + kOwnerLookupIntervalMs;
+  }
+  return true;
 }
 
 void CClientProcNodeProxyImpl::ForgetServiceProcess() {

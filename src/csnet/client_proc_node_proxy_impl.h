@@ -50,14 +50,22 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   uint32_t ListenPort() const { return listen_port_; }
 
  private:
+  // Owner's thread: `service_process_` for `service_port_`, looked up when
+  // the port is new; false when no socket holds the port.
+  bool _FindServiceProcess();
+
+  static constexpr DWORD kOwnerLookupIntervalMs = 1000;
+
   IReceiverProcNode* owner_;
   CClientServerDataManager registry_;
   CClientServerResponser responser_;
   uint32_t service_port_ = 0;
-  // The process found behind `service_process_port_`, opened
+  // The process found behind `service_process_port_` (none yet while the
+  // system's table does not name it), opened
   // once per port the registry names.
   ScopedHandle service_process_;
   uint32_t service_process_port_ = 0;
+  DWORD next_owner_lookup_ = 0;  // tick count
   uint32_t listen_port_ = 0;
   CIPCChannelSenderT<CSocketClient> sender_;
 };

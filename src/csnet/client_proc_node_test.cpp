@@ -113,6 +113,18 @@ TEST(ClientProcNode, StartsBeforeTheServiceAndFollowsItsRestart) {
   EXPECT_EQ(second.Quit(), 0);
 }
 
+// Sends `request` until the node names the process behind the service port
+// (the system's table names a port's owner once that process has used its
+// socket, and the node reads it again at most once a second); null when it
+// does not within a few seconds.
+HANDLE WatchedProcess(TestNode& node, INMessage& request) {
+  for (int i = 0; i < 40 && node.ServiceProcess() == nullptr; ++i) {
+    if (node.SendMessageTo(&request) != 1) return nullptr;
+    Sleep(100);
+  }
+  return node.ServiceProcess();
+}
+
 // The recorded port of a service that was killed stays in the registry while
 // any process holds it open, and a datagram to it goes out without an error:
 // the node finds no process behind it and refuses to send, a node made later
@@ -127,10 +139,10 @@ TEST(ClientProcNode, APortNoProcessHoldsIsNoPort) {
   ASSERT_TRUE(killed.Start(group));
   const uint32_t dead_port = RecordedPort(group);
   ASSERT_EQ(node.SendMessageTo(&request), 1);
-  HANDLE process = node.ServiceProcess();
+  ASSERT_EQ(node.received_.WaitFor(1).size(), 1u);
+  HANDLE process = WatchedProcess(node, request);
   ASSERT_NE(process, nullptr);
   EXPECT_EQ(GetProcessId(process), killed.Pid());
-  ASSERT_EQ(node.received_.WaitFor(1).size(), 1u);
   // Steady: the same handle, nothing asked again.
   ASSERT_EQ(node.SendMessageTo(&request), 1);
   EXPECT_EQ(node.ServiceProcess(), process);
@@ -152,7 +164,7 @@ TEST(ClientProcNode, APortNoProcessHoldsIsNoPort) {
   WebServiceHelperProcess restarted;
   ASSERT_TRUE(restarted.Start(group, {"avoid=" + std::to_string(dead_port)}));
   ASSERT_EQ(node.SendMessageTo(&request), 1);
-  EXPECT_EQ(GetProcessId(node.ServiceProcess()), restarted.Pid());
+  EXPECT_EQ(GetProcessId(WatchedProcess(node, request)), restarted.Pid());
   EXPECT_EQ(restarted.Quit(), 0);
 }
 

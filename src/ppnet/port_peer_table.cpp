@@ -112,11 +112,6 @@ void PortPeerTable::Clear() {
   for (Entry& entry : entries_) entry.Free();
 }
 
-bool PortPeerTable::ProbeRunning() {
-  ExclusiveHold hold(&lock_);
-  return probe_running_;
-}
-
 PortPeerTable::Entry* PortPeerTable::_Find(uint32_t port, bool make) {
   Entry* free_entry = nullptr;
   for (Entry& entry : entries_) {

@@ -59,9 +59,6 @@ class PortPeerTable {
   // Ends the probe thread and closes every handle (the node stops).
   void Clear();
 
-  // For tests: whether the probe thread runs.
-  bool ProbeRunning();
-
  private:
   struct Entry {
     uint32_t port = 0;  // 0: a free entry

@@ -62,7 +62,6 @@ class CProcNodeProxyImpl : public IProcNodeProxy {
   const NodeBaseData& BaseData() const { return base_data_; }
   uint32_t LockWait() const { return lock_wait_; }
   CLightResponser& Responder() { return responder_; }
-  PortPeerTable& Peers() { return peers_; }
 
  private:
   void _SetGroup(const char* group_name);
