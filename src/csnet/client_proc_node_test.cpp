@@ -10,6 +10,7 @@
 
 #include "base/little_endian.h"
 #include "csnet/client_proc_node_proxy_impl.h"
+#include "csnet/udp_port_owner.h"
 #include "message/command_table.h"
 #include "registry/client_server_data_manager.h"
 #include "support/recording_node.h"
@@ -150,6 +151,11 @@ TEST(ClientProcNode, APortNoProcessHoldsIsNoPort) {
   killed.Kill();
   EXPECT_EQ(WaitForSingleObject(process, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
   ASSERT_EQ(RecordedPort(group), dead_port);
+  // The system lets go of a killed process's socket a moment after the
+  // process ended (a wait on the process sees the end first).
+  const DWORD ended = GetTickCount();
+  while (IsUdpPortHeld(dead_port) && GetTickCount() - ended < 3000) Sleep(10);
+  EXPECT_FALSE(IsUdpPortHeld(dead_port));
   node.ForgetServiceProcess();
   {
     TraceCapture cap(kTraceError);
