@@ -8,7 +8,7 @@
 //          (all when none is named)
 // Uses orvlumenclient.dll and orv-state-service.exe beside the program, and
 // node_registry_helper.exe for the held lock. Run it where no other service
-// runs (bench/hold.sh gives it a wineserver of its own).
+// runs: bench/run.sh --hold [row...].
 #include <windows.h>
 
 #include <chrono>

@@ -42,7 +42,7 @@ int CClientProcNode::SendMessageTo(INMessage* message) {
   return proxy_ != nullptr ? proxy_->SendMessageTo(message) : 0;
 }
 
-HANDLE CClientProcNode::ServiceProcess() const {
+HANDLE CClientProcNode::ServiceProcess() {
   return proxy_ != nullptr ? proxy_->ServiceProcess() : nullptr;
 }
 

@@ -33,9 +33,10 @@ class CClientProcNode : public IClientProcNode {
   // went to (SYNCHRONIZE and PROCESS_QUERY_LIMITED_INFORMATION; owned by the
   // node, valid until a send finds another port recorded, Stop or
   // ForgetServiceProcess): a wait for the answer can also end when it ends.
-  // Null when there is no proxy, nothing was sent yet, or the system has not
-  // named the port's owner yet (a send then still went to a held port).
-  HANDLE ServiceProcess() const;
+  // Null when there is no proxy, nothing was sent yet, or the owner is not
+  // found yet: it is looked up on a pool thread when the port is new (a
+  // send meanwhile still goes to the held port).
+  HANDLE ServiceProcess();
   // Owner's thread. For a caller whose wait saw that process end: the next
   // send asks again whether the recorded port is held (and fails at once
   // when it is not) and by whom, instead of sending to a port of the same

@@ -4,7 +4,6 @@
 #include "base/meeting_point.h"
 #include "channel/data_transmition_event.h"
 #include "csnet/client_proc_node.h"
-#include "csnet/udp_port_owner.h"
 #include "diag/tracer.h"
 #include "message/in_message.h"
 
@@ -86,35 +85,19 @@ int CClientProcNodeProxyImpl::SendMessageTo(INMessage* message) {
 }
 
 bool CClientProcNodeProxyImpl::_FindServiceProcess() {
-  // The steady call: the port's process is known, nothing is asked (a wait
-  // on ServiceProcess sees it end).
-  if (service_process_port_ == service_port_ && service_process_.Valid()) return true;
-  if (service_process_port_ != service_port_) {
-    service_process_.Reset();
-    service_process_port_ = service_port_;
-    next_owner_lookup_ = GetTickCount();
+  // The steady call asks the system nothing: the port was found held, and a
+  // wait on ServiceProcess sees its process end.
+  if (held_port_ != service_port_) {
+    held_port_ = IsUdpPortHeld(service_port_) ? service_port_ : 0;
+    if (held_port_ == 0) return false;
   }
-  if (!IsUdpPortHeld(service_port_)) {
-    service_process_port_ = 0;
-    return false;
-  }
-  // Held, but its owner not yet named (under Wine the table names it once
-  // that process has used its socket): the port is used, without a process
-  // to watch, and the table is read again at most once a second.
-  if (static_cast<int32_t>(GetTickCount() - next_owner_lookup_) >= 0) {
-    const DWORD owner = FindUdpPortOwner(service_port_);
-    if (owner != 0) {
-      service_process_.Reset(
-          OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner));
-    }
-    next_owner_lookup_ = GetTickCount() + kOwnerLookupIntervalMs;
-  }
+  owner_watch_.Watch(held_port_);
   return true;
 }
 
 void CClientProcNodeProxyImpl::ForgetServiceProcess() {
-  service_process_.Reset();
-  service_process_port_ = 0;
+  held_port_ = 0;
+  owner_watch_.Forget();
 }
 
 }  // namespace orv

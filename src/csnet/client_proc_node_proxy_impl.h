@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
-#include "base/scoped_handle.h"
 #include "channel/ipc_sender.h"
 #include "csnet/client_server_responser.h"
 #include "csnet/i_client_proc_node.h"
+#include "csnet/udp_port_owner.h"
 #include "registry/client_server_data_manager.h"
 #include "transport/socket/socket_client.h"
 
@@ -43,7 +43,7 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
 
   // The process behind the service port the last send went to (see
   // CClientProcNode::ServiceProcess); null before a send.
-  HANDLE ServiceProcess() const { return service_process_.Get(); }
+  HANDLE ServiceProcess() { return owner_watch_.Process(); }
   void ForgetServiceProcess();
 
   // 0 while none is known / nothing listens.
@@ -51,22 +51,17 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   uint32_t ListenPort() const { return listen_port_; }
 
  private:
-  // Owner's thread: `service_process_` for `service_port_`, looked up when
-  // the port is new; false when no socket holds the port.
+  // Owner's thread: whether a socket holds `service_port_` (asked when the
+  // port is new or was forgotten); the watch then looks for its process.
   bool _FindServiceProcess();
-
-  static constexpr DWORD kOwnerLookupIntervalMs = 1000;
 
   IReceiverProcNode* owner_;
   CClientServerDataManager registry_;
   CClientServerResponser responser_;
   uint32_t service_port_ = 0;
-  // The process found behind `service_process_port_` (none yet while the
-  // system's table does not name it), opened
-  // once per port the registry names.
-  ScopedHandle service_process_;
-  uint32_t service_process_port_ = 0;
-  DWORD next_owner_lookup_ = 0;  // tick count
+  // The port last found held (0: none, or forgotten), and its process.
+  uint32_t held_port_ = 0;
+  UdpPortOwnerWatch owner_watch_;
   uint32_t listen_port_ = 0;
   CIPCChannelSenderT<CSocketClient> sender_;
 };

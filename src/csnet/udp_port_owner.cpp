@@ -37,6 +37,74 @@ DWORD FindUdpPortOwner(uint32_t port) {
   return 0;
 }
 
+UdpPortOwnerWatch::UdpPortOwnerWatch()
+    : work_(CreateThreadpoolWork(&UdpPortOwnerWatch::LookUp, this, nullptr)) {}
+
+UdpPortOwnerWatch::~UdpPortOwnerWatch() {
+  if (work_ == nullptr) return;
+  _WaitForLookUp();
+  CloseThreadpoolWork(work_);
+}
+
+void UdpPortOwnerWatch::Watch(uint32_t port) {
+  AcquireSRWLockExclusive(&lock_);
+  const bool same = port == port_;
+  const bool known = same && process_.Valid();
+  const bool in_flight = looking_up_ != 0;
+  const DWORD now = GetTickCount();
+  if (!same) {
+    process_.Reset();
+    port_ = port;
+    next_look_up_ = now;
+  }
+  const bool due = static_cast<int32_t>(now - next_look_up_) >= 0;
+  const bool start = !known && !in_flight && due && work_ != nullptr && port != 0;
+  if (start) {
+    looking_up_ = port;
+    next_look_up_ = now + kRetryMs;
+  }
+  ReleaseSRWLockExclusive(&lock_);
+  if (start) SubmitThreadpoolWork(work_);
+}
+
+HANDLE UdpPortOwnerWatch::Process() {
+  AcquireSRWLockShared(&lock_);
+  const HANDLE process = process_.Get();
+  ReleaseSRWLockShared(&lock_);
+  return process;
+}
+
+void UdpPortOwnerWatch::Forget() {
+  AcquireSRWLockExclusive(&lock_);
+  process_.Reset();
+  port_ = 0;
+  ReleaseSRWLockExclusive(&lock_);
+}
+
+void UdpPortOwnerWatch::_WaitForLookUp() { WaitForThreadpoolWorkCallbacks(work_, FALSE); }
+
+// Pool thread.
+void CALLBACK UdpPortOwnerWatch::LookUp(PTP_CALLBACK_INSTANCE, void* self, PTP_WORK) {
+  UdpPortOwnerWatch* watch = static_cast<UdpPortOwnerWatch*>(self);
+  AcquireSRWLockShared(&watch->lock_);
+  const uint32_t port = watch->looking_up_;
+  ReleaseSRWLockShared(&watch->lock_);
+  const DWORD owner = FindUdpPortOwner(port);
+  HANDLE process = owner != 0
+                       ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner)
+                       : nullptr;
+  AcquireSRWLockExclusive(&watch->lock_);
+  // Kept only for the port still watched, and never over a handle a caller
+  // may hold.
+  if (process != nullptr && port == watch->port_ && !watch->process_.Valid()) {
+    watch->process_.Reset(process);
+    process = nullptr;
+  }
+  watch->looking_up_ = 0;
+  ReleaseSRWLockExclusive(&watch->lock_);
+  if (process != nullptr) CloseHandle(process);
+}
+
 bool IsUdpPortHeld(uint32_t port) {
   if (port == 0 || port > 0xFFFFu) return false;
   const SOCKET probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
