@@ -83,12 +83,19 @@ NtProcessCall NtCall(const char* name) {
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
 }
 
-// Kills the service `after_ms` from now, on a thread of its own.
-std::thread KillLater(HANDLE process, DWORD after_ms) {
-  return std::thread([process, after_ms] {
-    Sleep(after_ms);
+// Times `call` while the service it talks to is killed 300 ms into it;
+// returns once the service's process has ended.
+void RowKilledDuringCall(const StateServiceProcess& service, const char* call,
+                         const std::function<int()>& body) {
+  HANDLE process = OpenService(service);
+  std::thread killer([process] {
+    Sleep(300);
     TerminateProcess(process, 9);
   });
+  Row("service killed during the call", call, body);
+  killer.join();
+  WaitForSingleObject(process, 5000);
+  CloseHandle(process);
 }
 
 void RowNone(const ClientDll& dll) {
@@ -109,13 +116,8 @@ void RowKilledAndDead(const ClientDll& dll) {
     StateServiceProcess service({L"--delay", L"60000"});
     if (!service.WaitReady()) return void(std::printf("service did not start\n"));
     auto state = dll.State();
-    HANDLE process = OpenService(service);
-    std::thread killer = KillLater(process, 300);
-    Row("service killed during the call", "state GetLoginState3 (killed at 300 ms)",
-        [&] { return StateGet3(state.get()); });
-    killer.join();
-    WaitForSingleObject(process, 5000);
-    CloseHandle(process);
+    RowKilledDuringCall(service, "state GetLoginState3 (killed at 300 ms)",
+                        [&] { return StateGet3(state.get()); });
     const char* s = "later call, service still dead";
     Row(s, "state GetLoginState3", [&] { return StateGet3(state.get()); });
     Row(s, "state SetGameInfo", [&] { return StateGameInfo(state.get()); });
@@ -124,13 +126,8 @@ void RowKilledAndDead(const ClientDll& dll) {
     StateServiceProcess service({L"--delay", L"60000"});
     if (!service.WaitReady()) return void(std::printf("service did not start\n"));
     auto web = dll.Web();
-    HANDLE process = OpenService(service);
-    std::thread killer = KillLater(process, 300);
-    Row("service killed during the call", "web GetClientVKey(20000) (killed at 300 ms)",
-        [&] { return WebKey(web.get(), 20000); });
-    killer.join();
-    WaitForSingleObject(process, 5000);
-    CloseHandle(process);
+    RowKilledDuringCall(service, "web GetClientVKey(20000) (killed at 300 ms)",
+                        [&] { return WebKey(web.get(), 20000); });
     const char* s = "later call, service still dead";
     Row(s, "web GetClientVKey(20000)", [&] { return WebKey(web.get(), 20000); });
     // The first client holds the port registry open: its dead port stays.
