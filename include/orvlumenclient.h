@@ -57,6 +57,8 @@
  *                                                              again
  *   released during its own call     at once (995)             -
  *
+ * "No service running" includes, for the web client, a recorded UDP port
+ * that no socket holds any more (the service's process ended).
  * Handing a request to the state service's window takes up to 500 ms per
  * service node when its window is slow to take it. While it waits the
  * thread handles only the client's own hidden window, and messages that
@@ -265,21 +267,21 @@ class IOrvStateClient {
   /* 8 */ virtual int ORV_THISCALL IsServerAlive() = 0;
   /* 9: tells the service which game runs: sends 0x20001027,
    * ReqSetGameInfo2 (values and both names required); not awaited: 1 as
-   * soon as it went out. */
+   * soon as a service node took it. */
   /* 9 */ virtual int ORV_THISCALL SetGameInfo(unsigned int value1, unsigned int value2,
                                                unsigned int value3, unsigned int value4,
                                                const char* name1, const char* name2) = 0;
   /* 10: the game window's information: sends 0x20001031,
    * ReqSetGameWindowInfo; only the low byte of `flag` travels. Not awaited:
-   * 1 as soon as it went out. */
+   * 1 as soon as a service node took it. */
   /* 10 */ virtual int ORV_THISCALL SetWindowGameInfo(unsigned int value1, unsigned int value2,
                                                       unsigned int value3, int flag) = 0;
   /* 11: the game window's handle (its low 32 bits): sends 0x20001033,
-   * ReqUpdateGameWindowHandle; the service sends no answer. 1 as soon as it
-   * went out. */
+   * ReqUpdateGameWindowHandle; the service sends no answer. 1 as soon as a
+   * service node took it. */
   /* 11 */ virtual int ORV_THISCALL UpdateWindowGameHandle(unsigned int value) = 0;
-  /* 12: sends 0x20001041, ReqUpdateGameInfo; no answer. 1 as soon as it
-   * went out. */
+  /* 12: sends 0x20001041, ReqUpdateGameInfo; no answer. 1 as soon as a
+   * service node took it. */
   /* 12 */ virtual int ORV_THISCALL UpdateGameInfo(unsigned int value1, unsigned int value2) = 0;
   /* 13: the per-client key of the account: sends 0x20001035,
    * ReqGetClientVKey; waits up to 30000 ms for RspGetClientVKey. Buffers,
@@ -485,7 +487,9 @@ struct IOrvWebStateClient {
  * registries, each waited for up to 1000 ms), starts the client's receiver
  * thread (up to 3000 ms to come up) and makes its hidden window on the
  * calling thread. Works whether or not the service runs. Null when the
- * client cannot start (the DLL's log says why).
+ * client cannot start (the DLL's log says why), also when the group's node
+ * registry has no free record for it or its lock stayed held by another
+ * process: such a client could never be answered; a later call can succeed.
  * orvCreateWebStateClient: makes a web client owned by the calling thread:
  * opens the service's port registry (its lock waited for up to 200 ms),
  * starts the client's socket thread on a free UDP port of 127.0.0.1 and

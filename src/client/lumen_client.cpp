@@ -42,6 +42,15 @@ LumenClient::~LumenClient() {
 int LumenClient::StartUp() {
   ORV_TRACE_SCOPE("LumenClient::StartUp");
   started_ = Start(kServiceGroupName, kClientModule, &kStartOptions) != 0;
+  // The service answers a node it finds in the group's node registry only:
+  // a client without a record there would wait out every call, for good.
+  if (started_ && !IsRegistered()) {
+    ORV_LOG(kTraceWarning,
+            "[!LU-LC-SU!] Register Failed: the node registry of %s is full or its lock "
+            "was held past %u ms\n",
+            kServiceGroupName, static_cast<unsigned>(kStateRegistryLockTimeoutMs));
+    return 0;
+  }
   return FinishStartUp(orv_trace_function, "[!LU-LC-SU!]", started_,
                        [this] { return InitialMsgWnd(); });
 }
@@ -93,7 +102,9 @@ int LumenClient::_SendAndWait(const char* function, const char* tag, INMessage* 
 }
 
 int LumenClient::_SendOnly(const char* function, INMessage* request, const char* send_failed_line) {
-  if (SendMessageTo(request, 0, kServiceModule, kServiceGroupName)) return 1;
+  if (SendMessageTo(request, 0, kServiceModule, kServiceGroupName, SendMode::kNotAwaited)) {
+    return 1;
+  }
   ORV_LOG_AS(function, kTraceWarning, "%s", send_failed_line);
   return CallError::Fail(ERROR_SERVICE_NOT_ACTIVE);
 }
