@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/address_bits.h"
 #include "base/meeting_point.h"
@@ -13,6 +14,7 @@
 #include "message/command_table.h"
 #include "message/message_header_peek.h"
 #include "message/record_text.h"
+#include "ppnet/node_send.h"
 
 namespace orv {
 
@@ -56,8 +58,8 @@ int LumenClient::StartUp() {
 }
 
 bool LumenClient::InitialMsgWnd() {
-  return MakeClientWindow("LumenClient::InitialMsgWnd", "[!LU-LC-IMW!]", L"LumenClientWnd",
-                          window_, waiter_, nullptr);
+  return MakeClientWindow("LumenClient::InitialMsgWnd", "[!LU-LC-IMW!]", L"LumenClientWnd", window_,
+                          waiter_, nullptr);
 }
 
 int LumenClient::ShutDown() {
@@ -89,9 +91,27 @@ ModuleResponseWaiter::Result LumenClient::_Exchange(const char* function, const 
                                                     INMessage* request, INMessage* answer,
                                                     uint32_t timeout_ms) {
   ORV_TRACE_SCOPE("LumenClient::WaitResponse");
-  return waiter_.Exchange(function, tag, request, answer, timeout_ms, [&] {
-    return SendMessageTo(request, 0, kServiceModule, kServiceGroupName) != 0;
-  });
+  // The processes behind the ports the request reached: the wait ends when
+  // they have all ended, and the node forgets a port whose process did.
+  SentToProcesses sent_to;
+  std::vector<HANDLE> services;
+  const ModuleResponseWaiter::Result result = waiter_.Exchange(
+      function, tag, request, answer, timeout_ms,
+      [&] {
+        if (!SendMessageTo(request, 0, kServiceModule, kServiceGroupName, SendMode::kAwaited,
+                           &sent_to)) {
+          return false;
+        }
+        services.assign(sent_to.processes, sent_to.processes + sent_to.count);
+        return true;
+      },
+      services);
+  if (result == ModuleResponseWaiter::Result::kServiceGone) {
+    for (HANDLE service : services) {
+      if (WaitForSingleObject(service, 0) == WAIT_OBJECT_0) ForgetProcess(service);
+    }
+  }
+  return result;
 }
 
 int LumenClient::_SendAndWait(const char* function, const char* tag, INMessage* request,

@@ -89,6 +89,17 @@ bool CClientProcNodeProxyImpl::_FindServiceProcess() {
   // wait on ServiceProcess sees its process end.
   if (held_port_ != service_port_) {
     held_port_ = IsUdpPortHeld(service_port_) ? service_port_ : 0;
+    // The port of a process that just ended is let go by the system a few
+    // milliseconds after its end: asked again for a while, so that the send
+    // after a death fails at once instead of going to a port whose owner is
+    // unknown yet (its wait would then last its whole time-out). A port
+    // held for longer has a new owner.
+    for (int tries = 0; held_port_ != 0 && held_port_ == ended_port_ && tries < kEndedPortTries;
+         ++tries) {
+      Sleep(kEndedPortPollMs);
+      held_port_ = IsUdpPortHeld(service_port_) ? service_port_ : 0;
+    }
+    ended_port_ = 0;
     if (held_port_ == 0) return false;
   }
   owner_watch_.Watch(held_port_);
@@ -96,6 +107,7 @@ bool CClientProcNodeProxyImpl::_FindServiceProcess() {
 }
 
 void CClientProcNodeProxyImpl::ForgetServiceProcess() {
+  ended_port_ = held_port_;
   held_port_ = 0;
   owner_watch_.Forget();
 }

@@ -59,8 +59,16 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   CClientServerDataManager registry_;
   CClientServerResponser responser_;
   uint32_t service_port_ = 0;
+  // How long a send asks again whether the port of a process that just
+  // ended is still held: 25 x 2 ms.
+  static constexpr int kEndedPortTries = 25;
+  static constexpr DWORD kEndedPortPollMs = 2;
+
   // The port last found held (0: none, or forgotten), and its process.
   uint32_t held_port_ = 0;
+  // The port whose process was seen to end (ForgetServiceProcess), until
+  // the next send has asked about it.
+  uint32_t ended_port_ = 0;
   UdpPortOwnerWatch owner_watch_;
   uint32_t listen_port_ = 0;
   CIPCChannelSenderT<CSocketClient> sender_;
