@@ -94,7 +94,7 @@ ModuleResponseWaiter::Result LumenClient::_Exchange(const char* function, const 
   // The processes behind the ports the request reached: the wait ends when
   // they have all ended, and the node forgets a port whose process did.
   SentToProcesses sent_to;
-  std::vector<HANDLE> services;
+  ModuleResponseWaiter::ServiceWatch services;
   const ModuleResponseWaiter::Result result = waiter_.Exchange(
       function, tag, request, answer, timeout_ms,
       [&] {
@@ -102,12 +102,12 @@ ModuleResponseWaiter::Result LumenClient::_Exchange(const char* function, const 
                            &sent_to)) {
           return false;
         }
-        services.assign(sent_to.processes, sent_to.processes + sent_to.count);
+        services.processes.assign(sent_to.processes, sent_to.processes + sent_to.count);
         return true;
       },
       services);
   if (result == ModuleResponseWaiter::Result::kServiceGone) {
-    for (HANDLE service : services) {
+    for (HANDLE service : services.processes) {
       if (WaitForSingleObject(service, 0) == WAIT_OBJECT_0) ForgetProcess(service);
     }
   }

@@ -46,6 +46,8 @@ HANDLE CClientProcNode::ServiceProcess() {
   return proxy_ != nullptr ? proxy_->ServiceProcess() : nullptr;
 }
 
+bool CClientProcNode::ServicePortHeld() { return proxy_ != nullptr && proxy_->ServicePortHeld(); }
+
 void CClientProcNode::ForgetServiceProcess() {
   if (proxy_ != nullptr) proxy_->ForgetServiceProcess();
 }

@@ -42,6 +42,9 @@ class CClientProcNode : public IClientProcNode {
   // when it is not) and by whom, instead of sending to a port of the same
   // number.
   void ForgetServiceProcess();
+  // Owner's thread: whether a socket still holds the service port the last
+  // send went to (a bind of our own is refused); a few system requests.
+  bool ServicePortHeld();
 
  protected:
   // Null when making it failed.

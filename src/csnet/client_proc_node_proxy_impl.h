@@ -45,6 +45,7 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   // CClientProcNode::ServiceProcess); null before a send.
   HANDLE ServiceProcess() { return owner_watch_.Process(); }
   void ForgetServiceProcess();
+  bool ServicePortHeld() const { return held_port_ != 0 && IsUdpPortHeld(held_port_); }
 
   // 0 while none is known / nothing listens.
   uint32_t ServicePort() const { return service_port_; }

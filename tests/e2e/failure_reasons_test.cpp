@@ -285,9 +285,6 @@ TEST_F(FailureReasonsTest, AServiceKilledDuringACallEndsItAndTheNextOneFindsItsS
   unsigned int value = 0, size = 80;
   ASSERT_EQ(state->SetLoginState2("a", "b", 1, 2, 3, "t"), 1);
   ASSERT_EQ(web->SetLoginState("a", "a", 1, 2, 3, "t"), 1);
-  // The web client learns which process holds the service's port in the
-  // background, after its first send there.
-  Sleep(1500);
   ASSERT_EQ(web->GetLoginState("a", &value, data_, text_, &size), 1);
 
   struct Case {
@@ -304,8 +301,10 @@ TEST_F(FailureReasonsTest, AServiceKilledDuringACallEndsItAndTheNextOneFindsItsS
     SCOPED_TRACE(c.what);
     if (!service_) StartService({L"--no-answer", L"20001029", L"--no-answer", L"20011"});
     ASSERT_EQ(state->SetLoginState2("a", "b", 1, 2, 3, "t"), 1);
+    // The web client learns which process holds a new port in the
+    // background; until it knows, its wait asks whether the port is still
+    // held. Either way the call ends soon after the kill.
     ASSERT_EQ(web->SetLoginState("a", "a", 1, 2, 3, "t"), 1);
-    Sleep(1500);
     DWORD killed_at = 0;
     std::thread killer([&] {
       Sleep(200);
@@ -318,8 +317,9 @@ TEST_F(FailureReasonsTest, AServiceKilledDuringACallEndsItAndTheNextOneFindsItsS
     killer.join();
     std::printf("%s ended %lu ms after the kill\n", c.what,
                 static_cast<unsigned long>(ended_at - killed_at));
-    // Well below the call's own time-out; the process's end takes Wine a
-    // few milliseconds to show.
+    // Well below the call's own time-out (typically under 60 ms: the
+    // process's end takes Wine a few milliseconds to show, the port's probe
+    // comes every 50 ms); generous for a loaded machine.
     EXPECT_LT(ended_at - killed_at, 2000u);
     service_.reset();
     // While none runs, every call fails at once.
