@@ -25,7 +25,7 @@ class MessageOffer final : public CSocketServerBase::LentBlockSink {
     ChannelBuffer payload;
     // A frame that does not decode is logged here, with the lines the
     // service thread would log, and goes no further there either.
-    if (!ChannelFrame::Decode(event.Data(), event.Length(), event.Port(), &payload)) return true;
+    if (!ChannelFrame::Decode(event, &payload)) return true;
     uint32_t id = 0;
     const uint8_t* message = nullptr;
     uint32_t length = 0;
