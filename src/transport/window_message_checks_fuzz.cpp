@@ -12,8 +12,9 @@
 //     of ours; a forged value is never followed;
 //   - a queued WM_QUIT ends the loop only when we asked for it, and no timer
 //     message with a callback address is dispatched;
-//   - a frame is accepted only while listening, with a record, data and
-//     fewer than 15000 bytes, and its event keeps exactly those bytes.
+//   - a frame of the input's bytes is accepted only while listening, with a
+//     record, data and fewer than 15000 bytes, and its event keeps exactly
+//     those bytes; a longer one, made an event anyway, never decodes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <set>
 #include <vector>
 
+#include "channel/channel_frame.h"
 #include "channel/message_receive_data.h"
 #include "transport/pending_handovers.h"
 #include "transport/window_message_checks.h"
@@ -45,6 +47,15 @@ class Input {
   bool Empty() const { return at_ >= size_; }
   uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
   uint32_t U16() { return Byte() | (static_cast<uint32_t>(Byte()) << 8); }
+  // `n` bytes: the input's next ones, repeated to length when it has fewer
+  // (zeros when it has none).
+  std::vector<uint8_t> Bytes(size_t n) {
+    std::vector<uint8_t> out(n, 0);
+    const size_t have = size_ - at_ < n ? size_ - at_ : n;
+    for (size_t i = 0; have != 0 && i < n; ++i) out[i] = data_[at_ + i % have];
+    at_ += have;
+    return out;
+  }
   uintptr_t Word() {
     uintptr_t value = 0;
     for (size_t i = 0; i < sizeof value; ++i) value |= static_cast<uintptr_t>(Byte()) << (8 * i);
@@ -239,25 +250,43 @@ class Run {
     }
   }
 
+  // Another process sends a WM_COPYDATA frame made of the input's bytes: a
+  // length, then that many bytes (the input's next ones, repeated when it
+  // has fewer). What the receiver must do follows from what the sender did;
+  // an accepted frame's event holds the sender's bytes, all of them.
   void CopyData(Input& in) {
-    const uint8_t flags = in.Byte();
-    const bool listening = flags & 1, has_record = flags & 2, has_data = flags & 4;
-    const size_t size = in.U16();
-    const CopyDataCheck check = CheckCopyData(listening, has_record, size, has_data);
+    const uint8_t how = in.Byte();
+    const bool listening = how & 1;
+    const bool without_record = how & 2;
+    const size_t length = in.U16() % 16384;  // past 15000 both ways
+    const bool without_data = length != 0 && (how & 8);
+    std::vector<uint8_t> frame = in.Bytes(length);
+    const CopyDataCheck check =
+        CheckCopyData(listening, !without_record, without_record ? 0 : length, !without_data);
     if (!listening) {
       FUZZ_CHECK(check == CopyDataCheck::kNotListening);
       return;
     }
-    const bool valid = has_record && size < kMaxFrameSize && (size == 0 || has_data);
-    FUZZ_CHECK(check == (valid ? CopyDataCheck::kAccept : CopyDataCheck::kInvalid));
-    if (check != CopyDataCheck::kAccept) return;
-    // The system hands over exactly `size` bytes; the event keeps them all.
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + flags);
-    auto event = std::make_unique<MessageReceiveData>(5, has_data ? bytes.data() : nullptr,
-                                                      static_cast<uint32_t>(size));
-    FUZZ_CHECK(event->Length() == size);
-    FUZZ_CHECK(size == 0 || std::memcmp(event->Data(), bytes.data(), size) == 0);
+    if (without_record || without_data) {
+      FUZZ_CHECK(check == CopyDataCheck::kInvalid);
+      return;
+    }
+    // The window transport carries frames of at most 14999 bytes.
+    FUZZ_CHECK(check == (length <= 14999 ? CopyDataCheck::kAccept : CopyDataCheck::kInvalid));
+    auto event = std::make_unique<MessageReceiveData>(5, frame.data(), static_cast<uint32_t>(length));
+    FUZZ_CHECK(event->ReceivedLength() == length);
+    if (check == CopyDataCheck::kAccept) {
+      FUZZ_CHECK(event->Length() == length);
+      FUZZ_CHECK(length == 0 || std::memcmp(event->Data(), frame.data(), length) == 0);
+      return;
+    }
+    // Handed over anyway (as a datagram transport hands over what it
+    // reassembled), an event keeps the first 15000 bytes and the frame never
+    // decodes.
+    FUZZ_CHECK(event->Length() == (length < 15000 ? length : 15000));
+    FUZZ_CHECK(std::memcmp(event->Data(), frame.data(), event->Length()) == 0);
+    ChannelBuffer payload;
+    if (length > 15000) FUZZ_CHECK(!ChannelFrame::Decode(*event, &payload));
   }
 
   // The thread has ended: whatever is left goes to the cleanup.
