@@ -9,17 +9,27 @@
 # Run from the worktree after building build-native; the work folders are
 # under ${ORV_FUZZ_WORK:-/tmp/orv-fuzz-campaign}/<target>. A finding stops the
 # run and is left there as crash-*, timeout-*, leak-* or oom-*.
+# ORV_FUZZ_FINISH_ONLY=1: only the minimising and the figures of a run made
+# before (its folder, program copy and run.log kept).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 target=$1
 seconds=$2
 shift 2
-bin="$top/build-native/test-bin/$target"
 seeds="$top/fuzz/corpus/$target"
 work=${ORV_FUZZ_WORK:-/tmp/orv-fuzz-campaign}/$target
-rm -rf "$work"
-mkdir -p "$work/grown" "$work/merged" "$seeds"
-cp -r "$seeds/." "$work/grown/"
+bin="$work/$target"
+if [ -z "${ORV_FUZZ_FINISH_ONLY:-}" ]; then
+  rm -rf "$work"
+  mkdir -p "$work/grown" "$seeds"
+  # Fork mode starts the program again for every job: a copy of it, so that
+  # a rebuild meanwhile changes nothing under the run.
+  cp "$top/build-native/test-bin/$target" "$bin"
+  cp -r "$seeds/." "$work/grown/"
+fi
+[ -f "$bin" ] || cp "$top/build-native/test-bin/$target" "$bin"
+rm -rf "$work/merged"
+mkdir -p "$work/merged"
 
 edges() {  # the edges a replay of folder $1 reaches
   "$bin" -runs=0 "$@" 2>&1 | grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' | grep -o 'cov: [0-9]*' | tail -1 | cut -d' ' -f2
@@ -27,6 +37,7 @@ edges() {  # the edges a replay of folder $1 reaches
 
 before=$(edges "$seeds")
 status=0
+[ -n "${ORV_FUZZ_FINISH_ONLY:-}" ] ||
 (cd "$work" && "$bin" -fork=4 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
    -print_final_stats=1 -artifact_prefix="$work/" "$@" grown >"$work/run.log" 2>&1) || status=$?
 (cd "$work" && "$bin" -merge=1 "$@" merged grown >"$work/merge.log" 2>&1)
