@@ -17,15 +17,11 @@ namespace {
 
 constexpr char kUntouched = 'x';
 
-// The payload bytes of the answer as the message holds them: the bytes after
-// the header where it has them, zero beyond its end.
+// A record's bytes as received: zero beyond their end.
 class PayloadBytes {
  public:
-  PayloadBytes(const uint8_t* message, uint32_t length) : message_(message), length_(length) {}
-  uint8_t At(size_t offset) const {
-    const size_t at = MessageRsp::kHeaderSize + offset;
-    return at < length_ ? message_[at] : 0;
-  }
+  PayloadBytes(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+  uint8_t At(size_t offset) const { return offset < size_ ? bytes_[offset] : 0; }
   std::string Field(size_t offset, size_t size) const {
     std::string out;
     for (size_t i = 0; i < size; ++i) out += static_cast<char>(At(offset + i));
@@ -38,8 +34,8 @@ class PayloadBytes {
   char16_t Unit(size_t offset) const { return static_cast<char16_t>(At(offset) | At(offset + 1) << 8); }
 
  private:
-  const uint8_t* message_;
-  uint32_t length_;
+  const uint8_t* bytes_;
+  size_t size_;
 };
 
 // The text of a field: up to its zero, or all of it.
@@ -57,8 +53,11 @@ void CheckUntouched(const std::vector<char>& buffer) {
   for (char c : buffer) ORV_FUZZ_CHECK(c == kUntouched);
 }
 
-std::string CheckStateAnswer(const AccountStateRecord& answer, const PayloadBytes& bytes,
+}  // namespace
+
+std::string CheckStateCopies(const AccountStateRecord& answer, const uint8_t* record, size_t size,
                              const CallerBuffers& caller) {
+  const PayloadBytes bytes(record, size);
   const std::string text_field = bytes.Field(AccountStateRecord::kTextOffset, kShortTextBytes);
   const std::string data_field = bytes.Field(AccountStateRecord::kDataOffset, kLongTextBytes);
   const uint32_t value = bytes.U32(AccountStateRecord::kValueOffset);
@@ -97,8 +96,9 @@ std::string CheckStateAnswer(const AccountStateRecord& answer, const PayloadByte
   return handed;
 }
 
-std::string CheckEntries(const AccountEntriesRecord& answer, const PayloadBytes& bytes,
-                         const CallerBuffers& caller) {
+std::string CheckEntryCopies(const AccountEntriesRecord& answer, const uint8_t* record,
+                             size_t size, const CallerBuffers& caller) {
+  const PayloadBytes bytes(record, size);
   std::vector<std::vector<char>> entries(kAccountEntryCount,
                                          std::vector<char>(caller.entry_size, kUntouched));
   std::vector<char*> out;
@@ -123,6 +123,8 @@ std::string CheckEntries(const AccountEntriesRecord& answer, const PayloadBytes&
   return handed;
 }
 
+namespace {
+
 template <class Payload>
 const Payload* PayloadOf(INMessage* message) {
   auto* answer = dynamic_cast<VersionMessageRsp<Payload>*>(message);
@@ -142,7 +144,7 @@ CallerBuffers CallerBuffers::From(FuzzBytes* in) {
   CallerBuffers caller;
   const uint8_t flags = in->Byte();
   caller.text_size = 80 + in->Byte();
-  caller.with_data = flags & 1;
+  caller.with_data = flags & 2;
   caller.count = in->Byte();
   caller.entry_size = 260 + in->Byte();
   return caller;
@@ -199,16 +201,18 @@ std::string CheckAnswerEnd(const uint8_t* message, uint32_t length, const Caller
   const uint8_t* image = answer->GetData();
   volatile uint8_t last = image[answer->GetSize() - 1];
   (void)last;
-  const PayloadBytes bytes(message, length);
+  // The payload as the message's bytes after the header hold it.
+  const uint8_t* payload = message + MessageRsp::kHeaderSize;
+  const size_t size = length > MessageRsp::kHeaderSize ? length - MessageRsp::kHeaderSize : 0;
   std::string handed = std::to_string(answer->GetCommand()) + "/";
   if (const auto* state = PayloadOf<RspGetAccountState3>(answer.get())) {
-    handed += CheckStateAnswer(*state, bytes, caller);
+    handed += CheckStateCopies(*state, payload, size, caller);
   } else if (const auto* key = PayloadOf<RspGetClientVKey>(answer.get())) {
-    handed += CheckStateAnswer(*key, bytes, caller);
+    handed += CheckStateCopies(*key, payload, size, caller);
   } else if (const auto* ids = PayloadOf<RspGetAccountIdEntries2>(answer.get())) {
-    handed += CheckEntries(*ids, bytes, caller);
+    handed += CheckEntryCopies(*ids, payload, size, caller);
   } else if (const auto* pts = PayloadOf<RspGetAccountPtEntries2>(answer.get())) {
-    handed += CheckEntries(*pts, bytes, caller);
+    handed += CheckEntryCopies(*pts, payload, size, caller);
   }
   return handed;
 }

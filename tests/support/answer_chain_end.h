@@ -38,9 +38,9 @@ class FuzzBytes {
   size_t at_ = 0;
 };
 
-// The caller's side of an answer copy, from four input bytes: the text
-// buffer's size (80 and up, as the clients require), whether there is a
-// long-text buffer, the list's count and each entry buffer's size (260 and
+// The caller's side of an answer copy, from four input bytes: flags (bit 1:
+// there is a long-text buffer), the text buffer's size (80 and up, as the
+// clients require), the list's count and each entry buffer's size (260 and
 // up).
 struct CallerBuffers {
   size_t text_size = 80;
@@ -58,6 +58,15 @@ std::string Utf8OfEntry(const char16_t (&entry)[kUtf16FieldUnits]);
 // `length` bytes (a DataTransmitionEvent, 14013 bytes before trimming), as
 // the channel sender builds it.
 std::vector<uint8_t> UserMessageFrame(const uint8_t* message, uint32_t length);
+
+// A state answer's and a list's copies into buffers of exactly the caller's
+// sizes, under both text rules, checked against the fields as the record's
+// received bytes hold them (`size` bytes at `record`, zero beyond). Return
+// what was handed on.
+std::string CheckStateCopies(const AccountStateRecord& answer, const uint8_t* record, size_t size,
+                             const CallerBuffers& caller);
+std::string CheckEntryCopies(const AccountEntriesRecord& answer, const uint8_t* record,
+                             size_t size, const CallerBuffers& caller);
 
 // A user message of `length` bytes reached the client: the factory's answer,
 // when it is a state answer or a list, is copied under both text rules into
