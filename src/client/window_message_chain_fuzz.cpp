@@ -46,30 +46,29 @@ uint32_t RecordId(const uint8_t* data, uint32_t length) {
   return id;
 }
 
+// A fixed-size record of its handler's reader: read only at its own id and
+// size, and written back as read.
+template <class Record>
+std::string ReadFixed(const char* name, const uint8_t* data, uint32_t length) {
+  ORV_FUZZ_CHECK(RecordId(data, length) == Record::kRecordId);
+  Record record;
+  if (!Record::Parse(data, length, &record)) return std::string(name) + " refused";
+  ORV_FUZZ_CHECK(length == Record::kSize);
+  uint8_t written[Record::kSize];
+  record.Write(written);
+  return std::string(name) + " " + std::string(written, written + sizeof written);
+}
+
 // What the handler the dispatch picked reads from a record; the same text
 // for the same reading.
 std::string ReadRecord(const uint8_t* data, uint32_t length, const CallerBuffers& caller) {
   switch (RouteReceivedRecord(data, length)) {
     case LightRecordRoute::kRefused:
       return "refused";
-    case LightRecordRoute::kProtectedProcess: {
-      ORV_FUZZ_CHECK(RecordId(data, length) == ProtectedProcessRecord::kRecordId);
-      ProtectedProcessRecord record;
-      if (!ProtectedProcessRecord::Parse(data, length, &record)) return "protection refused";
-      ORV_FUZZ_CHECK(length == ProtectedProcessRecord::kSize);
-      uint8_t written[ProtectedProcessRecord::kSize];
-      record.Write(written);
-      return "protection " + std::string(written, written + sizeof written);
-    }
-    case LightRecordRoute::kHeartBeat: {
-      ORV_FUZZ_CHECK(RecordId(data, length) == HeartBeatRecord::kRecordId);
-      HeartBeatRecord record;
-      if (!HeartBeatRecord::Parse(data, length, &record)) return "heartbeat refused";
-      ORV_FUZZ_CHECK(length == HeartBeatRecord::kSize);
-      uint8_t written[HeartBeatRecord::kSize];
-      record.Write(written);
-      return "heartbeat " + std::string(written, written + sizeof written);
-    }
+    case LightRecordRoute::kProtectedProcess:
+      return ReadFixed<ProtectedProcessRecord>("protection", data, length);
+    case LightRecordRoute::kHeartBeat:
+      return ReadFixed<HeartBeatRecord>("heartbeat", data, length);
     case LightRecordRoute::kUserData: {
       ORV_FUZZ_CHECK(RecordId(data, length) == DataTransmitionEvent::kRecordId);
       const uint8_t* message = nullptr;

@@ -18,15 +18,11 @@
 #include <vector>
 
 #include "message/record_text.h"
+#include "support/fuzz_check.h"
 
 namespace orv {
 
 namespace {
-
-#define FUZZ_CHECK(condition) \
-  do {                        \
-    if (!(condition)) __builtin_trap(); \
-  } while (0)
 
 bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -51,7 +47,7 @@ class Field {
   char16_t* Units() { return bytes_.data() + 1; }
   size_t Size() const { return bytes_.size() - 2; }
   std::u16string Image() const { return std::u16string(bytes_.begin() + 1, bytes_.end() - 1); }
-  void CheckGuards() const { FUZZ_CHECK(bytes_.front() == 0xA5A5 && bytes_.back() == 0xA5A5); }
+  void CheckGuards() const { ORV_FUZZ_CHECK(bytes_.front() == 0xA5A5 && bytes_.back() == 0xA5A5); }
 
  private:
   std::vector<char16_t> bytes_;
@@ -64,28 +60,28 @@ void CheckPut(size_t units, const std::u16string& text) {
   const bool put_plain = PutUtf16(plain.Units(), units, std::u16string_view(text));
   wide.CheckGuards();
   plain.CheckGuards();
-  FUZZ_CHECK(put == put_plain && wide.Image() == plain.Image());
+  ORV_FUZZ_CHECK(put == put_plain && wide.Image() == plain.Image());
   if (units == 0) {
-    FUZZ_CHECK(!put);
+    ORV_FUZZ_CHECK(!put);
     return;
   }
   // What went in: a prefix of the text, all of it when it fits.
   const std::u16string image = wide.Image();
   const size_t kept = image.find(u'\0');
-  FUZZ_CHECK(kept != std::u16string::npos && kept < units);
-  FUZZ_CHECK(whole.compare(0, kept, image, 0, kept) == 0);
-  FUZZ_CHECK(image.find_first_not_of(u'\0', kept) == std::u16string::npos);
-  FUZZ_CHECK(put == (kept == whole.size()));
+  ORV_FUZZ_CHECK(kept != std::u16string::npos && kept < units);
+  ORV_FUZZ_CHECK(whole.compare(0, kept, image, 0, kept) == 0);
+  ORV_FUZZ_CHECK(image.find_first_not_of(u'\0', kept) == std::u16string::npos);
+  ORV_FUZZ_CHECK(put == (kept == whole.size()));
   if (!put) {
     // Cut at the field's end, or one unit before it where the last unit
     // would have been the first half of a pair.
     if (kept == units - 1) {
-      FUZZ_CHECK(kept == 0 || !IsHigh(whole[kept - 1]));
+      ORV_FUZZ_CHECK(kept == 0 || !IsHigh(whole[kept - 1]));
     } else {
-      FUZZ_CHECK(kept == units - 2 && IsHigh(whole[kept]));
+      ORV_FUZZ_CHECK(kept == units - 2 && IsHigh(whole[kept]));
     }
   }
-  FUZZ_CHECK(GetUtf16Wide<char16_t>(wide.Units(), units) == whole.substr(0, kept));
+  ORV_FUZZ_CHECK(GetUtf16Wide<char16_t>(wide.Units(), units) == whole.substr(0, kept));
 }
 
 void CheckGet(const std::u16string& image) {
@@ -94,18 +90,18 @@ void CheckGet(const std::u16string& image) {
   std::memcpy(field.Units(), image.data(), units * sizeof(char16_t));
   const std::u16string text = image.substr(0, image.find(u'\0'));
   const std::u16string got16 = GetUtf16Wide<char16_t>(field.Units(), units);
-  FUZZ_CHECK(got16 == text && GetUtf16(field.Units(), units) == text);
+  ORV_FUZZ_CHECK(got16 == text && GetUtf16(field.Units(), units) == text);
 
   const std::u32string got32 = GetUtf16Wide<char32_t>(field.Units(), units);
-  for (char32_t c : got32) FUZZ_CHECK(c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF));
+  for (char32_t c : got32) ORV_FUZZ_CHECK(c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF));
   if (!WellFormed(text)) return;
   // Put back through both ways into a field with room: the same units.
   Field again32(units + 1), again16(units + 1);
-  FUZZ_CHECK(PutUtf16Wide<char32_t>(again32.Units(), units + 1, std::u32string_view(got32)));
-  FUZZ_CHECK(PutUtf16Wide<char16_t>(again16.Units(), units + 1, std::u16string_view(got16)));
+  ORV_FUZZ_CHECK(PutUtf16Wide<char32_t>(again32.Units(), units + 1, std::u32string_view(got32)));
+  ORV_FUZZ_CHECK(PutUtf16Wide<char16_t>(again16.Units(), units + 1, std::u16string_view(got16)));
   again32.CheckGuards();
-  FUZZ_CHECK(again32.Image() == again16.Image());
-  FUZZ_CHECK(GetUtf16(again32.Units(), units + 1) == text);
+  ORV_FUZZ_CHECK(again32.Image() == again16.Image());
+  ORV_FUZZ_CHECK(GetUtf16(again32.Units(), units + 1) == text);
 }
 
 }  // namespace

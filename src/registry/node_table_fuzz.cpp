@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "registry/node_table.h"
+#include "support/fuzz_check.h"
 
 namespace orv {
 
@@ -39,11 +40,6 @@ NodeLiveness FuzzLiveness() {
 // image, a scan per record): a few of them per input reach every path, and
 // more would only make each input slower.
 constexpr size_t kMaxOps = 16;
-
-#define FUZZ_CHECK(condition) \
-  do {                        \
-    if (!(condition)) __builtin_trap(); \
-  } while (0)
 
 bool Alive(uint32_t pid) { return (pid & 1) != 0; }
 
@@ -108,7 +104,7 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
   if (image_bytes) std::memcpy(image.data(), data, image_bytes);
 
   NodeTable table(image.data(), image.size());
-  FUZZ_CHECK(NodeTable::Check(image.data(), static_cast<uint32_t>(image.size())) ==
+  ORV_FUZZ_CHECK(NodeTable::Check(image.data(), static_cast<uint32_t>(image.size())) ==
              HasNodeHeader(image));
   bool merged = false;
   while (!ops.Done()) {
@@ -123,7 +119,7 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
           const NodeRecord written = {node_id, module, pid, port, NodeTable::kStateLive};
           bool found = false;
           for (const NodeRecord& r : SlotsOf(image)) found = found || Same(r, written);
-          FUZZ_CHECK(found);
+          ORV_FUZZ_CHECK(found);
         }
         break;
       case 1: {
@@ -136,7 +132,7 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
             break;
           }
         }
-        FUZZ_CHECK(Same(SlotsOf(image), expected));
+        ORV_FUZZ_CHECK(Same(SlotsOf(image), expected));
         break;
       }
       case 2: {
@@ -148,14 +144,14 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
           if (r.process_id != 0 && r.state != NodeTable::kStateRestarting && !Alive(r.process_id))
             r = kFree;
         }
-        FUZZ_CHECK(Same(SlotsOf(image), expected));
+        ORV_FUZZ_CHECK(Same(SlotsOf(image), expected));
         break;
       }
       case 3: {
         const int slot = table.FindData(module, pid, port, &node_id, FuzzLiveness());
-        FUZZ_CHECK(slot == NodeTable::kNoSlot ||
+        ORV_FUZZ_CHECK(slot == NodeTable::kNoSlot ||
                    (slot >= 0 && static_cast<size_t>(slot) < before.size()));
-        FUZZ_CHECK(Same(SlotsOf(image), before));  // a find writes nothing
+        ORV_FUZZ_CHECK(Same(SlotsOf(image), before));  // a find writes nothing
         break;
       }
       case 4: {
@@ -169,24 +165,24 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
           w->seen.push_back(*r);
           return r->node_id != w->stop_at;
         }, &walk);
-        FUZZ_CHECK(walked);
+        ORV_FUZZ_CHECK(walked);
         std::vector<NodeRecord> expected;
         for (const NodeRecord& r : before) {
           expected.push_back(r);
           if (r.node_id == node_id) break;
         }
-        FUZZ_CHECK(Same(walk.seen, expected));
+        ORV_FUZZ_CHECK(Same(walk.seen, expected));
         break;
       }
       case 5: {
         // What the visitor changed is written back, in every slot.
-        FUZZ_CHECK(table.UpdateSlots([](NodeRecord* r, void* u) {
+        ORV_FUZZ_CHECK(table.UpdateSlots([](NodeRecord* r, void* u) {
           r->state ^= *static_cast<uint32_t*>(u) & 2;
           return true;
         }, &node_id));
         std::vector<NodeRecord> expected = before;
         for (NodeRecord& r : expected) r.state ^= node_id & 2;
-        FUZZ_CHECK(Same(SlotsOf(image), expected));
+        ORV_FUZZ_CHECK(Same(SlotsOf(image), expected));
         break;
       }
       case 6: {
@@ -220,7 +216,7 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
                                       NodeTable::kStateLive};
             bool found = false;
             for (const NodeRecord& r : now) found = found || Same(r, moved);
-            FUZZ_CHECK(found);
+            ORV_FUZZ_CHECK(found);
           }
         }
         break;

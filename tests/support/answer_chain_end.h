@@ -13,13 +13,9 @@
 #include <vector>
 
 #include "client/answer_copy.h"
+#include "support/fuzz_check.h"
 
 namespace orv {
-
-#define ORV_FUZZ_CHECK(condition)       \
-  do {                                  \
-    if (!(condition)) __builtin_trap(); \
-  } while (0)
 
 // Reads the input front to back; past its end every read gives zeros.
 class FuzzBytes {

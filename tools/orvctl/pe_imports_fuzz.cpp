@@ -15,15 +15,11 @@
 #include <vector>
 
 #include "pe_imports.h"
+#include "support/fuzz_check.h"
 
 namespace orv {
 
 namespace {
-
-#define FUZZ_CHECK(condition) \
-  do {                        \
-    if (!(condition)) __builtin_trap(); \
-  } while (0)
 
 uint32_t U16At(const uint8_t* bytes, size_t at) { return bytes[at] | bytes[at + 1] << 8; }
 uint32_t U32At(const uint8_t* bytes, size_t at) {
@@ -55,12 +51,12 @@ bool InFile(const uint8_t* bytes, size_t size, const std::string& name) {
 void CheckAnyBytes(const uint8_t* bytes, size_t size) {
   PeImports imports;
   const bool ok = ReadPeImports(bytes, size, &imports);
-  for (const std::string& name : imports.dlls) FUZZ_CHECK(InFile(bytes, size, name));
+  for (const std::string& name : imports.dlls) ORV_FUZZ_CHECK(InFile(bytes, size, name));
   if (!ok) return;
-  FUZZ_CHECK(size >= 0x40 && bytes[0] == 'M' && bytes[1] == 'Z');
+  ORV_FUZZ_CHECK(size >= 0x40 && bytes[0] == 'M' && bytes[1] == 'Z');
   const uint32_t pe = U32At(bytes, 0x3C);
-  FUZZ_CHECK(uint64_t{pe} + 6 <= size && std::memcmp(bytes + pe, "PE\0\0", 4) == 0);
-  FUZZ_CHECK(imports.machine == U16At(bytes, pe + 4));
+  ORV_FUZZ_CHECK(uint64_t{pe} + 6 <= size && std::memcmp(bytes + pe, "PE\0\0", 4) == 0);
+  ORV_FUZZ_CHECK(imports.machine == U16At(bytes, pe + 4));
 }
 
 // A DLL image: headers, one section at address 0x1000 holding the import
@@ -116,22 +112,22 @@ void CheckBuilt(const uint8_t* data, size_t size) {
   }
   const std::vector<uint8_t> image = BuildImage(machine, pe32_plus, names);
   PeImports imports;
-  FUZZ_CHECK(ReadPeImports(image.data(), image.size(), &imports));
-  FUZZ_CHECK(imports.machine == machine);
-  FUZZ_CHECK(imports.dlls == names);
+  ORV_FUZZ_CHECK(ReadPeImports(image.data(), image.size(), &imports));
+  ORV_FUZZ_CHECK(imports.machine == machine);
+  ORV_FUZZ_CHECK(imports.dlls == names);
   // Cut short anywhere within the names, the image no longer reads.
   if (!names.empty()) {
-    FUZZ_CHECK(!ReadPeImports(image.data(), image.size() - 1, &imports));
+    ORV_FUZZ_CHECK(!ReadPeImports(image.data(), image.size() - 1, &imports));
   }
   const std::string text = MachineName(machine);
   if (machine == 0x14c) {
-    FUZZ_CHECK(text == "32-bit x86");
+    ORV_FUZZ_CHECK(text == "32-bit x86");
   } else if (machine == 0x8664) {
-    FUZZ_CHECK(text == "64-bit x86-64");
+    ORV_FUZZ_CHECK(text == "64-bit x86-64");
   } else {
     char expected[32];
     std::snprintf(expected, sizeof expected, "machine 0x%04x", machine);
-    FUZZ_CHECK(text == expected);
+    ORV_FUZZ_CHECK(text == expected);
   }
 }
 
