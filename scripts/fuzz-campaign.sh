@@ -42,7 +42,10 @@ status=0
    -print_final_stats=1 -artifact_prefix="$work/" "$@" grown >"$work/run.log" 2>&1) || status=$?
 (cd "$work" && "$bin" -merge=1 "$@" merged grown >"$work/merge.log" 2>&1)
 after=$(edges "$work/merged")
-execs=$(grep -oE 'exec/s:? [0-9]+' "$work/run.log" | tail -1 | grep -oE '[0-9]+$')
+# Executions per second over the run: fork mode's last status line gives the
+# executions so far and the time.
+execs=$(grep -E '^#[0-9]+: cov:' "$work/run.log" | tail -1 |
+        sed -E 's/^#([0-9]+):.* time: ([0-9]+)s.*/\1 \2/' | awk '$2 > 0 { printf "%d", $1 / $2 }')
 # Fork mode goes on past time-outs and out-of-memory runs; they are findings.
 oom_timeout_crash=$(grep -oE 'oom/timeout/crash: [0-9/]+' "$work/run.log" | tail -1 | cut -d' ' -f2)
 findings=$(ls "$work" | grep -cE '^(crash|timeout|leak|oom|slow-unit)-' || true)
