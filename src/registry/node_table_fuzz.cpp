@@ -165,7 +165,7 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
           w->seen.push_back(*r);
           return r->node_id != w->stop_at;
         }, &walk);
-        ORV_FUZZ_CHECK(walked);
+        ORV_FUZZ_CHECK(walked == !image.empty());  // false only without a view
         std::vector<NodeRecord> expected;
         for (const NodeRecord& r : before) {
           expected.push_back(r);
@@ -176,10 +176,11 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
       }
       case 5: {
         // What the visitor changed is written back, in every slot.
-        ORV_FUZZ_CHECK(table.UpdateSlots([](NodeRecord* r, void* u) {
+        const bool updated = table.UpdateSlots([](NodeRecord* r, void* u) {
           r->state ^= *static_cast<uint32_t*>(u) & 2;
           return true;
-        }, &node_id));
+        }, &node_id);
+        ORV_FUZZ_CHECK(updated == !image.empty());  // false only without a view
         std::vector<NodeRecord> expected = before;
         for (NodeRecord& r : expected) r.state ^= node_id & 2;
         ORV_FUZZ_CHECK(Same(SlotsOf(image), expected));
