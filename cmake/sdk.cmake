@@ -4,7 +4,9 @@
 # 64-bit one). Both have one layout:
 #   bin/        orvlumenclient.dll, orv-state-service.exe, orvctl.exe, each
 #               without debug information, which is in <file>.debug beside it
-#   include/    orvlumenclient.h
+#   include/    orvlumenclient.h, orvlumenclient_async.hpp (header-only C++:
+#               the clients on a worker thread, for a game thread that must
+#               not wait)
 #   lib/        orvlumenclient.lib (MSVC), liborvlumenclient.dll.a (MinGW),
 #               orvlumenclient.def
 #   lib/cmake/orvlumenclient/  the CMake package (orvlumenclient-config.cmake.in)
@@ -30,7 +32,9 @@ install(FILES ${CMAKE_BINARY_DIR}/package/orvlumenclient-config.cmake
               ${CMAKE_BINARY_DIR}/package/orvlumenclient-config-version.cmake
         DESTINATION ${package_dir})
 
-install(FILES ${PROJECT_SOURCE_DIR}/include/orvlumenclient.h DESTINATION include)
+install(FILES ${PROJECT_SOURCE_DIR}/include/orvlumenclient.h
+              ${PROJECT_SOURCE_DIR}/include/orvlumenclient_async.hpp
+        DESTINATION include)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples)
 install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
 

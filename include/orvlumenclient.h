@@ -42,27 +42,42 @@
  *
  * Blocking. Every wait runs on the calling thread, for at most the figure
  * given with the operation (200 ms, 500 ms, 30000 ms, or the caller's
- * `timeout`); an answer that comes later is dropped. A state client's call
- * to a service that is not running lasts the whole time-out (check
- * IsServerAlive first); the web client fails at once when the service has
- * recorded no UDP port.
- * Handing a request to the state service's window takes up to 500 ms more
- * per service node when its window is slow to take it. While it waits the
+ * `timeout`, never less than one scheduler tick, 16 ms); an answer that
+ * comes later is dropped. The longest a call holds the thread:
+ *
+ *   situation                        awaited operations        not awaited
+ *   service answers                  its round trip            the send
+ *   no service running               fails at once (1062)      fails at once (1062)
+ *   service ends during the call     within 100 ms (1062)      -
+ *   service hung (not answering)     its whole time-out (1460) one send time-out
+ *                                                              (500 ms) per service
+ *                                                              node, then at once
+ *                                                              (1062) until the
+ *                                                              node takes a frame
+ *                                                              again
+ *   released during its own call     at once (995)             -
+ *
+ * "No service running" includes, for the web client, a recorded UDP port
+ * that no socket holds any more (the service's process ended).
+ * Handing a request to the state service's window takes up to 500 ms per
+ * service node when its window is slow to take it. While it waits the
  * thread handles only the client's own hidden window, and messages that
  * other threads send to its windows; its other posted messages wait until
- * the call returns. A WM_QUIT posted meanwhile ends the wait with 0 and is
- * posted again for the thread's own loop.
+ * the call returns. A WM_QUIT posted meanwhile ends the wait with 0 (995)
+ * and is posted again for the thread's own loop. A game that cannot afford
+ * any of this on its main thread uses the non-blocking helper
+ * orvlumenclient_async.hpp, which runs the calls on a thread of its own.
  *
  * Threads. A client belongs to the thread that called its factory: its
- * hidden window lives there, answers are posted there, and only that
- * thread's waits can take them. Call every operation and the release on that
+ * hidden window lives there, and only that thread's waits can take its
+ * answers. Call every operation and the release on that
  * thread. A call on another thread is not supported: an awaited operation
  * there could never see its answer (see CLIENT THREADS below for what the
  * DLL does instead). Clients of one process do not share state but the
  * sequence counter; several threads may each own clients of their own.
  *
- * Arguments. Names (`name1`, `name2`, `name`) are UTF-8 and travel as
- * UTF-16 fields of 64 units at most; `text` (the set operations) is copied as
+ * Arguments. Names (`name1`, `name2`, `name`) are UTF-8 (a name that is not
+ * valid UTF-8 is refused) and travel as UTF-16 fields of 64 units at most; `text` (the set operations) is copied as
  * bytes into an 80-byte field, 79 bytes at most. A name or text that does not
  * fit, and a null pointer where a name, a text, `value`, `count` or `size` is
  * required, make the operation return 0 without sending anything; nothing is
@@ -77,20 +92,55 @@
  *
  * Results. 1: the service answered in time (for set and delete operations an
  * answer is success, whatever it holds) or, for an operation that is not
- * awaited, the request went out. 0: refused arguments, a request that could
- * not be sent, no answer in time, or an answer that does not fit the
- * caller's buffers. Caller buffers are written only on success, except where
- * a comment says otherwise. Each failure writes its reason as one line into
- * the DLL's log (logs\<day>\orvlumenclient.dll_<pid>_imp.log beside the
- * DLL, at the default level); nothing is thrown across the interface.
+ * awaited, a service node took the request. 0: refused arguments, a request
+ * that no service took, no answer in time, or an answer that does not fit
+ * the caller's buffers. Caller buffers are written only on success, except
+ * where a comment says otherwise. Each failure writes its reason as one line
+ * into the DLL's log (logs\<day>\orvlumenclient.dll_<pid>_imp.log beside
+ * the DLL, at the default level); nothing is thrown across the interface.
+ * A set or delete that returned 0 after its time-out may still have been
+ * applied by a slow service: retrying it may apply it twice.
+ *
+ * ERRORS. Every operation sets the thread's last error before it returns
+ * (read it with GetLastError right after the call): ERROR_SUCCESS (0) when
+ * it returns 1, and one of these when it returns 0:
+ *
+ *   code  name                          meaning
+ *     87  ERROR_INVALID_PARAMETER       arguments refused (a null pointer, a
+ *                                       name over 64 UTF-16 units, a text
+ *                                       over 79 bytes); nothing was sent
+ *   1113  ERROR_NO_UNICODE_TRANSLATION  a name that is not valid UTF-8 (a
+ *                                       stray continuation byte, an overlong
+ *                                       form, a surrogate, a sequence cut
+ *                                       short); nothing was sent
+ *    122  ERROR_INSUFFICIENT_BUFFER     a caller buffer too small; the size
+ *                                       queries say what to allocate
+ *   1444  ERROR_INVALID_THREAD_ID       an awaited call on another thread
+ *                                       than the client's; nothing was sent
+ *   1062  ERROR_SERVICE_NOT_ACTIVE      no service took the request, the
+ *                                       service ended during the wait, or
+ *                                       (IsServerAlive) none runs
+ *   1460  ERROR_TIMEOUT                 no answer in time
+ *     13  ERROR_INVALID_DATA            an answer that does not fit (a text
+ *                                       without its end, more than 100
+ *                                       accounts)
+ *    995  ERROR_OPERATION_ABORTED       the client was released (or shut
+ *                                       down) during its own call, or the
+ *                                       thread was asked to quit
+ *     50  ERROR_NOT_SUPPORTED           an operation the service does not
+ *                                       offer (web SetGameInfo,
+ *                                       NotifyTicketExpired)
  *
  * CLIENT THREADS. An awaited operation called on a thread other than the
- * client's owner returns 0 at once, before it sends anything, and logs
+ * client's owner returns 0 at once (1444), before it sends anything, and logs
  * "<tag> Wrong thread,<this thread>,<owner thread>" (Error). The operations
- * that are not awaited and IsServerAlive work from any thread. A release on
- * another thread still shuts the client down and frees it; its hidden window
- * is destroyed when the owner thread next runs its message queue, or ends,
- * and runs no code of the DLL meanwhile, so the DLL may be unloaded at once.
+ * that are not awaited and IsServerAlive work from any thread. A release is
+ * safe at any moment: during one of the client's own calls (from a window
+ * procedure that its wait runs, or from another thread) it ends that call
+ * with 0 (995), and the client is freed once the call has returned. A
+ * release on another thread still shuts the client down and frees it; its
+ * hidden window is destroyed when the owner thread next runs its message
+ * queue, or ends, and runs no code of the DLL meanwhile.
  */
 #ifndef ORVLUMENCLIENT_H_
 #define ORVLUMENCLIENT_H_
@@ -217,21 +267,21 @@ class IOrvStateClient {
   /* 8 */ virtual int ORV_THISCALL IsServerAlive() = 0;
   /* 9: tells the service which game runs: sends 0x20001027,
    * ReqSetGameInfo2 (values and both names required); not awaited: 1 as
-   * soon as it went out. */
+   * soon as a service node took it. */
   /* 9 */ virtual int ORV_THISCALL SetGameInfo(unsigned int value1, unsigned int value2,
                                                unsigned int value3, unsigned int value4,
                                                const char* name1, const char* name2) = 0;
   /* 10: the game window's information: sends 0x20001031,
    * ReqSetGameWindowInfo; only the low byte of `flag` travels. Not awaited:
-   * 1 as soon as it went out. */
+   * 1 as soon as a service node took it. */
   /* 10 */ virtual int ORV_THISCALL SetWindowGameInfo(unsigned int value1, unsigned int value2,
                                                       unsigned int value3, int flag) = 0;
   /* 11: the game window's handle (its low 32 bits): sends 0x20001033,
-   * ReqUpdateGameWindowHandle; the service sends no answer. 1 as soon as it
-   * went out. */
+   * ReqUpdateGameWindowHandle; the service sends no answer. 1 as soon as a
+   * service node took it. */
   /* 11 */ virtual int ORV_THISCALL UpdateWindowGameHandle(unsigned int value) = 0;
-  /* 12: sends 0x20001041, ReqUpdateGameInfo; no answer. 1 as soon as it
-   * went out. */
+  /* 12: sends 0x20001041, ReqUpdateGameInfo; no answer. 1 as soon as a
+   * service node took it. */
   /* 12 */ virtual int ORV_THISCALL UpdateGameInfo(unsigned int value1, unsigned int value2) = 0;
   /* 13: the per-client key of the account: sends 0x20001035,
    * ReqGetClientVKey; waits up to 30000 ms for RspGetClientVKey. Buffers,
@@ -251,7 +301,7 @@ class IOrvStateClient {
  * orvReleaseWebStateClient, both on the thread that uses it. Before each
  * request it reads the service's UDP port from the shared registry (waiting
  * up to 200 ms for its lock); with no port recorded the request is not sent
- * and the operation returns 0 at once. */
+ * and the operation returns 0 at once (1062). */
 class IOrvWebStateClient {
  public:
 #if defined(_MSC_VER)
@@ -270,7 +320,7 @@ class IOrvWebStateClient {
                                                  unsigned int value) = 0;
   /* 3: as IOrvStateClient::GetAccountList2 with value 0: 0x20002005, then
    * 0x20002007, each awaited up to 500 ms. An answer counting more than 100
-   * accounts gives the first 100. A null buffer among the first n of either
+   * accounts is refused (0, 13), as the state client refuses it. A null buffer among the first n of either
    * array: 0 with *count and *size unchanged, nothing written. */
   /* 3 */ virtual int ORV_THISCALL GetAccountList(char** ptEntries, char** idEntries,
                                                   unsigned int* count, unsigned int* size) = 0;
@@ -283,9 +333,9 @@ class IOrvWebStateClient {
   /* 4 */ virtual int ORV_THISCALL GetLoginState(const char* name, unsigned int* value,
                                                  char* data, char* text, unsigned int* size) = 0;
   /* 5: the per-client key of `name`: 0x20011, ReqGetClientVKey; waits up to
-   * `timeout` ms for RspGetClientVKey (0: the wait ends at the first message
-   * that is not the answer, within about a millisecond). Buffers and results
-   * as GetLoginState. */
+   * `timeout` ms for RspGetClientVKey (at least one scheduler tick, 16 ms:
+   * with 0 a service that answers at once is still heard). Buffers and
+   * results as GetLoginState. */
   /* 5 */ virtual int ORV_THISCALL GetClientVKey(const char* name, unsigned int* value,
                                                  char* data, char* text, unsigned int* size,
                                                  unsigned int timeout) = 0;
@@ -437,7 +487,9 @@ struct IOrvWebStateClient {
  * registries, each waited for up to 1000 ms), starts the client's receiver
  * thread (up to 3000 ms to come up) and makes its hidden window on the
  * calling thread. Works whether or not the service runs. Null when the
- * client cannot start (the DLL's log says why).
+ * client cannot start (the DLL's log says why), also when the group's node
+ * registry has no free record for it or its lock stayed held by another
+ * process: such a client could never be answered; a later call can succeed.
  * orvCreateWebStateClient: makes a web client owned by the calling thread:
  * opens the service's port registry (its lock waited for up to 200 ms),
  * starts the client's socket thread on a free UDP port of 127.0.0.1 and
@@ -445,7 +497,18 @@ struct IOrvWebStateClient {
  * it cannot start.
  * orvReleaseStateClient, orvReleaseWebStateClient: shut the client down
  * (window destroyed, the client's thread waited for) and free it; a null
- * pointer is ignored. Call on the thread that made the client. */
+ * pointer is ignored. Call on the thread that made the client.
+ *
+ * Unloading with live clients. Each client holds the DLL loaded from its
+ * factory to its release. A FreeLibrary of the program's reference while
+ * clients live returns nonzero but unmaps nothing: the clients, their
+ * threads, windows and timers go on working, and the program releases them
+ * as usual through the functions it took before. The release of the last
+ * one (or its slot 0, as `delete` calls it) then unloads the DLL on the way
+ * back to the caller, running none of its code after that. A client
+ * released on another thread than the one that made it, or during one of its
+ * own calls, keeps the DLL loaded until the process ends: that thread may
+ * still be running the DLL's code for it. */
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "message/command_table.h"
+#include "message/record_fields.h"
 
 namespace orv {
 
@@ -40,7 +41,8 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions* o
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
-    if (a == "--journal" || a == "--no-answer" || a == "--delay" || a == "--stop") {
+    if (a == "--journal" || a == "--no-answer" || a == "--delay" || a == "--stop" ||
+        a == "--full-data") {
       if (!has_value) {
         *error = a + " needs a value";
         return false;
@@ -59,6 +61,15 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions* o
           return false;
         }
         options->answers.withheld_commands.insert(command);
+      } else if (a == "--full-data") {
+        // An account name is ASCII here: the benchmark's.
+        std::u16string name(value.begin(), value.end());
+        if (value.empty() || value.size() >= kUtf16FieldUnits) {
+          *error = "--full-data needs an account name of 1 to " +
+                   std::to_string(kUtf16FieldUnits - 1) + " characters";
+          return false;
+        }
+        options->answers.full_data_name = name;
       } else if (a == "--delay") {
         if (!ParseNumber(value, 10, &options->delay_ms) ||
             options->delay_ms > kMaxAnswerDelayMs) {
@@ -100,6 +111,8 @@ const char* ServiceUsage() {
          "  --wrong-sequence-first  send each answer first under a wrong sequence number\n"
          "  --answer-twice          send each answer twice\n"
          "  --no-mutex              run without the service's named mutex\n"
+         "  --full-data NAME        fill the Data text of answers about account NAME to\n"
+         "                          its 1023 bytes (full-size answers for benchmarks)\n"
          "It stops on Ctrl-C, on --stop PID, or when the event\n"
          "\"orv-state-service-stop-<pid>\" is set.\n";
 }

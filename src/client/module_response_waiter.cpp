@@ -33,7 +33,7 @@ class ModuleResponseWaiter::WaitSteps final : public DirectSink {
         answer_(answer),
         timeout_ms_(std::max(timeout_ms, kShortestWaitMs)),
         start_(GetTickCount()),
-        ends_(ends) {}
+        ends_(ends.begin(), ends.end()) {}
 
   Result Run() {
     // After the request was sent, while the answer is on its way.
@@ -71,7 +71,11 @@ class ModuleResponseWaiter::WaitSteps final : public DirectSink {
           if (!_ServeQueue()) return Result::kQuit;
           break;
         case Woke::kEnded:
-          return _Look() ? _Answered() : Result::kServiceGone;
+          // The service behind one port ended; with others still running,
+          // their answer may still come.
+          if (_Look()) return _Answered();
+          if (ends_.empty()) return Result::kServiceGone;
+          break;
         case Woke::kTimeUp:
           return _Look() ? _Answered() : Result::kTimedOut;
       }
@@ -142,16 +146,25 @@ class ModuleResponseWaiter::WaitSteps final : public DirectSink {
                                                    first_sleep ? MWMO_INPUTAVAILABLE : 0);
     if (woke == WAIT_TIMEOUT) return Woke::kTimeUp;
     if (woke == WAIT_OBJECT_0 + count) return Woke::kQueue;
-    if (woke >= WAIT_OBJECT_0 + first_end && woke < WAIT_OBJECT_0 + count) return Woke::kEnded;
+    if (woke >= WAIT_OBJECT_0 + first_end && woke < WAIT_OBJECT_0 + count) {
+      const HANDLE ended = handles[woke - WAIT_OBJECT_0];
+      ends_.erase(std::remove(ends_.begin(), ends_.end(), ended), ends_.end());
+      return Woke::kEnded;
+    }
     if (woke < WAIT_OBJECT_0 + count) return Woke::kLook;
     // A failed wait must not spin: the time-out still holds.
     Sleep(1);
     return Woke::kLook;
   }
 
-  // Everything queued for the window; false on the quit request.
+  // Everything queued for the window; false on the quit request, whether
+  // PostQuitMessage set it or another thread posted WM_QUIT to this one
+  // (a thread message, which no look at the window's messages retrieves).
   bool _ServeQueue() {
     MSG message;
+    if (PeekMessageW(&message, reinterpret_cast<HWND>(-1), WM_QUIT, WM_QUIT, PM_REMOVE)) {
+      return false;
+    }
     while (PeekMessageW(&message, waiter_.window_, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) return false;
       // Any process can post a timer message whose lParam DispatchMessage
@@ -171,7 +184,8 @@ class ModuleResponseWaiter::WaitSteps final : public DirectSink {
   INMessage* const answer_;
   const DWORD timeout_ms_;
   const DWORD start_;
-  const std::vector<HANDLE>& ends_;
+  // The watched processes still running.
+  std::vector<HANDLE> ends_;
   HANDLE direct_ = nullptr;
   int budget_ = kDirectDatagramBudget;
   bool taken_ = false;

@@ -115,8 +115,9 @@ class ModuleResponseWaiter {
 
   // Owner thread: one whole exchange. Refuses another thread (kWrongThread),
   // marks the answer awaited, runs `send` (false: kNotSent) and waits. The
-  // processes in `ends` (handles the caller keeps open), when they end,
-  // end the wait with kServiceGone.
+  // processes in `ends` (handles the caller keeps open; `send` may fill
+  // them in), once every one of them has ended, end the wait with
+  // kServiceGone.
   template <class Send>
   Result Exchange(const char* function, const char* tag, INMessage* request, INMessage* answer,
                   uint32_t timeout_ms, Send&& send, const std::vector<HANDLE>& ends = {}) {

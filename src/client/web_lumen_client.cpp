@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/address_bits.h"
 #include "base/meeting_point.h"
@@ -87,8 +88,19 @@ void CWebLumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
 ModuleResponseWaiter::Result CWebLumenClient::_Exchange(const char* function, const char* tag,
                                                         INMessage* request, INMessage* answer,
                                                         uint32_t timeout_ms) {
-  return waiter_.Exchange(function, tag, request, answer, timeout_ms,
-                          [&] { return SendMessageTo(request) != 0; });
+  // The process that holds the service's port, when known: the wait also
+  // ends when it ends, and the next send asks again whether the port is held.
+  std::vector<HANDLE> service;
+  const ModuleResponseWaiter::Result result = waiter_.Exchange(
+      function, tag, request, answer, timeout_ms,
+      [&] {
+        if (SendMessageTo(request) == 0) return false;
+        if (ServiceProcess() != nullptr) service.push_back(ServiceProcess());
+        return true;
+      },
+      service);
+  if (result == ModuleResponseWaiter::Result::kServiceGone) ForgetServiceProcess();
+  return result;
 }
 
 int CWebLumenClient::_SendAndWait(const char* function, const char* tag, INMessage* request,

@@ -42,4 +42,12 @@ int CClientProcNode::SendMessageTo(INMessage* message) {
   return proxy_ != nullptr ? proxy_->SendMessageTo(message) : 0;
 }
 
+HANDLE CClientProcNode::ServiceProcess() {
+  return proxy_ != nullptr ? proxy_->ServiceProcess() : nullptr;
+}
+
+void CClientProcNode::ForgetServiceProcess() {
+  if (proxy_ != nullptr) proxy_->ForgetServiceProcess();
+}
+
 }  // namespace orv
