@@ -70,6 +70,12 @@ else()
   # fuzz targets run at a third of the speed.
   add_compile_options(-Wall -Wextra -Wno-unused-parameter -g -O1 ${ORV_SANITIZE})
   add_link_options(${ORV_SANITIZE})
+  # The product libraries carry libFuzzer's coverage instrumentation (edge
+  # counters, comparison and indirect-call hooks), so that a fuzz target
+  # sees the edges of the code it feeds, not only its own. The unit tests
+  # link the same libraries: without libFuzzer the sanitizer runtime's
+  # default hooks take the calls, at a small cost per edge.
+  set(ORV_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
 endif()
 
 function(orv_library name kind)
@@ -79,6 +85,9 @@ function(orv_library name kind)
   endif()
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  if(ORV_FUZZ_COVERAGE)
+    target_compile_options(${name} PRIVATE ${ORV_FUZZ_COVERAGE})
+  endif()
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   endif()

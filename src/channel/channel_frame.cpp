@@ -61,6 +61,16 @@ bool ChannelFrame::Encode(const uint8_t* data, uint32_t length, uint32_t port,
 
 bool ChannelFrame::Decode(const uint8_t* frame, uint32_t size, uint32_t port,
                           ChannelBuffer* payload) {
+  return DecodeReceived(frame, size, size, port, payload);
+}
+
+bool ChannelFrame::Decode(const MessageReceiveData& event, ChannelBuffer* payload) {
+  return DecodeReceived(event.Data(), event.Length(), event.ReceivedLength(), event.Port(),
+                        payload);
+}
+
+bool ChannelFrame::DecodeReceived(const uint8_t* frame, uint32_t size, uint32_t received,
+                                  uint32_t port, ChannelBuffer* payload) {
   uint32_t plain = 0;
   uint32_t scrambled = 0;
   if (size < kHeaderSize ||
@@ -73,7 +83,8 @@ bool ChannelFrame::Decode(const uint8_t* frame, uint32_t size, uint32_t port,
   }
   ORV_LOG_AS(kReceiveData, kTraceDebug, "[!IPCCR-OMRD!] (%u,%u,%u),port = %u\n",
              size, plain, scrambled, port);
-  if (static_cast<uint64_t>(scrambled) + kHeaderSize != size ||
+  // A frame is exactly 8 + S bytes as it arrived, not as far as it was kept.
+  if (static_cast<uint64_t>(scrambled) + kHeaderSize != size || received != size ||
       plain > kMaxPlainLength) {
     ORV_LOG_AS(kReceiveData, kTraceError, "[!IPC-CRT-OMRD!] Invalid Data,%u,%u,%u",
                size, plain, scrambled);

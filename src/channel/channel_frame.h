@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "channel/channel_buffer.h"
+#include "channel/message_receive_data.h"
 
 namespace orv {
 
@@ -31,6 +32,16 @@ class ChannelFrame {
   // trailing zeros included. Logs one Error line for each refusal.
   static bool Decode(const uint8_t* frame, uint32_t size, uint32_t port,
                      ChannelBuffer* payload);
+  // Decode of a received event's bytes. A frame the event had to cut
+  // (ReceivedLength() above its capacity) fails the length check whatever
+  // its header says: its bytes are not all there.
+  static bool Decode(const MessageReceiveData& event, ChannelBuffer* payload);
+
+ private:
+  // `received`: the length the frame arrived with, `size` of which are at
+  // `frame`.
+  static bool DecodeReceived(const uint8_t* frame, uint32_t size, uint32_t received,
+                             uint32_t port, ChannelBuffer* payload);
 };
 
 }  // namespace orv

@@ -83,8 +83,7 @@ class CIPCChannelReceiverT : public Transport {
   int _OnMessageReceiveData(const MessageReceiveData& event) {
     ORV_TRACE_SCOPE("CIPCChannelReceiverT::_OnMessageReceiveData");
     ChannelBuffer payload;
-    if (!ChannelFrame::Decode(event.Data(), event.Length(), event.Port(),
-                              &payload)) {
+    if (!ChannelFrame::Decode(event, &payload)) {
       return 0;
     }
     return OnReciveData(payload.Data(), payload.Size(), event.Port());

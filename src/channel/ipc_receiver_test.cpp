@@ -153,9 +153,17 @@ TEST_F(ReceiverTest, FrameBeyond15000BytesIsCutAndRefused) {
   EXPECT_TRUE(receiver_.received.empty());
   EXPECT_TRUE(cap_.Has("[!IPC-CRT-OMRD!] Invalid Data,15000,14993,14993\n"));
 
-  // One byte less fits and passes.
-  std::vector<uint8_t> fits(frame.begin(), frame.end() - 1);
-  StoreU32(fits.data() + 4, 14992);
+  // A block that fits the 15000 bytes kept, with one byte after it: the
+  // frame is not 8 + S bytes as it arrived, whatever was kept of it.
+  std::vector<uint8_t> trailing = frame;
+  StoreU32(trailing.data() + 4, 14992);
+  cap_.Clear();
+  receiver_.Deliver(trailing);
+  EXPECT_TRUE(receiver_.received.empty());
+  EXPECT_TRUE(cap_.Has("[!IPC-CRT-OMRD!] Invalid Data,15000,14993,14992\n"));
+
+  // Without that byte it fits and passes.
+  std::vector<uint8_t> fits(trailing.begin(), trailing.end() - 1);
   receiver_.Deliver(fits);
   ASSERT_EQ(receiver_.received.size(), 1u);
   EXPECT_EQ(receiver_.received[0].bytes.size(), 14993u);

@@ -31,10 +31,12 @@ TEST(MessageReceiveDataTest, KeepsAtMost15000Bytes) {
     EXPECT_EQ(event.EventId(), 200u);
     EXPECT_EQ(event.Port(), 0x55u);
     ASSERT_EQ(event.Length(), c.kept);
+    EXPECT_EQ(event.ReceivedLength(), c.length);  // what the frame check needs
     EXPECT_TRUE(std::equal(source.begin(), source.begin() + c.kept, event.Data()));
   }
   MessageReceiveData empty(1, nullptr, 100);
   EXPECT_EQ(empty.Length(), 0u);
+  EXPECT_EQ(empty.ReceivedLength(), 0u);
 }
 
 TEST(MessageDataBaseTest, CopiesOnlyWhatFits) {

@@ -14,17 +14,22 @@ class MessageReceiveData : public MessageBase {
   static constexpr uint32_t kEventId = 200;
   static constexpr uint32_t kCapacity = 15000;
 
-  // Keeps at most kCapacity bytes; a longer frame is cut (and then fails the
-  // frame check). A null `data` gives an empty event.
+  // Keeps at most kCapacity bytes; a longer frame is cut, and the length it
+  // came with is kept so that the frame check refuses it. A null `data`
+  // gives an empty event.
   MessageReceiveData(uint32_t port, const void* data, uint32_t length);
 
   uint32_t Port() const { return port_; }
+  // The bytes kept, at Data().
   uint32_t Length() const { return length_; }
   const uint8_t* Data() const { return data_; }
+  // The length the transport handed over; above Length() when it was cut.
+  uint32_t ReceivedLength() const { return received_length_; }
 
  private:
   uint32_t length_;
   uint32_t port_;
+  uint32_t received_length_;
   uint8_t data_[kCapacity];
 };
 

@@ -1,8 +1,10 @@
 // Received answers from any process: the factory, the classes' Decode (also
 // of every request class, as the answering side reads them) and the text
-// getters must stay inside the bytes they are given.
+// getters must stay inside the bytes they are given, and an answer the
+// factory makes carries the received header.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "diag/tracer.h"
@@ -18,9 +20,17 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
   const uint32_t size32 = static_cast<uint32_t>(size);
   std::unique_ptr<INMessage> message(ClientMessageFactory::CreateMessage(data, size32));
   if (message) {
+    // An answer, its header as received: response flag, command, sequence
+    // number and source fields.
     const uint8_t* image = message->GetData();
     volatile uint8_t sink = image[message->GetSize() - 1];
     (void)sink;
+    if (!message->IsResponse() || size32 < INMessage::kCommonHeaderSize ||
+        message->GetSize() < INMessage::kCommonHeaderSize || image[INMessage::kIsResponseOffset] != 1 ||
+        std::memcmp(image + INMessage::kCommandOffset, data + INMessage::kCommandOffset,
+                    INMessage::kCommonHeaderSize - INMessage::kCommandOffset) != 0) {
+      __builtin_trap();
+    }
     auto* state = dynamic_cast<VersionMessageRsp<RspGetAccountState3>*>(message.get());
     if (state) {
       GetByteText(state->GetPayload().Text);

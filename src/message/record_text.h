@@ -28,6 +28,16 @@ bool PutUtf16(char16_t (&field)[N], std::wstring_view text) {
 // The text up to its terminator, or all N units when the field has none.
 std::u16string GetUtf16(const char16_t* field, size_t units);
 std::wstring GetUtf16AsWide(const char16_t* field, size_t units);
+
+// The wide overloads' conversions for a wide character of either size: 2
+// bytes (UTF-16, as wchar_t in the DLL) or 4 (UTF-32, as wchar_t in the
+// native build); the wchar_t overloads take the one of the platform's
+// wchar_t. Built for char16_t and char32_t too, so that both ways run
+// natively (record_text_fuzz.cpp).
+template <typename Wide>
+bool PutUtf16Wide(char16_t* field, size_t units, std::basic_string_view<Wide> text);
+template <typename Wide>
+std::basic_string<Wide> GetUtf16Wide(const char16_t* field, size_t units);
 template <size_t N>
 std::u16string GetUtf16(const char16_t (&field)[N]) {
   return GetUtf16(field, N);

@@ -12,8 +12,9 @@
 //     of ours; a forged value is never followed;
 //   - a queued WM_QUIT ends the loop only when we asked for it, and no timer
 //     message with a callback address is dispatched;
-//   - a frame is accepted only while listening, with a record, data and
-//     fewer than 15000 bytes, and its event keeps exactly those bytes.
+//   - a frame of the input's bytes is accepted only while listening, with a
+//     record, data and fewer than 15000 bytes, and its event keeps exactly
+//     those bytes; a longer one, made an event anyway, never decodes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,9 +25,11 @@
 #include <set>
 #include <vector>
 
+#include "channel/channel_frame.h"
 #include "channel/message_receive_data.h"
 #include "transport/pending_handovers.h"
 #include "transport/window_message_checks.h"
+#include "support/fuzz_check.h"
 
 namespace orv {
 
@@ -34,17 +37,21 @@ namespace {
 
 using namespace window_message;
 
-#define FUZZ_CHECK(condition) \
-  do {                        \
-    if (!(condition)) std::abort(); \
-  } while (0)
-
 class Input {
  public:
   Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool Empty() const { return at_ >= size_; }
   uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
   uint32_t U16() { return Byte() | (static_cast<uint32_t>(Byte()) << 8); }
+  // `n` bytes: the input's next ones, repeated to length when it has fewer
+  // (zeros when it has none).
+  std::vector<uint8_t> Bytes(size_t n) {
+    std::vector<uint8_t> out(n, 0);
+    const size_t have = size_ - at_ < n ? size_ - at_ : n;
+    for (size_t i = 0; have != 0 && i < n; ++i) out[i] = data_[at_ + i % have];
+    at_ += have;
+    return out;
+  }
   uintptr_t Word() {
     uintptr_t value = 0;
     for (size_t i = 0; i < sizeof value; ++i) value |= static_cast<uintptr_t>(Byte()) << (8 * i);
@@ -61,7 +68,7 @@ class Input {
 class EventPool {
  public:
   ~EventPool() {
-    for (size_t i = 0; i < kSlots; ++i) FUZZ_CHECK(!used_[i]);
+    for (size_t i = 0; i < kSlots; ++i) ORV_FUZZ_CHECK(!used_[i]);
   }
   MessageBase* New(uint32_t id) {
     for (size_t i = free_.size(); i-- > 0;) {
@@ -74,7 +81,7 @@ class EventPool {
   }
   void Free(MessageBase* event) {
     const size_t slot = static_cast<size_t>(reinterpret_cast<Slot*>(event) - slots_);
-    FUZZ_CHECK(slot < kSlots && used_[slot]);  // freed once, and only ours
+    ORV_FUZZ_CHECK(slot < kSlots && used_[slot]);  // freed once, and only ours
     event->~MessageBase();
     used_[slot] = false;
     free_.push_back(slot);
@@ -100,7 +107,7 @@ class Run {
   ~Run() {
     while (!sends_.empty()) EndSend(0);
     Stop();
-    FUZZ_CHECK(model_.empty());
+    ORV_FUZZ_CHECK(model_.empty());
   }
 
   void Step(Input& in) {
@@ -140,7 +147,7 @@ class Run {
     pending_.AddPosted(event);
     model_.insert(event);
     if (post_fails) {
-      FUZZ_CHECK(pending_.Take(event));
+      ORV_FUZZ_CHECK(pending_.Take(event));
       Delete(event);
     } else {
       queue_.push_back(event);
@@ -163,22 +170,22 @@ class Run {
     sends_.erase(sends_.begin() + static_cast<ptrdiff_t>(i));
     const bool taken = *send.taken;
     const bool ours = pending_.Reclaim(send.event, *send.taken);
-    FUZZ_CHECK(ours == !taken);
+    ORV_FUZZ_CHECK(ours == !taken);
     if (ours) {
-      FUZZ_CHECK(model_.count(send.event) == 1);
+      ORV_FUZZ_CHECK(model_.count(send.event) == 1);
       Delete(send.event);
     }
   }
 
   // The receiver thread gets a dispatch message naming `value`.
   void Arrive(const void* value) {
-    FUZZ_CHECK(RouteMessage(kDispatch, reinterpret_cast<uintptr_t>(value)) == Route::kEvent);
+    ORV_FUZZ_CHECK(RouteMessage(kDispatch, reinterpret_cast<uintptr_t>(value)) == Route::kEvent);
     auto* event = const_cast<MessageBase*>(static_cast<const MessageBase*>(value));
     const bool ours = model_.count(event) == 1;
-    FUZZ_CHECK(pending_.Take(event) == ours);
+    ORV_FUZZ_CHECK(pending_.Take(event) == ours);
     if (!ours) return;  // refused, never followed
     for (const Send& send : sends_) {
-      if (send.event == event) FUZZ_CHECK(*send.taken);
+      if (send.event == event) ORV_FUZZ_CHECK(*send.taken);
     }
     Delete(event);  // the hook owns and frees it
   }
@@ -203,12 +210,12 @@ class Run {
       const uintptr_t lparam = (how & 1) ? reinterpret_cast<uintptr_t>(&request) : in.Word();
       const uint32_t arriving = (how & 2) ? message : static_cast<uint32_t>(in.U16());
       const uint32_t port = (how & 4) ? request.port : in.U16();
-      FUZZ_CHECK(RouteMessage(arriving, port) == Route::kListenRequest ||
+      ORV_FUZZ_CHECK(RouteMessage(arriving, port) == Route::kListenRequest ||
                  (arriving != kAddListenPort && arriving != kRemoveListenPort));
       const bool expected = !taken_request_ && lparam == reinterpret_cast<uintptr_t>(&request) &&
                             arriving == message && port == request.port;
       const bool honoured = pending_.TakeListenRequest(lparam, arriving, port);
-      FUZZ_CHECK(honoured == expected);
+      ORV_FUZZ_CHECK(honoured == expected);
       if (honoured) taken_request_ = true;
     }
     pending_.RemoveListenRequest(&request);
@@ -223,51 +230,69 @@ class Run {
     const bool quit_requested = in.Byte() & 1;
     const QueuedAction action = ClassifyQueued(message, lparam, quit_requested);
     if (message == kQuit) {
-      FUZZ_CHECK(action == (quit_requested ? QueuedAction::kEndLoop : QueuedAction::kDrop));
+      ORV_FUZZ_CHECK(action == (quit_requested ? QueuedAction::kEndLoop : QueuedAction::kDrop));
     } else if ((message == kTimer || message == 0x0118) && lparam != 0) {
-      FUZZ_CHECK(action == QueuedAction::kDrop);
+      ORV_FUZZ_CHECK(action == QueuedAction::kDrop);
     } else {
-      FUZZ_CHECK(action == QueuedAction::kDispatch);
+      ORV_FUZZ_CHECK(action == QueuedAction::kDispatch);
     }
     if (message == kTimer) {
       const uintptr_t id = in.Word();
       const Route route = RouteMessage(kTimer, id);
-      FUZZ_CHECK(route == (id < kTimerIdBase ? Route::kInternalTimer : Route::kCallerTimer));
+      ORV_FUZZ_CHECK(route == (id < kTimerIdBase ? Route::kInternalTimer : Route::kCallerTimer));
       if (route == Route::kCallerTimer) {
-        FUZZ_CHECK(CallerTimerId(id) == static_cast<uint32_t>(id - kTimerIdBase));
+        ORV_FUZZ_CHECK(CallerTimerId(id) == static_cast<uint32_t>(id - kTimerIdBase));
       }
     }
   }
 
+  // Another process sends a WM_COPYDATA frame made of the input's bytes: a
+  // length, then that many bytes (the input's next ones, repeated when it
+  // has fewer). What the receiver must do follows from what the sender did;
+  // an accepted frame's event holds the sender's bytes, all of them.
   void CopyData(Input& in) {
-    const uint8_t flags = in.Byte();
-    const bool listening = flags & 1, has_record = flags & 2, has_data = flags & 4;
-    const size_t size = in.U16();
-    const CopyDataCheck check = CheckCopyData(listening, has_record, size, has_data);
+    const uint8_t how = in.Byte();
+    const bool listening = how & 1;
+    const bool without_record = how & 2;
+    const size_t length = in.U16() % 16384;  // past 15000 both ways
+    const bool without_data = length != 0 && (how & 8);
+    std::vector<uint8_t> frame = in.Bytes(length);
+    const CopyDataCheck check =
+        CheckCopyData(listening, !without_record, without_record ? 0 : length, !without_data);
     if (!listening) {
-      FUZZ_CHECK(check == CopyDataCheck::kNotListening);
+      ORV_FUZZ_CHECK(check == CopyDataCheck::kNotListening);
       return;
     }
-    const bool valid = has_record && size < kMaxFrameSize && (size == 0 || has_data);
-    FUZZ_CHECK(check == (valid ? CopyDataCheck::kAccept : CopyDataCheck::kInvalid));
-    if (check != CopyDataCheck::kAccept) return;
-    // The system hands over exactly `size` bytes; the event keeps them all.
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + flags);
-    auto event = std::make_unique<MessageReceiveData>(5, has_data ? bytes.data() : nullptr,
-                                                      static_cast<uint32_t>(size));
-    FUZZ_CHECK(event->Length() == size);
-    FUZZ_CHECK(size == 0 || std::memcmp(event->Data(), bytes.data(), size) == 0);
+    if (without_record || without_data) {
+      ORV_FUZZ_CHECK(check == CopyDataCheck::kInvalid);
+      return;
+    }
+    // The window transport carries frames of at most 14999 bytes.
+    ORV_FUZZ_CHECK(check == (length <= 14999 ? CopyDataCheck::kAccept : CopyDataCheck::kInvalid));
+    auto event = std::make_unique<MessageReceiveData>(5, frame.data(), static_cast<uint32_t>(length));
+    ORV_FUZZ_CHECK(event->ReceivedLength() == length);
+    if (check == CopyDataCheck::kAccept) {
+      ORV_FUZZ_CHECK(event->Length() == length);
+      ORV_FUZZ_CHECK(length == 0 || std::memcmp(event->Data(), frame.data(), length) == 0);
+      return;
+    }
+    // Handed over anyway (as a datagram transport hands over what it
+    // reassembled), an event keeps the first 15000 bytes and the frame never
+    // decodes.
+    ORV_FUZZ_CHECK(event->Length() == (length < 15000 ? length : 15000));
+    ORV_FUZZ_CHECK(std::memcmp(event->Data(), frame.data(), event->Length()) == 0);
+    ChannelBuffer payload;
+    if (length > 15000) ORV_FUZZ_CHECK(!ChannelFrame::Decode(*event, &payload));
   }
 
   // The thread has ended: whatever is left goes to the cleanup.
   void Stop() {
     for (MessageBase* event : pending_.TakeAll()) {
-      FUZZ_CHECK(model_.count(event) == 1);
+      ORV_FUZZ_CHECK(model_.count(event) == 1);
       Delete(event);
     }
-    FUZZ_CHECK(model_.empty());
-    for (const Send& send : sends_) FUZZ_CHECK(*send.taken);
+    ORV_FUZZ_CHECK(model_.empty());
+    for (const Send& send : sends_) ORV_FUZZ_CHECK(*send.taken);
   }
 
   void Delete(MessageBase* event) {
