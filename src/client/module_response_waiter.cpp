@@ -139,8 +139,8 @@ class ModuleResponseWaiter::WaitSteps final : public DirectSink {
   Woke _Sleep(DWORD left, bool first_sleep) {
     HANDLE handles[MAXIMUM_WAIT_OBJECTS - 1];
     DWORD count = 0;
+    // Abort sets it too: one handle fewer in every wait.
     handles[count++] = waiter_.arrived_.Get();
-    handles[count++] = waiter_.aborted_.Get();
     if (direct_ != nullptr) handles[count++] = direct_;
     const DWORD first_end = count;
     for (HANDLE end : ends_) {
@@ -202,8 +202,7 @@ class ModuleResponseWaiter::WaitSteps final : public DirectSink {
 std::atomic<int32_t> ModuleResponseWaiter::WaitCount{0};
 
 ModuleResponseWaiter::ModuleResponseWaiter()
-    : arrived_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      aborted_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    : arrived_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
 ModuleResponseWaiter::Awaiting::Awaiting(ModuleResponseWaiter& waiter, const INMessage& request)
     : waiter_(waiter), key_(request.GetCommand(), request.GetSequence()) {
@@ -264,7 +263,10 @@ bool ModuleResponseWaiter::Deliver(const char* function, const char* tag, const 
 
 void ModuleResponseWaiter::Abort() {
   abort_ = true;
-  SetEvent(aborted_.Get());
+  // Wakes a wait in progress, which finds abort_ set; a nested one that
+  // takes the wake-up ends, and the outer one looks at abort_ before it
+  // sleeps again.
+  SetEvent(arrived_.Get());
 }
 
 ModuleResponseWaiter::Result ModuleResponseWaiter::Wait(INMessage* request, INMessage* answer,

@@ -157,9 +157,8 @@ class ModuleResponseWaiter {
   HWND window_ = nullptr;
   DWORD owner_thread_ = 0;
   DirectSource* direct_ = nullptr;
-  // Set (auto-reset) when a copy is left in the slot; set for good by Abort.
+  // Set (auto-reset) when a copy is left in the slot, and by Abort.
   ScopedHandle arrived_;
-  ScopedHandle aborted_;
   std::atomic<bool> abort_{false};
 
   mutable std::mutex lock_;

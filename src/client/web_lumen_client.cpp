@@ -10,6 +10,7 @@
 #include "base/meeting_point.h"
 #include "client/service_mutex.h"
 #include "csnet/client_proc_node_proxy_impl.h"
+#include "csnet/udp_port_probe.h"
 #include "diag/string_convert.h"
 #include "diag/tracer.h"
 #include "message/client_message_factory.h"
@@ -88,24 +89,20 @@ void CWebLumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
 ModuleResponseWaiter::Result CWebLumenClient::_Exchange(const char* function, const char* tag,
                                                         INMessage* request, INMessage* answer,
                                                         uint32_t timeout_ms) {
-  // The process that holds the service's port, when known (it is looked up
-  // off this thread when the port is new): the wait also ends when it ends;
-  // until it is known, the wait asks now and then whether the port is still
-  // held. The next send then asks again whether the port is held.
-  ModuleResponseWaiter::ServiceWatch service;
+  // While the wait lasts it asks now and then whether the service's port is
+  // still held: a service that ended lets it go. The next send then asks
+  // again whether the recorded port is held, and fails at once when not.
+  uint32_t port = 0;
+  ModuleResponseWaiter::ServiceWatch service{{}, [&port] { return IsUdpPortHeld(port); }};
   const ModuleResponseWaiter::Result result = waiter_.Exchange(
       function, tag, request, answer, timeout_ms,
       [&] {
         if (SendMessageTo(request) == 0) return false;
-        if (ServiceProcess() != nullptr) {
-          service.processes.push_back(ServiceProcess());
-        } else {
-          service.still_there = [this] { return ServicePortHeld(); };
-        }
+        port = Proxy()->ServicePort();
         return true;
       },
       service);
-  if (result == ModuleResponseWaiter::Result::kServiceGone) ForgetServiceProcess();
+  if (result == ModuleResponseWaiter::Result::kServiceGone) ForgetServicePort();
   return result;
 }
 

@@ -42,14 +42,8 @@ int CClientProcNode::SendMessageTo(INMessage* message) {
   return proxy_ != nullptr ? proxy_->SendMessageTo(message) : 0;
 }
 
-HANDLE CClientProcNode::ServiceProcess() {
-  return proxy_ != nullptr ? proxy_->ServiceProcess() : nullptr;
-}
-
-bool CClientProcNode::ServicePortHeld() { return proxy_ != nullptr && proxy_->ServicePortHeld(); }
-
-void CClientProcNode::ForgetServiceProcess() {
-  if (proxy_ != nullptr) proxy_->ForgetServiceProcess();
+void CClientProcNode::ForgetServicePort() {
+  if (proxy_ != nullptr) proxy_->ForgetServicePort();
 }
 
 }  // namespace orv

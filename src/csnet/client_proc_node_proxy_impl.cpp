@@ -27,11 +27,8 @@ int CClientProcNodeProxyImpl::Start(const char* group_name, uint32_t value) {
     ORV_LOG(kTraceWarning, "[!PP-CPNPI-STR!] server not start");
     return 0;
   }
-  // No port yet is no error: every send reads the registry again. A port
-  // that is there already has its process looked up now rather than in the
-  // first call.
+  // No port yet is no error: every send reads the registry again.
   service_port_ = registry_.Find();
-  _FindServiceProcess();
   if (!responser_.Start(&listen_port_)) {
     ORV_LOG(kTraceWarning, "[!PP-CPNPI-STR!] start failed");
     return 0;
@@ -44,7 +41,7 @@ int CClientProcNodeProxyImpl::Stop() {
   responser_.Stop();
   // Nothing listens any more: a request sent now could get no answer.
   listen_port_ = 0;
-  ForgetServiceProcess();
+  ForgetServicePort();
   return 1;
 }
 
@@ -72,7 +69,7 @@ int CClientProcNodeProxyImpl::SendMessageTo(INMessage* message) {
   // The registry keeps the port of a service that ended while any process
   // holds it open, and a datagram to a closed port goes out without an
   // error: a port no process holds is no port.
-  if (!_FindServiceProcess()) {
+  if (!_ServicePortHeld()) {
     ORV_LOG(kTraceError, "[!PP-CSPNPI-SMT!] no process holds port %u\n", service_port_);
     return 0;
   }
@@ -84,9 +81,9 @@ int CClientProcNodeProxyImpl::SendMessageTo(INMessage* message) {
   return sender_.SendDataByPortSync(event.GetData(), event.GetSize(), service_port_) ? 1 : 0;
 }
 
-bool CClientProcNodeProxyImpl::_FindServiceProcess() {
+bool CClientProcNodeProxyImpl::_ServicePortHeld() {
   // The steady call asks the system nothing: the port was found held, and a
-  // wait on ServiceProcess sees its process end.
+  // wait that lasts asks again itself (CWebLumenClient::_Exchange).
   if (held_port_ != service_port_) {
     held_port_ = IsUdpPortHeld(service_port_) ? service_port_ : 0;
     // The port of a process that just ended is let go by the system a few
@@ -102,14 +99,12 @@ bool CClientProcNodeProxyImpl::_FindServiceProcess() {
     ended_port_ = 0;
     if (held_port_ == 0) return false;
   }
-  owner_watch_.Watch(held_port_);
   return true;
 }
 
-void CClientProcNodeProxyImpl::ForgetServiceProcess() {
+void CClientProcNodeProxyImpl::ForgetServicePort() {
   ended_port_ = held_port_;
   held_port_ = 0;
-  owner_watch_.Forget();
 }
 
 }  // namespace orv

@@ -13,7 +13,7 @@
 #include "channel/ipc_sender.h"
 #include "csnet/client_server_responser.h"
 #include "csnet/i_client_proc_node.h"
-#include "csnet/udp_port_owner.h"
+#include "csnet/udp_port_probe.h"
 #include "registry/client_server_data_manager.h"
 #include "transport/socket/socket_client.h"
 
@@ -41,11 +41,8 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   void GiveBack() { responser_.GiveBack(); }
   void EndDirect() { responser_.EndDirect(); }
 
-  // The process behind the service port the last send went to (see
-  // CClientProcNode::ServiceProcess); null before a send.
-  HANDLE ServiceProcess() { return owner_watch_.Process(); }
-  void ForgetServiceProcess();
-  bool ServicePortHeld() const { return held_port_ != 0 && IsUdpPortHeld(held_port_); }
+  // See CClientProcNode.
+  void ForgetServicePort();
 
   // 0 while none is known / nothing listens.
   uint32_t ServicePort() const { return service_port_; }
@@ -53,8 +50,8 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
 
  private:
   // Owner's thread: whether a socket holds `service_port_` (asked when the
-  // port is new or was forgotten); the watch then looks for its process.
-  bool _FindServiceProcess();
+  // port is new or was forgotten; a steady send asks the system nothing).
+  bool _ServicePortHeld();
 
   IReceiverProcNode* owner_;
   CClientServerDataManager registry_;
@@ -65,12 +62,11 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   static constexpr int kEndedPortTries = 25;
   static constexpr DWORD kEndedPortPollMs = 2;
 
-  // The port last found held (0: none, or forgotten), and its process.
+  // The port last found held (0: none, or forgotten).
   uint32_t held_port_ = 0;
-  // The port whose process was seen to end (ForgetServiceProcess), until
-  // the next send has asked about it.
+  // The port a wait saw let go (ForgetServicePort), until the next send has
+  // asked about it.
   uint32_t ended_port_ = 0;
-  UdpPortOwnerWatch owner_watch_;
   uint32_t listen_port_ = 0;
   CIPCChannelSenderT<CSocketClient> sender_;
 };
