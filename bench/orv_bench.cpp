@@ -24,16 +24,16 @@
 #include <vector>
 
 #include "base/module_path.h"
-#include "client_session.h"
 #include "echo_peer.h"
 #include "frame_sizes.h"
 #include "idle_cpu.h"
 #include "latency_report.h"
 #include "latency_stats.h"
-#include "read_only_segment.h"
 #include "registry/client_server_data_layout.h"
 #include "registry/client_server_data_manager.h"
 #include "support/state_service_process.h"
+#include "toolkit/client_session.h"
+#include "toolkit/read_only_segment.h"
 
 namespace orv {
 
@@ -185,8 +185,8 @@ int OrvBenchMain(int argc, char** argv) {
   int iterations = 2000;
   int request_calls = 0;
   std::wstring out_folder = DefaultOutFolder();
-  unsigned seed = static_cast<unsigned>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
+  unsigned seed =
+      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) {
       iterations = std::atoi(argv[++i]);
@@ -198,9 +198,8 @@ int OrvBenchMain(int argc, char** argv) {
       const char* folder = argv[++i];
       out_folder.assign(folder, folder + std::strlen(folder));
     } else {
-      std::fprintf(stderr,
-                   "usage: orv_bench [--iterations N] [--out FOLDER] [--seed S]\n"
-                   "       orv_bench --requests N\n");
+      std::fprintf(stderr, "usage: orv_bench [--iterations N] [--out FOLDER] [--seed S]\n"
+                           "       orv_bench --requests N\n");
       return 2;
     }
   }
@@ -232,7 +231,7 @@ int OrvBenchMain(int argc, char** argv) {
       if (service->WaitReady(20000)) {
         std::printf("started orv-state-service.exe\n\n");
       } else {
-        error = !service->Started()      ? "cannot start orv-state-service.exe beside the benchmark"
+        error = !service->Started() ? "cannot start orv-state-service.exe beside the benchmark"
                 : service->StillRunning() ? "orv-state-service.exe printed no ready line in time"
                                           : "orv-state-service.exe ended before it was ready";
         service.reset();
@@ -258,9 +257,8 @@ int OrvBenchMain(int argc, char** argv) {
   char data[1024] = {};
   char text[80] = {};
   unsigned int size = sizeof(text);
-  const bool state_works =
-      state_started && state->SetLoginState2(kName1, kName2, 1, 2, 3, kText) &&
-      state->GetLoginState3(kName1, kName2, &answer.value, data, text, &size);
+  const bool state_works = state_started && state->SetLoginState2(kName1, kName2, 1, 2, 3, kText) &&
+                           state->GetLoginState3(kName1, kName2, &answer.value, data, text, &size);
   if (state_works) {
     answer.data.assign(data, strnlen(data, sizeof(data)));
     answer.text.assign(text, strnlen(text, sizeof(text)));
@@ -268,12 +266,11 @@ int OrvBenchMain(int argc, char** argv) {
   const ExchangeSizes get3 = GetLoginState3Frames(Utf16(kName1), Utf16(kName2), answer);
   const ExchangeSizes set2 = SetLoginState2Frames(Utf16(kName1), Utf16(kName2), 1, 2, 3, kText);
   Timed lib_get3{"GetLoginState3 through the library", kStatePanel, false, [&] {
-    unsigned int v = 0, s = sizeof(text);
-    return state->GetLoginState3(kName1, kName2, &v, data, text, &s) != 0;
-  }};
-  Timed lib_set2{"SetLoginState2 through the library", kStatePanel, false, [&] {
-    return state->SetLoginState2(kName1, kName2, 1, 2, 3, kText) != 0;
-  }};
+                   unsigned int v = 0, s = sizeof(text);
+                   return state->GetLoginState3(kName1, kName2, &v, data, text, &s) != 0;
+                 }};
+  Timed lib_set2{"SetLoginState2 through the library", kStatePanel, false,
+                 [&] { return state->SetLoginState2(kName1, kName2, 1, 2, 3, kText) != 0; }};
   Timed raw_get3{"raw ping-pong, GetLoginState3's sizes", kStatePanel, true,
                  [&] { return echo->CopyDataRoundTrip(get3.request, get3.response); }};
   Timed raw_set2{"raw ping-pong, SetLoginState2's sizes", kStatePanel, true,
@@ -295,9 +292,9 @@ int OrvBenchMain(int argc, char** argv) {
   const ExchangeSizes frames = WebGetLoginStateFrames(Utf16(kWebName), web_answer);
   const std::vector<uint32_t> out = DatagramSizes(frames.request);
   Timed lib_web{"web GetLoginState through the library", kWebPanel, false, [&] {
-    unsigned int v = 0, s = sizeof(text);
-    return web->GetLoginState(kWebName, &v, data, text, &s) != 0;
-  }};
+                  unsigned int v = 0, s = sizeof(text);
+                  return web->GetLoginState(kWebName, &v, data, text, &s) != 0;
+                }};
   Timed raw_udp{"raw UDP ping-pong, the same datagrams", kWebPanel, true,
                 [&] { return echo->UdpRoundTrip(out, frames.response); }};
   Timed raw_handoff{"raw UDP plus one thread hand-off", kWebPanel, true,
@@ -341,7 +338,8 @@ int OrvBenchMain(int argc, char** argv) {
           " registry of GROUPQUICK200");
   } else if (!web_works) {
     std::printf("  library skipped: the web client's calls fail (service port %u; see the"
-                " DLL's log)\n", port);
+                " DLL's log)\n",
+                port);
   }
   std::printf("  frames: GetLoginState %u B out (datagrams %s), %u B back (datagrams %s)\n",
               frames.request, Sizes(out).c_str(), frames.response,
@@ -355,18 +353,18 @@ int OrvBenchMain(int argc, char** argv) {
   Print("  (goal for every library path: p99 <= 1.5x its floor)");
 
   std::vector<LatencySeries> series;
-  for (const Timed* kind : {&lib_get3, &raw_get3, &lib_set2, &raw_set2, &lib_web, &raw_udp,
-                            &raw_handoff}) {
+  for (const Timed* kind :
+       {&lib_get3, &raw_get3, &lib_set2, &raw_set2, &lib_web, &raw_udp, &raw_handoff}) {
     series.push_back(kind->series);
   }
   CreateDirectoryW(out_folder.c_str(), nullptr);
   const std::wstring csv = out_folder + L"\\orv_bench_samples.csv";
   const std::wstring svg = out_folder + L"\\orv_bench_latency.svg";
   const bool csv_written = WriteFile(csv, LatencyCsv(series));
-  const bool svg_written =
-      WriteFile(svg, LatencySvg("orv_bench: round trips against their floors (seed " +
-                                    std::to_string(seed) + ")",
-                                series));
+  const bool svg_written = WriteFile(
+      svg,
+      LatencySvg("orv_bench: round trips against their floors (seed " + std::to_string(seed) + ")",
+                 series));
   std::printf("\nsamples: %s%s\nplot:    %s%s\n", Narrow(csv).c_str(),
               csv_written ? "" : " (cannot be written)", Narrow(svg).c_str(),
               svg_written ? "" : " (cannot be written)");
@@ -388,6 +386,4 @@ int OrvBenchMain(int argc, char** argv) {
 
 }  // namespace orv
 
-int main(int argc, char** argv) {
-  return orv::OrvBenchMain(argc, argv);
-}
+int main(int argc, char** argv) { return orv::OrvBenchMain(argc, argv); }

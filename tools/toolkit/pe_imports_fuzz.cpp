@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pe_imports.h"
+#include "toolkit/pe_imports.h"
 
 namespace orv {
 
