@@ -30,7 +30,7 @@ install(FILES ${CMAKE_BINARY_DIR}/package/orvlumenclient-config.cmake
               ${CMAKE_BINARY_DIR}/package/orvlumenclient-config-version.cmake
         DESTINATION ${package_dir})
 
-install(FILES ${PROJECT_SOURCE_DIR}/include/orvlumenclient.h DESTINATION include)
+install(FILES ${ORV_PUBLIC_HEADER} DESTINATION include)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples)
 install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
 
