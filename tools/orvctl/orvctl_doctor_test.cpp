@@ -296,8 +296,9 @@ TEST_F(DoctorGameFolderTest, JudgesTheDllBesideTheGame) {
 }
 
 // A 32-bit game with the 64-bit DLL beside it: what the loader shows only as
-// an exit code. Needs a program of the other bitness: the 64-bit build takes
-// the 32-bit build's game_helper.exe.
+// an exit code; then with the 32-bit DLL, which this 64-bit orvctl judges
+// without loading. Needs programs of the other bitness: the 64-bit build
+// takes the 32-bit build's game_helper.exe and DLL.
 TEST_F(DoctorGameFolderTest, NamesTheArchiveWhenTheDllIsOfTheOtherBitness) {
   wchar_t bin[MAX_PATH] = {};
   if (sizeof(void*) != 8 || GetEnvironmentVariableW(L"ORV_WIN32_BIN", bin, MAX_PATH) == 0) {
@@ -314,6 +315,15 @@ TEST_F(DoctorGameFolderTest, NamesTheArchiveWhenTheDllIsOfTheOtherBitness) {
                 "start with status 0xc000007b, or its LoadLibrary fails with error 193); put "
                 "bin\\orvlumenclient.dll of the orvlumenclient-1.0.0-win32 archive beside the "
                 "program (the one file of the SDK a game ships)");
+
+  // The right DLL, of the other bitness than this orvctl: judged, not loaded.
+  ASSERT_TRUE(game_.Put(std::wstring(bin) + L"\\orvlumenclient.dll", L"orvlumenclient.dll"));
+  const ToolRun right = Doctor(game_.Folder() + L"game32.exe");
+  EXPECT_EQ(Line(right.out, "orvlumenclient.dll"),
+            "ok    orvlumenclient.dll: " + Beside("orvlumenclient.dll") +
+                ": 32-bit x86 DLL, its imports found, as " + Beside("game32.exe") +
+                " needs (not loaded: this orvctl is 64-bit x86-64, the orvctl of the "
+                "orvlumenclient-1.0.0-win32 archive loads it)");
 }
 
 // log.config and the logs folder are judged where the game's DLL reads and
