@@ -64,10 +64,13 @@ class Report {
 
 std::string Hex(uint32_t value) { return Hex32(value); }
 
-// What every FAIL about a missing service says to do.
+// What the FAILs about a missing or broken service say to do.
 constexpr char kStartService[] =
     "for development start the SDK's reference service, bin\\orv-state-service.exe (stop it "
     "with orv-state-service.exe --stop <pid>)";
+constexpr char kRestartService[] =
+    "end that service (orv-state-service.exe --stop <pid>, or end its process) and start it "
+    "again";
 
 bool IsFile(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -247,11 +250,11 @@ void CheckServiceNodes(Report& report, const ServiceView& view, const std::strin
       report.Ok(check, which + ": its window is alive");
     } else if (owner != 0) {
       report.Problem(check, which + ": its port is a window of process " + std::to_string(owner) +
-                                ", not of the node's");
+                                ", not of the node's: a stale record; " + kRestartService);
     } else {
       const bool alive = CProcessUtil::IsProcessAlive3(node.process_id);
       report.Problem(check, which + ": its window is gone, a stale record (its process " +
-                                (alive ? "still runs" : "has ended") + ")");
+                                (alive ? "still runs" : "has ended") + "); " + kRestartService);
     }
   }
 }
@@ -334,7 +337,7 @@ void CheckUdpPort(Report& report, const ServiceView& view, const std::string& gr
   }
   if (!loaded) {
     report.Problem(check, port + ": not asked, no orvlumenclient.dll of this orvctl's bitness "
-                                 "loads");
+                                 "loads: put the DLL of orvctl's own SDK beside orvctl");
     return;
   }
   IOrvWebStateClient* client = library.create_web();
@@ -356,7 +359,8 @@ void CheckUdpPort(Report& report, const ServiceView& view, const std::string& gr
                          std::to_string(took) + " ms)");
   } else {
     report.Problem(check, port + ": no answer within " + std::to_string(timeout) +
-                              " ms: the process that recorded it is gone or does not listen");
+                              " ms: the process that recorded it is gone or does not listen; " +
+                              kRestartService);
   }
 }
 
@@ -387,7 +391,8 @@ void CheckLock(Report& report, const std::string& check, const std::string& name
   } else if (entry == RegistryLock::kTimedOut) {
     report.Problem(check, "not taken within " + std::to_string(timeout_ms) +
                               " ms: another process holds it, or died holding it; every "
-                              "client that needs it fails meanwhile");
+                              "client that needs it fails meanwhile; end the process that hangs "
+                              "holding it (orvctl nodes lists the group's processes)");
   } else {
     report.Problem(check, "the wait failed (error " + std::to_string(GetLastError()) + ")");
   }

@@ -36,7 +36,11 @@ const std::string kStartService =
     "for development start the SDK's reference service, bin\\orv-state-service.exe (stop it "
     "with orv-state-service.exe --stop <pid>)";
 
-// The archive of this build's bitness, and of the other.
+const std::string kRestartService =
+    "end that service (orv-state-service.exe --stop <pid>, or end its process) and start it "
+    "again";
+
+// The archive of this build's bitness.
 const std::string kOwnArchive =
     sizeof(void*) == 8 ? "orvlumenclient-1.0.0-win64" : "orvlumenclient-1.0.0-win32";
 
@@ -157,14 +161,16 @@ TEST_F(DoctorTest, ExplainsAStaleRecordASilentPortAHeldLockAndALineBreak) {
   EXPECT_EQ(run.err, "orvctl: doctor: 5 problems\n") << run.out;
   EXPECT_EQ(Line(run.out, "service node"),
             "FAIL  service node: id 0x00001234, pid " + std::to_string(stale.Pid()) +
-                ", port 0x00001234: its window is gone, a stale record (its process still runs)");
+                ", port 0x00001234: its window is gone, a stale record (its process still runs); " +
+                kRestartService);
   EXPECT_EQ(Line(run.out, "UDP port"),
             "FAIL  UDP port: 1: recorded, but no process listens there: the service that "
             "recorded it has ended; " +
                 kStartService);
   EXPECT_EQ(Line(run.out, "node registry lock"),
             "FAIL  node registry lock: not taken within 1000 ms: another process holds it, or died "
-            "holding it; every client that needs it fails meanwhile");
+            "holding it; every client that needs it fails meanwhile; end the process that hangs "
+            "holding it (orvctl nodes lists the group's processes)");
   EXPECT_EQ(Line(run.out, "user-data lock").compare(0, 6, "ok    "), 0) << run.out;
   EXPECT_EQ(Line(run.out, "log.config"),
             "FAIL  log.config: " + WideToUtf8(copy_.Folder().c_str()) +
@@ -219,7 +225,8 @@ TEST_F(DoctorTest, ExplainsAPortThatIsHeldButSilent) {
   EXPECT_EQ(Line(run.out, "UDP port"),
             "FAIL  UDP port: " + WideToUtf8(udp.c_str()) +
                 ": no answer within 200 ms: the process that recorded it is gone or does not "
-                "listen")
+                "listen; " +
+                kRestartService)
       << run.out;
   EXPECT_EQ(port.ExitCodeAfter(10000), 0);
 }
