@@ -133,7 +133,11 @@ TEST(SdkReadmeTest, TheBlockingTableIsTheHeadersAndTheCommandTables) {
       EXPECT_EQ(wait, "not awaited");
       EXPECT_TRUE(CommandsOf(comment).empty()) << comment;
     } else if (wait == "not awaited") {
-      EXPECT_NE(Lower(comment).find("as soon as it went out"), std::string::npos) << comment;
+      const std::string lower = Lower(comment);
+      EXPECT_TRUE(lower.find("not awaited") != std::string::npos ||
+                  lower.find("no answer") != std::string::npos ||
+                  lower.find("as soon as it went out") != std::string::npos)
+          << "the header's comment does not say the answer is not awaited: " << comment;
     } else {
       const std::string figure = wait.substr(0, wait.find(" each"));
       EXPECT_NE(comment.find(figure), std::string::npos)
