@@ -77,7 +77,7 @@ TEST(AnswerCopy, AccountEntriesGoAsUtf8CutToTheirBuffersAndOnlyAsManyAsCounted) 
   PutUtf16(answer.Entries[1], u"id1");
   std::vector<std::vector<char>> storage(3, std::vector<char>(6, 'x'));
   std::vector<char*> out = {storage[0].data(), storage[1].data(), storage[2].data()};
-  const EntryToUtf8 to_utf8 = [](const char16_t (&entry)[kUtf16FieldUnits]) {
+  const EntryToUtf8 to_utf8 = [](const char16_t(&entry)[kUtf16FieldUnits]) {
     const std::u16string text = GetUtf16(entry);
     return std::string(text.begin(), text.end()) + "-long";  // ASCII in the test
   };

@@ -4,17 +4,17 @@
 // hidden window of the creating thread.
 //
 // Threads: the creating thread runs StartUp, every operation, every wait and
-// ShutDown; the node's receiver thread runs OnReceiveMessage and hands each
-// awaited answer over: to the wait in progress through an AnswerHandOff, or
-// else by posting it to the hidden window.
+// ShutDown; the node's receiver thread runs OnReceiveMessage, which hands
+// each awaited answer to the exchange (ModuleResponseWaiter::Deliver).
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
-#include "client/answer_hand_off.h"
 #include "client/answer_window.h"
+#include "client/client_requests.h"
 #include "client/module_response_waiter.h"
 #include "ppnet/proc_node.h"
 
@@ -22,7 +22,7 @@ namespace orv {
 
 class INMessage;
 
-class LumenClient : public CProcNode, private AnswerHandOff::Fallback {
+class LumenClient : public CProcNode {
  public:
   LumenClient();
   ~LumenClient() override;
@@ -53,56 +53,40 @@ class LumenClient : public CProcNode, private AnswerHandOff::Fallback {
 
   // Creating thread: the hidden window; false when it cannot be made.
   bool InitialMsgWnd();
-  // Any thread: posts an answer object to the hidden window as message 5001.
-  // False (the object still the caller's) when there is no window or the
-  // platform refuses.
-  BOOL PostMessageW(INMessage* message);
-  // Creating thread: waits for the answer to `request` on the hidden window.
-  // The awaited operations refuse any other thread before they send.
+  // Creating thread: waits for the answer to `request`. The awaited
+  // operations refuse any other thread before they send.
   bool WaitResponse(INMessage* request, INMessage* answer, uint32_t timeout_ms);
+  // Any thread: waits in progress and to come end at once (the client is
+  // being released).
+  void Abort() { waiter_.Abort(); }
 
   // Receiver thread: one user message addressed to this node. An answer goes
   // on only while an exchange awaits it.
   void OnReceiveMessage(const uint8_t* data, uint32_t length) override;
 
   HWND Window() const { return window_.Get(); }
-  // The waiter, which knows what is awaited (for tests).
-  ModuleResponseWaiter& Waiter() { return waiter_; }
 
  private:
-  // The lines a state query logs: its tag, the tag of its short-buffer line,
-  // its send and wait formats (two names, wide) and its bad-answer line.
-  struct StateQueryLines {
-    const char* tag;
-    const char* size_tag;
-    const wchar_t* send_failed;
-    const wchar_t* timeout;
-    const char* invalid_answer;
-    bool second_name_first;  // the send and wait lines name the second text first
-  };
-
-  // Sends to every node of the service's module in the group.
-  bool _SendToService(INMessage* request);
-  // Sends and waits for the answer; on failure logs the given line under the
-  // operation's name. On a thread other than the window's it sends nothing
-  // and logs the wrong-thread line with the operation's tag.
-  bool _SendAndWait(const char* function, const char* tag, INMessage* request, INMessage* answer,
-                    uint32_t timeout_ms, const char* send_failed_line, const char* timeout_line);
+  // The exchange of one request with the service: sent to every node of the
+  // service's module in the group.
+  ModuleResponseWaiter::Result _Exchange(const char* function, const char* tag, INMessage* request,
+                                         INMessage* answer, uint32_t timeout_ms);
+  // _Exchange as the caller sees it: 1, or 0 with the failed step's line.
+  int _SendAndWait(const char* function, const char* tag, INMessage* request, INMessage* answer,
+                   uint32_t timeout_ms, const char* send_failed_line, const char* timeout_line);
   // Sends without waiting; 1, or 0 after logging the given line.
   int _SendOnly(const char* function, INMessage* request, const char* send_failed_line);
-  // GetLoginState3 and GetClientVKey: checks, request, wait and copy.
+  // Both names into a record; false after the operation's Invalid Data line.
+  template <class Record>
+  bool _PutNames(const char* function, const char* tag, Record& record, const char* name1,
+                 const char* name2, std::wstring* wide1, std::wstring* wide2);
+  // GetLoginState3 and GetClientVKey.
   template <uint32_t Command>
-  int _QueryState(const char* function, const StateQueryLines& lines, const char* name1,
-                  const char* name2, unsigned int* value, char* data, char* text,
+  int _QueryState(const char* function, const StateQueryLines& lines, bool second_name_first,
+                  const char* name1, const char* name2, unsigned int* value, char* data, char* text,
                   unsigned int* size);
 
-  // Makes the answer object and posts it to the hidden window: on the
-  // receiver thread when no wait reads the hand-off, and as the hand-off's
-  // Fallback on the thread that waits.
-  void PostAnswer(const uint8_t* data, uint32_t length) override;
-
   AnswerWindow window_;
-  AnswerHandOff hand_off_{this};
   ModuleResponseWaiter waiter_;
   // Set by a StartUp whose node started, cleared by ShutDown: a client that
   // is destroyed without ShutDown still stops its receiver thread first.

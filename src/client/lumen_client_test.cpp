@@ -1,16 +1,16 @@
 #include "client/lumen_client.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/scoped_handle.h"
-#include "client/posted_answers.h"
 #include "client/service_mutex.h"
 #include "diag/string_convert.h"
 #include "message/command_table.h"
@@ -183,8 +183,8 @@ TEST_F(LumenClientTest, AwaitedOperationsOnAnotherThreadFailAtOnceWithTheirWrong
        [&] { return client_.GetClientVKey("a", "b", &value, data_, text_, &size); },
        "[!LU-LC-GCVK!]"},
       {"DelLoginState2", [&] { return client_.DelLoginState2("a", "b", 1); }, "[!LU-LC-DLS2!]"},
-      {"GetAccountEntries2",
-       [&] { return client_.GetAccountEntries2(0, pt, id, &count, &size); }, "[!LU-LC-GAE2!]"},
+      {"GetAccountEntries2", [&] { return client_.GetAccountEntries2(0, pt, id, &count, &size); },
+       "[!LU-LC-GAE2!]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,9 +194,9 @@ TEST_F(LumenClientTest, AwaitedOperationsOnAnotherThreadFailAtOnceWithTheirWrong
   EXPECT_EQ(count, 100u);
   EXPECT_EQ(storage[1][0], 'x');
   // What only sends may be called from any thread.
-  EXPECT_EQ(CallOnAnotherThread([&] { return client_.SetGameInfo(1, 2, 3, 4, "a", "b"); }, 5000)
-                .result,
-            1);
+  EXPECT_EQ(
+      CallOnAnotherThread([&] { return client_.SetGameInfo(1, 2, 3, 4, "a", "b"); }, 5000).result,
+      1);
 }
 
 TEST_F(LumenClientTest, NullPointersAreRefusedAndNeverRead) {
@@ -338,8 +338,8 @@ TEST_F(LumenClientTest, TextsLongerThanTheirFieldsAreRefusedNotCut) {
        [&] { return client_.SetLoginState2(too_long.c_str(), "b", 1, 2, 3, "t"); }, "SLS2"},
       {"SetLoginState2",
        [&] { return client_.SetLoginState2("a", "b", 1, 2, 3, text_too_long.c_str()); }, "SLS2"},
-      {"GetLoginState2",
-       [&] { return client_.GetLoginState2("a", pairs.c_str(), text_, &size); }, "GLS2"},
+      {"GetLoginState2", [&] { return client_.GetLoginState2("a", pairs.c_str(), text_, &size); },
+       "GLS2"},
       {"GetLoginState3",
        [&] { return client_.GetLoginState3(too_long.c_str(), "b", &value, data_, text_, &size); },
        "GLS3"},
@@ -354,7 +354,8 @@ TEST_F(LumenClientTest, TextsLongerThanTheirFieldsAreRefusedNotCut) {
     SCOPED_TRACE(c.name);
     TraceCapture cap;
     EXPECT_EQ(c.call(), 0);
-    const std::vector<std::string> messages = MessagesOf(cap, std::string("LumenClient::") + c.name);
+    const std::vector<std::string> messages =
+        MessagesOf(cap, std::string("LumenClient::") + c.name);
     ASSERT_EQ(messages.size(), 1u);  // the refusal; nothing sent
     const std::string line = std::string("[!LU-LC-") + c.tag + "!] Invalid Data,";
     EXPECT_EQ(messages[0].rfind(line, 0), 0u) << messages[0];
@@ -370,53 +371,35 @@ TEST_F(LumenClientTest, TextsLongerThanTheirFieldsAreRefusedNotCut) {
 
 namespace {
 
-// The receiving side, called as the node's receiver thread calls it.
-TEST_F(UnstartedLumenClientTest, AwaitedAnswersArePostedToTheWindowAndOthersAreNot) {
+// The receiving side, called as the node's receiver thread calls it: an
+// answer goes to the exchange only while a wait awaits it.
+TEST_F(UnstartedLumenClientTest, AwaitedAnswersReachTheWaitAndOthersAreDropped) {
   CommandTraits<kCmdGetLoginState3>::Request request;
   CommandTraits<kCmdGetLoginState3>::Response answer(request, 0);
-  PutByteText(answer.GetPayload().Text, "posted");
+  PutByteText(answer.GetPayload().Text, "delivered");
   TraceCapture cap(kTraceDebug);
-  {
-    const ModuleResponseWaiter::Awaiting awaiting(client_.Waiter(), request);
+  std::thread receiver([&] {
+    Sleep(20);
     client_.OnReceiveMessage(answer.GetData(), answer.GetSize());
-  }
+  });
+  CommandTraits<kCmdGetLoginState3>::Response got;
+  EXPECT_TRUE(client_.WaitResponse(&request, &got, 2000));
+  receiver.join();
+  EXPECT_EQ(GetByteText(got.GetPayload().Text), "delivered");
   EXPECT_TRUE(HasLine(cap, "Debug", "LumenClient::OnReceiveMessage",
                       "[!LU-LC-ORM!] command: " + std::to_string(kCmdGetLoginState3) +
                           ", sequence: " + std::to_string(request.GetSequence()) +
                           ", is response: true\n"));
-  MSG message;
-  ASSERT_TRUE(PeekMessageW(&message, client_.Window(), AnswerWindow::kAnswerMessage,
-                           AnswerWindow::kAnswerMessage, PM_REMOVE));
-  EXPECT_EQ(message.lParam, 0);
-  std::unique_ptr<INMessage> posted(PostedAnswers::Take(message.wParam));
-  ASSERT_NE(posted, nullptr);
-  EXPECT_EQ(posted->GetSequence(), request.GetSequence());
-
   // The same answer once its exchange is over (late, doubled or forged), a
-  // request, nothing, and bytes too short for a header: nothing is posted.
+  // request, nothing, and bytes too short for a header: nothing for a wait.
   client_.OnReceiveMessage(answer.GetData(), answer.GetSize());
   client_.OnReceiveMessage(request.GetData(), request.GetSize());
   client_.OnReceiveMessage(nullptr, 0);
   client_.OnReceiveMessage(answer.GetData(), 0);
   client_.OnReceiveMessage(answer.GetData(), 3);
-  EXPECT_FALSE(PeekMessageW(&message, client_.Window(), 0, 0, PM_REMOVE));
-  EXPECT_EQ(PostedAnswers::InFlight(), 0u);
-}
-
-TEST(LumenClientReceiving, AnAnswerWithoutAWindowIsDroppedNotPostedToTheThread) {
-  LumenClient client;  // no window yet
-  CommandTraits<kCmdSetLoginState2>::Request request;
-  CommandTraits<kCmdSetLoginState2>::Response answer(request, 0);
-  TraceCapture cap;
-  {
-    const ModuleResponseWaiter::Awaiting awaiting(client.Waiter(), request);
-    client.OnReceiveMessage(answer.GetData(), answer.GetSize());
-  }
-  EXPECT_TRUE(HasLine(cap, "Warning", "LumenClient::OnReceiveMessage",
-                      "[!LU-LC-ORM!] PostMessage Failed. Error code: 1400\n"));
+  EXPECT_FALSE(client_.WaitResponse(&request, &got, 50));
   MSG message;
-  EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(PostedAnswers::InFlight(), 0u);
+  EXPECT_FALSE(PeekMessageW(&message, client_.Window(), 0, 0, PM_REMOVE));
 }
 
 }  // namespace
@@ -444,7 +427,24 @@ class CraftedAnswerTest : public LumenClientTest {
   static void PutU32(uint8_t* out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
   }
-  void Queue(INMessage* answer) { ASSERT_TRUE(client_.PostMessageW(answer)); }
+  // Delivers `answer` as the receiver thread would, once the next call
+  // waits for it; owned here.
+  void Queue(INMessage* answer) {
+    JoinReceiver();
+    receiver_ = std::thread([this, answer] {
+      Sleep(30);
+      client_.OnReceiveMessage(answer->GetData(), answer->GetSize());
+      delete answer;
+    });
+  }
+  void JoinReceiver() {
+    if (receiver_.joinable()) receiver_.join();
+  }
+  void TearDown() override {
+    JoinReceiver();
+    LumenClientTest::TearDown();
+  }
+  std::thread receiver_;
 };
 
 TEST_F(CraftedAnswerTest, TextsWithoutTheirZeroAreRefusedAndNothingIsCopied) {
@@ -457,8 +457,8 @@ TEST_F(CraftedAnswerTest, TextsWithoutTheirZeroAreRefusedAndNothingIsCopied) {
   unsigned int value = 5, size = 200;
   std::memset(text_, 'x', sizeof text_);
   EXPECT_EQ(client_.GetLoginState3("a", "b", &value, data_, text_, &size), 0);
-  EXPECT_TRUE(HasLine(cap, "Warning", "LumenClient::GetLoginState3",
-                      "[!LU-LC-GLS3!] Invalid answer\n"));
+  EXPECT_TRUE(
+      HasLine(cap, "Warning", "LumenClient::GetLoginState3", "[!LU-LC-GLS3!] Invalid answer\n"));
   EXPECT_EQ(value, 0u);
   EXPECT_EQ(text_[0], 'x');
 

@@ -1,13 +1,12 @@
 #include "client/module_response_waiter.h"
 
 #include <algorithm>
-
 #include <memory>
+#include <new>
 
+#include "base/direct_sink.h"
 #include "base/timer_message.h"
-#include "client/direct_answer_source.h"
-#include "client/posted_answers.h"
-#include "csnet/direct_message_sink.h"
+#include "client/direct_source.h"
 #include "diag/tracer.h"
 #include "message/client_message_factory.h"
 #include "message/in_message.h"
@@ -17,67 +16,192 @@ namespace orv {
 
 namespace {
 
-// The wait's own answer, read from its direct source: taken as the queue
-// would have given it (the factory's object, decoded into the answer);
-// anything else is left to its usual way.
-class OwnAnswer final : public DirectMessageSink {
- public:
-  OwnAnswer(uint32_t command, uint32_t sequence, INMessage* answer)
-      : command_(command), sequence_(sequence), answer_(answer) {}
-
-  bool OfferMessage(const uint8_t* data, uint32_t length) override {
-    if (taken_ || data == nullptr || length == 0) return false;
-    const MessageHeaderPeek header = PeekMessageHeader(data, length);
-    if (!header.is_response || header.command != command_ || header.sequence != sequence_) {
-      return false;
-    }
-    std::unique_ptr<INMessage> received(ClientMessageFactory::CreateMessage(data, length));
-    if (!received || !received->IsResponse()) return false;
-    result_ = answer_->Decode(received->GetData(), received->GetSize());
-    taken_ = true;
-    return true;
-  }
-  bool Satisfied() const override { return taken_; }
-  bool Result() const { return result_; }
-
- private:
-  const uint32_t command_;
-  const uint32_t sequence_;
-  INMessage* const answer_;
-  bool taken_ = false;
-  bool result_ = false;
-};
+bool IsAnswerTo(const MessageHeaderPeek& header, uint32_t command, uint32_t sequence) {
+  return header.is_response && header.command == command && header.sequence == sequence;
+}
 
 }  // namespace
 
+// One wait, in the steps its rules name (see the header). Owner thread.
+class ModuleResponseWaiter::WaitSteps final : public DirectSink {
+ public:
+  WaitSteps(ModuleResponseWaiter& waiter, const INMessage& request, INMessage* answer,
+            uint32_t timeout_ms, const std::vector<HANDLE>& ends)
+      : waiter_(waiter),
+        command_(request.GetCommand()),
+        sequence_(request.GetSequence()),
+        answer_(answer),
+        timeout_ms_(std::max(timeout_ms, kShortestWaitMs)),
+        start_(GetTickCount()),
+        ends_(ends) {}
+
+  Result Run() {
+    // After the request was sent, while the answer is on its way.
+    direct_ = waiter_.direct_ != nullptr ? waiter_.direct_->BeginDirect() : nullptr;
+    Result result = _Loop();
+    if (waiter_.direct_ != nullptr) waiter_.direct_->EndDirect();
+    if (result == Result::kQuit) PostQuitMessage(0);
+    return result;
+  }
+
+  // DirectSink: a message the direct source read on this thread.
+  bool Offer(const uint8_t* data, uint32_t length) override {
+    if (taken_ || data == nullptr || length == 0) return false;
+    if (!IsAnswerTo(PeekMessageHeader(data, length), command_, sequence_)) return false;
+    _Decode(data, length);
+    return true;
+  }
+  bool Satisfied() const override { return taken_; }
+
+ private:
+  enum class Woke { kLook, kQueue, kEnded, kTimeUp };
+
+  Result _Loop() {
+    bool first_sleep = true;
+    for (;;) {
+      if (_Look()) return _Answered();
+      if (waiter_.abort_) return Result::kAborted;
+      const DWORD left = _TimeLeft();
+      // Out of time: what arrived before the deadline still counts.
+      if (left == 0) return _Look() ? _Answered() : Result::kTimedOut;
+      switch (_Sleep(left, first_sleep)) {
+        case Woke::kLook:
+          break;
+        case Woke::kQueue:
+          if (!_ServeQueue()) return Result::kQuit;
+          break;
+        case Woke::kEnded:
+          return _Look() ? _Answered() : Result::kServiceGone;
+        case Woke::kTimeUp:
+          return _Look() ? _Answered() : Result::kTimedOut;
+      }
+      first_sleep = false;
+    }
+  }
+
+  // The slot, then the direct source: true once the answer is taken.
+  bool _Look() {
+    std::vector<uint8_t> copy;
+    if (waiter_.abort_) return false;
+    if (waiter_._TakeFromSlot(command_, sequence_, &copy)) {
+      _Decode(copy.data(), static_cast<uint32_t>(copy.size()));
+      return true;
+    }
+    if (direct_ == nullptr) return false;
+    const int read = waiter_.direct_->ReadDirect(this, budget_);
+    if (taken_) return true;
+    if (read < 0) {
+      // Nothing is read directly any more: the receiving thread reads, and
+      // the answer comes through the slot.
+      direct_ = nullptr;
+    } else if ((budget_ -= read) <= 0) {
+      // More datagrams than any answer takes, and not this wait's answer:
+      // a stream of others (a flood from another process, say). The reading
+      // goes back to the receiving thread, which reads faster and drops
+      // them; the wait takes its answer from the slot, and its time-out
+      // holds.
+      waiter_.direct_->GiveBack();
+      direct_ = nullptr;
+    }
+    return false;
+  }
+
+  // The received message made as the factory makes it, decoded into the
+  // answer object.
+  void _Decode(const uint8_t* data, uint32_t length) {
+    taken_ = true;
+    std::unique_ptr<INMessage> received(ClientMessageFactory::CreateMessage(data, length));
+    decoded_ = received && received->IsResponse() &&
+               answer_->Decode(received->GetData(), received->GetSize());
+  }
+
+  Result _Answered() const { return decoded_ ? Result::kAnswered : Result::kBadAnswer; }
+
+  DWORD _TimeLeft() const {
+    const DWORD spent = GetTickCount() - start_;
+    return spent >= timeout_ms_ ? 0 : timeout_ms_ - spent;
+  }
+
+  // Sleeps until the slot or the source may have the answer, a watched
+  // process ends, the client is aborted, input reaches the thread's queue or
+  // the time is up. The first sleep also counts input queued before it (the
+  // first look at the queue is the wait itself: no empty peek before it);
+  // later ones only new input, so that a message for another window of the
+  // thread, which no peek here takes, cannot end every sleep at once.
+  Woke _Sleep(DWORD left, bool first_sleep) {
+    HANDLE handles[MAXIMUM_WAIT_OBJECTS - 1];
+    DWORD count = 0;
+    handles[count++] = waiter_.arrived_.Get();
+    handles[count++] = waiter_.aborted_.Get();
+    if (direct_ != nullptr) handles[count++] = direct_;
+    const DWORD first_end = count;
+    for (HANDLE end : ends_) {
+      if (end != nullptr && count < MAXIMUM_WAIT_OBJECTS - 1) handles[count++] = end;
+    }
+    const DWORD woke = MsgWaitForMultipleObjectsEx(count, handles, left, QS_ALLINPUT,
+                                                   first_sleep ? MWMO_INPUTAVAILABLE : 0);
+    if (woke == WAIT_TIMEOUT) return Woke::kTimeUp;
+    if (woke == WAIT_OBJECT_0 + count) return Woke::kQueue;
+    if (woke >= WAIT_OBJECT_0 + first_end && woke < WAIT_OBJECT_0 + count) return Woke::kEnded;
+    if (woke < WAIT_OBJECT_0 + count) return Woke::kLook;
+    // A failed wait must not spin: the time-out still holds.
+    Sleep(1);
+    return Woke::kLook;
+  }
+
+  // Everything queued for the window; false on the quit request.
+  bool _ServeQueue() {
+    MSG message;
+    while (PeekMessageW(&message, waiter_.window_, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) return false;
+      // Any process can post a timer message whose lParam DispatchMessage
+      // would call; no timer of this window has one.
+      if (IsTimerWithCallback(message.message, static_cast<uintptr_t>(message.lParam))) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+      // A procedure run here may have released the client.
+      if (waiter_.abort_) return true;
+    }
+    return true;
+  }
+
+  ModuleResponseWaiter& waiter_;
+  const uint32_t command_;
+  const uint32_t sequence_;
+  INMessage* const answer_;
+  const DWORD timeout_ms_;
+  const DWORD start_;
+  const std::vector<HANDLE>& ends_;
+  HANDLE direct_ = nullptr;
+  int budget_ = kDirectDatagramBudget;
+  bool taken_ = false;
+  bool decoded_ = false;
+};
+
 std::atomic<int32_t> ModuleResponseWaiter::WaitCount{0};
 
-ModuleResponseWaiter::~ModuleResponseWaiter() {
-  for (INMessage* answer : pending_) delete answer;
-}
+ModuleResponseWaiter::ModuleResponseWaiter()
+    : arrived_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      aborted_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 ModuleResponseWaiter::Awaiting::Awaiting(ModuleResponseWaiter& waiter, const INMessage& request)
-    : waiter_(waiter), command_(request.GetCommand()), sequence_(request.GetSequence()) {
-  std::lock_guard<std::mutex> guard(waiter_.awaited_lock_);
-  waiter_.awaited_.emplace_back(command_, sequence_);
+    : waiter_(waiter), key_(request.GetCommand(), request.GetSequence()) {
+  std::lock_guard<std::mutex> guard(waiter_.lock_);
+  waiter_.awaited_.push_back(key_);
 }
 
 ModuleResponseWaiter::Awaiting::~Awaiting() {
-  std::lock_guard<std::mutex> guard(waiter_.awaited_lock_);
+  std::lock_guard<std::mutex> guard(waiter_.lock_);
   auto& awaited = waiter_.awaited_;
-  const auto it = std::find(awaited.begin(), awaited.end(), std::make_pair(command_, sequence_));
+  const auto it = std::find(awaited.begin(), awaited.end(), key_);
   if (it != awaited.end()) awaited.erase(it);
+  // The last exchange is over: nothing left can be claimed.
+  if (awaited.empty()) waiter_.slot_.clear();
 }
 
-bool ModuleResponseWaiter::IsAwaited(uint32_t command, uint32_t sequence) const {
-  std::lock_guard<std::mutex> guard(awaited_lock_);
-  return std::find(awaited_.begin(), awaited_.end(), std::make_pair(command, sequence)) !=
-         awaited_.end();
-}
-
-void ModuleResponseWaiter::InitialMsgWnd(HWND window, UINT message) {
+void ModuleResponseWaiter::InitialMsgWnd(HWND window, DirectSource* direct) {
   window_ = window;
-  message_ = message;
+  direct_ = direct;
   owner_thread_ = window != nullptr ? GetWindowThreadProcessId(window, nullptr) : 0;
 }
 
@@ -93,132 +217,77 @@ bool ModuleResponseWaiter::CheckOwnerThread(const char* function, const char* ta
   return false;
 }
 
-bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
-                                        uint32_t timeout_ms) {
+bool ModuleResponseWaiter::Deliver(const char* function, const char* tag, const uint8_t* data,
+                                   uint32_t length) {
+  if (data == nullptr || length == 0) return false;
+  const MessageHeaderPeek header = PeekMessageHeader(data, length);
+  ORV_LOG_AS(function, kTraceDebug, "%s command: %u, sequence: %u, is response: %s\n", tag,
+             header.command, header.sequence, header.is_response ? "true" : "false");
+  if (!header.is_response) return false;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    // No exchange will ever claim it (late or doubled answers, anything a
+    // local process sends), or the slot is full: dropped.
+    if (!_IsAwaitedLocked(header.command, header.sequence) || slot_.size() >= kSlotCopies) {
+      return false;
+    }
+    try {
+      slot_.emplace_back(data, data + length);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  SetEvent(arrived_.Get());
+  return true;
+}
+
+void ModuleResponseWaiter::Abort() {
+  abort_ = true;
+  SetEvent(aborted_.Get());
+}
+
+ModuleResponseWaiter::Result ModuleResponseWaiter::Wait(INMessage* request, INMessage* answer,
+                                                        uint32_t timeout_ms,
+                                                        const std::vector<HANDLE>& ends) {
   ORV_TRACE_SCOPE("ModuleResponseWaiter::WaitResponse");
   // Elsewhere no answer could ever arrive: the wait would never end.
-  if (request == nullptr || answer == nullptr || !OnOwnerThread()) return false;
-  const uint32_t command = request->GetCommand();
-  const uint32_t sequence = request->GetSequence();
-  // Also when the caller did not mark it: an inner wait must park our answer.
+  if (request == nullptr || answer == nullptr || !OnOwnerThread()) return Result::kWrongThread;
+  // Also when the caller did not mark it: an inner wait must leave our
+  // answer in the slot.
   const Awaiting awaiting(*this, *request);
-
   const int32_t count = ++WaitCount;
-  ORV_LOGW(kTraceDebug, L"WaitResponse %d %d count %d\n", static_cast<int>(command),
-           static_cast<int>(sequence), static_cast<int>(count));
-  const DWORD start = GetTickCount();
-  OwnAnswer own(command, sequence, answer);
-  // After the request was sent, while the answer is on its way.
-  HANDLE direct = direct_ != nullptr ? direct_->BeginDirect() : nullptr;
-  int direct_budget = kDirectDatagramBudget;
-
-  bool result = false;
-  bool quit = false;
-  // The first look at the queue is the wait itself: it returns at once when
-  // anything is queued (MWMO_INPUTAVAILABLE), and the answer is seldom there
-  // yet, so an empty peek before it would be a system round trip for nothing.
-  // The window is asked for directly (no round trip for a window of this
-  // thread).
-  bool look = false;
-  if (!IsWindow(window_)) look = true;
-  for (;;) {
-    MSG message;
-    // What is queued for the window is taken first, without a wait.
-    SetLastError(ERROR_SUCCESS);
-    if (!look || !PeekMessageW(&message, window_, 0, 0, PM_REMOVE)) {
-      // The window is gone (or was never there): nothing more can arrive. A
-      // sent message served inside the peek may have left that error too,
-      // so the window itself is asked before the wait gives up.
-      if (look && GetLastError() == ERROR_INVALID_WINDOW_HANDLE && !IsWindow(window_)) break;
-      const DWORD spent = GetTickCount() - start;
-      if (spent >= timeout_ms) {
-        // Out of time before the first look (a time-out of 0, say): what is
-        // queued already still counts.
-        if (!look) {
-          look = true;
-          continue;
-        }
-        break;
-      }
-      // Sleeps until something new reaches the thread's queue (a message for
-      // another window as well: the peek then finds nothing, and the wait
-      // goes on), the direct source has something, or the time-out: no
-      // timer needed to notice it. Only the first wait counts what was
-      // queued before: a message for another window that no peek here takes
-      // would end every later one at once.
-      const DWORD woke = MsgWaitForMultipleObjectsEx(direct != nullptr ? 1 : 0, &direct,
-                                                     timeout_ms - spent, QS_ALLINPUT,
-                                                     look ? 0 : MWMO_INPUTAVAILABLE);
-      look = true;
-      if (direct != nullptr && woke == WAIT_OBJECT_0) {
-        direct_budget -= direct_->ReadDirect(&own, direct_budget);
-        if (own.Satisfied()) {
-          result = own.Result();
-          break;
-        }
-        // More datagrams than any answer takes, and not this wait's answer:
-        // a stream of others (a flood from another process, say), which the
-        // service thread reads faster and drops. The reading goes back to
-        // it; the wait goes on through its queue, and its time-out holds.
-        if (direct_budget <= 0) {
-          direct_->EndDirect();
-          direct = nullptr;
-        }
-      }
-      continue;
-    }
-    if (message.message == WM_QUIT) {
-      quit = true;
-      break;
-    }
-    if (message.message == message_) {
-      INMessage* received = PostedAnswers::Take(message.wParam);
-      if (received != nullptr && received->IsResponse()) {
-        if (received->GetCommand() == command && received->GetSequence() == sequence) {
-          result = answer->Decode(received->GetData(), received->GetSize());
-          delete received;
-          break;
-        }
-        // Parked for an outer wait of this thread; nothing can claim the rest.
-        if (IsAwaited(received->GetCommand(), received->GetSequence())) {
-          pending_.push_back(received);
-        } else {
-          delete received;
-        }
-        // A stream of answers for other requests neither holds the wait past
-        // its time-out nor grows the parked list without end.
-        if (GetTickCount() - start >= timeout_ms) break;
-        continue;
-      }
-      // Not an answer object of ours: nothing to dispatch it to.
-      delete received;
-      if (GetTickCount() - start >= timeout_ms) break;
-      continue;
-    }
-    // Any process can post a timer message whose lParam DispatchMessage
-    // would call; no timer of this window has one.
-    if (!IsTimerWithCallback(message.message, static_cast<uintptr_t>(message.lParam))) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    if (GetTickCount() - start >= timeout_ms) break;
-  }
-
-  if (direct != nullptr) direct_->EndDirect();
-  _RepostPending();
-  if (quit) PostQuitMessage(0);
-
+  ORV_LOGW(kTraceDebug, L"WaitResponse %d %d count %d\n", static_cast<int>(request->GetCommand()),
+           static_cast<int>(request->GetSequence()), static_cast<int>(count));
+  const Result result = WaitSteps(*this, *request, answer, timeout_ms, ends).Run();
   const int32_t left = --WaitCount;
   ORV_LOGW(kTraceDebug, L"WaitResponse count %d\n", static_cast<int>(left));
   return result;
 }
 
-void ModuleResponseWaiter::_RepostPending() {
-  for (INMessage* parked : pending_) {
-    // A post the window refuses would strand the object: free it instead.
-    if (!PostedAnswers::Post(window_, message_, parked)) delete parked;
+bool ModuleResponseWaiter::WaitResponse(INMessage* request, INMessage* answer,
+                                        uint32_t timeout_ms) {
+  return Wait(request, answer, timeout_ms) == Result::kAnswered;
+}
+
+bool ModuleResponseWaiter::_IsAwaitedLocked(uint32_t command, uint32_t sequence) const {
+  return std::find(awaited_.begin(), awaited_.end(), std::make_pair(command, sequence)) !=
+         awaited_.end();
+}
+
+bool ModuleResponseWaiter::_TakeFromSlot(uint32_t command, uint32_t sequence,
+                                         std::vector<uint8_t>* copy) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (auto it = slot_.begin(); it != slot_.end();) {
+    const MessageHeaderPeek header =
+        PeekMessageHeader(it->data(), static_cast<uint32_t>(it->size()));
+    if (IsAnswerTo(header, command, sequence)) {
+      copy->swap(*it);
+      slot_.erase(it);
+      return true;
+    }
+    it = _IsAwaitedLocked(header.command, header.sequence) ? it + 1 : slot_.erase(it);
   }
-  pending_.clear();
+  return false;
 }
 
 }  // namespace orv

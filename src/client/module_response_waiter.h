@@ -1,22 +1,36 @@
-// The synchronous wait for one answer, shared by both clients. Answers reach
-// the client's hidden window as posted messages (wParam the answer object);
-// WaitResponse pulls only that window's messages on the calling thread until
-// the answer with the request's command and sequence number arrives, the
-// time-out passes, or the thread is asked to quit. Between looks at the queue
-// it sleeps in MsgWaitForMultipleObjectsEx for the time that is left, so no
-// timer is needed to notice the time-out (and none is set). A client may give
-// it a DirectAnswerSource: the wait then also reads that source itself and
-// takes its own answer where it arrives (client/direct_answer_source.h).
+// ModuleResponseWaiter: the answer exchange both clients share. It holds the
+// one table of awaited (command, sequence) pairs, the one slot where the
+// receiving thread leaves copies of awaited answers, and the one wait that
+// takes them on the client's own thread. A client is a node shell around
+// it: it sends, and feeds Deliver from its receiving thread; the web client
+// also lends the wait its listen port (DirectSource), so that its answer is
+// read where it arrives.
 //
-// Waits may nest on one thread (a window procedure run during a wait may
-// start another operation): answers for other requests are parked and posted
-// again when the wait ends, so the wait they belong to still finds them.
+// The wait's rules, once:
+// - What it takes: the answer with its request's command and sequence
+//   number, from the slot or from the direct source, decoded into the answer
+//   object. Nothing else satisfies it.
+// - What it parks: nothing of its own. Answers for other exchanges in
+//   progress (an outer wait of the same thread) stay in the slot, where that
+//   wait finds them; the slot holds at most kSlotCopies.
+// - What it drops: answers no exchange awaits, on arrival (Deliver) or when
+//   it meets them in the slot. Sequence numbers are process-wide and only
+//   increase, so such an answer can never be claimed later.
+// - When it gives up: the time-out has passed (never sooner than one
+//   scheduler tick, so that a time-out of 0 still lets a local service's
+//   answer arrive) after a last look at the slot and the source; a process
+//   it watches (the service behind the request) has ended; the client was
+//   released or shut down (Abort); the thread was asked to quit (the quit
+//   request is posted again for the thread's own loop).
+// Meanwhile it serves the client window's queue (forged timer messages with
+// a callback excepted), and the system delivers messages other threads send
+// to the thread's windows. Waits nest: a window procedure run during a wait
+// may start another exchange.
 //
-// Sequence numbers are process-wide and only increase, so an answer whose
-// command and number match no wait in progress (or about to begin, see
-// Awaiting) can never be claimed: the receiving thread frees it on arrival
-// instead of posting it, and a wait frees one it finds rather than parking
-// it. Nothing piles up on a thread that runs no message loop of its own.
+// Threads: Deliver runs on the receiving thread (the state client's receiver
+// thread, the web client's service thread); Abort on any thread; everything
+// else on the thread that owns the client's window. A mutex guards the table
+// and the slot, held only to change or scan them.
 #pragma once
 
 #include <windows.h>
@@ -24,25 +38,42 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
+
+#include "base/scoped_handle.h"
 
 namespace orv {
 
-class DirectAnswerSource;
+class DirectSource;
 class INMessage;
 
 class ModuleResponseWaiter {
  public:
+  // How an exchange ended.
+  enum class Result {
+    kAnswered,     // the answer came and decoded
+    kBadAnswer,    // the answer came and did not decode into the answer object
+    kTimedOut,     // no answer in time
+    kServiceGone,  // a watched process ended first
+    kAborted,      // the client was released or shut down
+    kQuit,         // the thread was asked to quit
+    kWrongThread,  // not the window's thread: nothing was sent
+    kNotSent,      // the send reached no one
+  };
+
   // How many datagrams a wait reads from its direct source before it gives
   // the reading back: twice the twelve that the largest answer takes.
   static constexpr int kDirectDatagramBudget = 24;
+  // Copies of awaited answers the slot holds at most; more are dropped.
+  static constexpr size_t kSlotCopies = 16;
+  // The shortest wait: one scheduler tick of the system (15.6 ms).
+  static constexpr uint32_t kShortestWaitMs = 16;
 
   // Waits in progress in the process, over all waiters; updated atomically.
   static std::atomic<int32_t> WaitCount;
 
-  ModuleResponseWaiter() = default;
-  // Parked answers exist only during a wait; any left are freed.
-  ~ModuleResponseWaiter();
+  ModuleResponseWaiter();
   ModuleResponseWaiter(const ModuleResponseWaiter&) = delete;
   ModuleResponseWaiter& operator=(const ModuleResponseWaiter&) = delete;
 
@@ -58,52 +89,73 @@ class ModuleResponseWaiter {
 
    private:
     ModuleResponseWaiter& waiter_;
-    const uint32_t command_;
-    const uint32_t sequence_;
+    const std::pair<uint32_t, uint32_t> key_;
   };
 
-  // Any thread: whether some exchange of this waiter may still claim the
-  // answer with this command and sequence number.
-  bool IsAwaited(uint32_t command, uint32_t sequence) const;
+  // Owner thread, once the window exists: the window whose queue a wait
+  // serves (its thread is the only one that can wait) and, for the web
+  // client, where a wait also reads its answer itself.
+  void InitialMsgWnd(HWND window, DirectSource* direct = nullptr);
 
-  // The window whose messages a wait reads and the message that carries an
-  // answer. The window's thread is the only one that can wait.
-  void InitialMsgWnd(HWND window, UINT message);
-
-  // True on the thread that owns the window, or while there is none. A wait
-  // on another thread would read that thread's queue, where no answer ever
-  // comes: the clients refuse such calls before they send.
+  // True on the thread that owns the window, or while there is none.
   bool OnOwnerThread() const;
   // OnOwnerThread; when not, logs "<tag> Wrong thread,<this thread id>,<the
   // owner's>\n" at Error under the operation's name.
   bool CheckOwnerThread(const char* function, const char* tag) const;
 
-  // Caller's thread (the window's; false at once on any other). `request`
-  // was just sent; `answer` is an empty response of the expected class. True
-  // when a matching answer came in time and `answer` decoded it. A quit request ends the wait with false and
-  // is posted again (exit code 0) for the thread's own loop.
+  // Receiving thread: one message from the service, first logged at Debug
+  // under the client's name ("<tag> command: %u, sequence: %u, is response:
+  // %s\n"). An answer some exchange awaits is copied into the slot and wakes
+  // the wait; anything else is dropped. False when dropped.
+  bool Deliver(const char* function, const char* tag, const uint8_t* data, uint32_t length);
+
+  // Any thread: every wait in progress or to come ends with kAborted. For a
+  // client released or shut down; there is no way back.
+  void Abort();
+
+  // Owner thread: one whole exchange. Refuses another thread (kWrongThread),
+  // marks the answer awaited, runs `send` (false: kNotSent) and waits. The
+  // processes in `ends` (handles the caller keeps open), when they end,
+  // end the wait with kServiceGone.
+  template <class Send>
+  Result Exchange(const char* function, const char* tag, INMessage* request, INMessage* answer,
+                  uint32_t timeout_ms, Send&& send, const std::vector<HANDLE>& ends = {}) {
+    if (!CheckOwnerThread(function, tag)) return Result::kWrongThread;
+    const Awaiting awaiting(*this, *request);
+    if (!send()) return Result::kNotSent;
+    return Wait(request, answer, timeout_ms, ends);
+  }
+
+  // Owner thread: waits for the answer to `request` (just sent); `answer`
+  // is an empty response of the expected class.
+  Result Wait(INMessage* request, INMessage* answer, uint32_t timeout_ms,
+              const std::vector<HANDLE>& ends = {});
+  // Wait as a boolean: true when the answer came and decoded.
   bool WaitResponse(INMessage* request, INMessage* answer, uint32_t timeout_ms);
 
-  // Owner thread, before any wait: where waits also read their answers.
-  void SetDirectSource(DirectAnswerSource* source) { direct_ = source; }
-
-  HWND Window() const { return window_; }
-  UINT Message() const { return message_; }
-
  private:
-  // Posts the parked answers back to the window, in order of arrival.
-  void _RepostPending();
+  class WaitSteps;
+
+  // Under lock_: whether some exchange awaits this answer.
+  bool _IsAwaitedLocked(uint32_t command, uint32_t sequence) const;
+  // Owner thread: the copy of the answer to (command, sequence) out of the
+  // slot, if it is there; copies no exchange awaits any more are dropped on
+  // the way, the rest stay.
+  bool _TakeFromSlot(uint32_t command, uint32_t sequence, std::vector<uint8_t>* copy);
 
   HWND window_ = nullptr;
-  UINT message_ = 0;
-  DirectAnswerSource* direct_ = nullptr;
   DWORD owner_thread_ = 0;
-  // Answers that arrived during a wait for another request; owned here.
-  std::vector<INMessage*> pending_;
-  // The (command, sequence) of every exchange in progress, one entry per
-  // Awaiting: as many as there are nested waits. Read by the receiving thread.
-  mutable std::mutex awaited_lock_;
+  DirectSource* direct_ = nullptr;
+  // Set (auto-reset) when a copy is left in the slot; set for good by Abort.
+  ScopedHandle arrived_;
+  ScopedHandle aborted_;
+  std::atomic<bool> abort_{false};
+
+  mutable std::mutex lock_;
+  // Under lock_: one entry per Awaiting (as many as nested exchanges), and
+  // the copies of awaited answers not taken yet, in order of arrival.
   std::vector<std::pair<uint32_t, uint32_t>> awaited_;
+  std::vector<std::vector<uint8_t>> slot_;
 };
 
 }  // namespace orv

@@ -1,7 +1,7 @@
 // The exports and the two interface implementations, in process: lifetime,
 // forwarding and the scope lines around them.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>

@@ -6,12 +6,13 @@
 #error "The DLL is built with MinGW, where slot 0 is DeletingDestructor"
 #endif
 
+#include "client/client_calls.h"
 #include "client/lumen_client.h"
 #include "orvlumenclient.h"
 
 namespace orv {
 
-class COrvStateClientImpl final : public IOrvStateClient {
+class COrvStateClientImpl final : public IOrvStateClient, private ClientCalls {
  public:
   COrvStateClientImpl();
   ~COrvStateClientImpl();
@@ -44,6 +45,10 @@ class COrvStateClientImpl final : public IOrvStateClient {
   LumenClient& Client() { return client_; }
 
  private:
+  // ClientCalls.
+  void AbortWaits() override { client_.Abort(); }
+  void DestroyNow() override { delete this; }
+
   LumenClient client_;
 };
 

@@ -4,7 +4,7 @@
 
 namespace orv {
 
-// No C++ exception may leave a slot (see orv_state_client_impl.cpp).
+// Each slot is one ClientCalls::Call (see orv_state_client_impl.cpp).
 
 COrvWebStateClientImpl::COrvWebStateClientImpl() = default;
 
@@ -18,7 +18,8 @@ COrvWebStateClientImpl::~COrvWebStateClientImpl() {
 
 void COrvWebStateClientImpl::DeletingDestructor(unsigned int flags) {
   if (flags & 1) {
-    delete this;
+    // Safe during one of the client's own calls (see ClientCalls).
+    Release();
   } else {
     this->~COrvWebStateClientImpl();
   }
@@ -26,64 +27,49 @@ void COrvWebStateClientImpl::DeletingDestructor(unsigned int flags) {
 
 int COrvWebStateClientImpl::SetLoginState(const char* name1, const char* name2, unsigned int value1,
                                           unsigned int value2, unsigned int value3,
-                                          const char* text) try {
-  ORV_TRACE_SCOPE("COrvWebStateClientImpl::SetLoginState");
-  return client_.SetLoginState(name1, name2, value1, value2, value3, text);
-} catch (...) {
-  return 0;
+                                          const char* text) {
+  return Call("COrvWebStateClientImpl::SetLoginState",
+              [&] { return client_.SetLoginState(name1, name2, value1, value2, value3, text); });
 }
 
 int COrvWebStateClientImpl::DelLoginState(const char* name1, const char* name2,
-                                          unsigned int value) try {
-  ORV_TRACE_SCOPE("COrvWebStateClientImpl::DelLoginState");
-  return client_.DelLoginState(name1, name2, value);
-} catch (...) {
-  return 0;
+                                          unsigned int value) {
+  return Call("COrvWebStateClientImpl::DelLoginState",
+              [&] { return client_.DelLoginState(name1, name2, value); });
 }
 
 int COrvWebStateClientImpl::GetAccountList(char** ptEntries, char** idEntries, unsigned int* count,
-                                           unsigned int* size) try {
-  ORV_TRACE_SCOPE("COrvWebStateClientImpl::GetAccountList");
-  return client_.GetAccountEntries(ptEntries, idEntries, count, size);
-} catch (...) {
-  return 0;
+                                           unsigned int* size) {
+  return Call("COrvWebStateClientImpl::GetAccountList",
+              [&] { return client_.GetAccountEntries(ptEntries, idEntries, count, size); });
 }
 
 int COrvWebStateClientImpl::GetLoginState(const char* name, unsigned int* value, char* data,
-                                          char* text, unsigned int* size) try {
-  ORV_TRACE_SCOPE("COrvWebStateClientImpl::GetLoginState");
-  return client_.GetLoginState(name, value, data, text, size);
-} catch (...) {
-  return 0;
+                                          char* text, unsigned int* size) {
+  return Call("COrvWebStateClientImpl::GetLoginState",
+              [&] { return client_.GetLoginState(name, value, data, text, size); });
 }
 
 int COrvWebStateClientImpl::GetClientVKey(const char* name, unsigned int* value, char* data,
-                                          char* text, unsigned int* size,
-                                          unsigned int timeout) try {
-  ORV_TRACE_SCOPE("COrvWebStateClientImpl::GetClientVKey");
-  return client_.GetClientVKey(name, value, data, text, size, timeout);
-} catch (...) {
-  return 0;
+                                          char* text, unsigned int* size, unsigned int timeout) {
+  return Call("COrvWebStateClientImpl::GetClientVKey",
+              [&] { return client_.GetClientVKey(name, value, data, text, size, timeout); });
 }
 
 // Slot 6 opens no scope: the client operation traces itself.
-int COrvWebStateClientImpl::IsServerAlive() try { return client_.IsServerAlive(); } catch (...) {
-  return 0;
+int COrvWebStateClientImpl::IsServerAlive() {
+  return Call(nullptr, [&] { return client_.IsServerAlive(); });
 }
 
 int COrvWebStateClientImpl::SetGameInfo(unsigned int value1, unsigned int value2, void* pointer1,
-                                        void* pointer2) try {
-  ORV_TRACE_SCOPE("COrvWebStateClientImpl::SetGameInfo");
-  return client_.SetGameInfo(value1, value2, pointer1, pointer2);
-} catch (...) {
-  return 0;
+                                        void* pointer2) {
+  return Call("COrvWebStateClientImpl::SetGameInfo",
+              [&] { return client_.SetGameInfo(value1, value2, pointer1, pointer2); });
 }
 
-int COrvWebStateClientImpl::NotifyTicketExpired(void* pointer1, void* pointer2) try {
-  ORV_TRACE_SCOPE("COrvWebStateClientImpl::NotifyTicketExpired");
-  return client_.NotifyTicketExpired(pointer1, pointer2);
-} catch (...) {
-  return 0;
+int COrvWebStateClientImpl::NotifyTicketExpired(void* pointer1, void* pointer2) {
+  return Call("COrvWebStateClientImpl::NotifyTicketExpired",
+              [&] { return client_.NotifyTicketExpired(pointer1, pointer2); });
 }
 
 }  // namespace orv

@@ -7,12 +7,13 @@
 #error "The DLL is built with MinGW, where slot 0 is DeletingDestructor"
 #endif
 
+#include "client/client_calls.h"
 #include "client/web_lumen_client.h"
 #include "orvlumenclient.h"
 
 namespace orv {
 
-class COrvWebStateClientImpl final : public IOrvWebStateClient {
+class COrvWebStateClientImpl final : public IOrvWebStateClient, private ClientCalls {
  public:
   COrvWebStateClientImpl();
   ~COrvWebStateClientImpl();
@@ -36,6 +37,10 @@ class COrvWebStateClientImpl final : public IOrvWebStateClient {
   CWebLumenClient& Client() { return client_; }
 
  private:
+  // ClientCalls.
+  void AbortWaits() override { client_.Abort(); }
+  void DestroyNow() override { delete this; }
+
   CWebLumenClient client_;
 };
 

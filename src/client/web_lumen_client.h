@@ -4,11 +4,11 @@
 // thread.
 //
 // Threads: the creating thread makes the window and runs every operation and
-// every wait; the node's service thread runs OnReceiveMessage, which only
-// posts answers to the window. While a wait is in progress the creating
-// thread reads the listen port itself and takes its answer there (the
-// DirectAnswerSource below); what it does not take still goes through the
-// service thread.
+// every wait; the node's service thread runs OnReceiveMessage, which hands
+// each awaited answer to the exchange (ModuleResponseWaiter::Deliver). While
+// a wait is in progress the creating thread reads the listen port itself and
+// takes its answer there (the DirectSource below); what it does not take
+// still goes through the service thread.
 #pragma once
 
 #include <windows.h>
@@ -16,7 +16,8 @@
 #include <cstdint>
 
 #include "client/answer_window.h"
-#include "client/direct_answer_source.h"
+#include "client/client_requests.h"
+#include "client/direct_source.h"
 #include "client/module_response_waiter.h"
 #include "csnet/client_proc_node.h"
 
@@ -24,7 +25,7 @@ namespace orv {
 
 class INMessage;
 
-class CWebLumenClient : public CClientProcNode, private DirectAnswerSource {
+class CWebLumenClient : public CClientProcNode, private DirectSource {
  public:
   CWebLumenClient();
   // Stops the node first: its service thread calls OnReceiveMessage.
@@ -55,38 +56,43 @@ class CWebLumenClient : public CClientProcNode, private DirectAnswerSource {
 
   // The hidden window on the calling thread; false when it cannot be made.
   bool InitialMsgWnd();
-  // Any thread: posts the answer to the hidden window; on failure (also when
-  // there is no window) the object stays the caller's.
-  BOOL PostMessageW(INMessage* message);
+  // Creating thread: waits for the answer to `request`.
+  bool WaitResponse(INMessage* request, INMessage* answer, uint32_t timeout_ms) {
+    return waiter_.WaitResponse(request, answer, timeout_ms);
+  }
+  // Any thread: waits in progress and to come end at once (the client is
+  // being released).
+  void Abort() { waiter_.Abort(); }
 
-  // Service thread: one message from the service. An answer is posted to
-  // the hidden window only while an exchange awaits it.
+  // Service thread: one message from the service. An answer goes on only
+  // while an exchange awaits it.
   void OnReceiveMessage(const uint8_t* data, uint32_t length) override;
 
   HWND Window() const { return window_.Get(); }
-  // The waiter, which knows what is awaited (for tests).
-  ModuleResponseWaiter& Waiter() { return waiter_; }
 
  private:
-  // DirectAnswerSource: the node's listen port, read on the waiting thread.
-  // With Debug or Trace lines on there is none, so that the log shows every
-  // step of an answer's way through the service thread.
+  // DirectSource: the node's listen port, read on the waiting thread. With
+  // Debug or Trace lines on there is none, so that the log shows every step
+  // of an answer's way through the service thread.
   HANDLE BeginDirect() override;
-  int ReadDirect(DirectMessageSink* sink, int max_datagrams) override;
+  int ReadDirect(DirectSink* sink, int max_datagrams) override;
+  void GiveBack() override;
   void EndDirect() override;
 
-  // Sends `request` and waits for the answer with its command and sequence
-  // number; false when not sent (send_failed set) or no answer came in time.
-  bool _Exchange(INMessage* request, INMessage* answer, uint32_t timeout_ms, bool* send_failed);
-  // _Exchange that logs, under the operation's name, the line for the step
-  // that failed. On a thread other than the window's it sends nothing and
-  // logs the wrong-thread line with the operation's tag.
-  bool _SendAndWait(const char* function, const char* tag, INMessage* request, INMessage* answer,
-                    uint32_t timeout_ms, const char* send_failed_line, const char* timeout_line);
+  // The exchange of one request with the service's recorded port.
+  ModuleResponseWaiter::Result _Exchange(const char* function, const char* tag, INMessage* request,
+                                         INMessage* answer, uint32_t timeout_ms);
+  // SetLoginState and DelLoginState: the exchange as the caller sees it.
+  int _SendAndWait(const char* function, const char* tag, INMessage* request, INMessage* answer,
+                   uint32_t timeout_ms, const char* send_failed_line, const char* timeout_line);
   // GetLoginState and GetClientVKey, which differ in command, lines and wait.
-  template <uint32_t command>
-  int _GetState(const char* function, const char* name, unsigned int* value, char* data, char* text,
-                unsigned int* size, uint32_t timeout_ms);
+  template <uint32_t Command>
+  int _GetState(const char* function, const StateQueryLines& lines, const char* name,
+                unsigned int* value, char* data, char* text, unsigned int* size,
+                uint32_t timeout_ms);
+
+  // SetGameInfo and NotifyTicketExpired, which the service does not offer.
+  int _NotOffered(const char* function, const char* tag, void* pointer1, void* pointer2);
 
   AnswerWindow window_;
   ModuleResponseWaiter waiter_;

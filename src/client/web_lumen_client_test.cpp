@@ -5,15 +5,15 @@
 // a command goes unanswered.
 #include "client/web_lumen_client.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/scoped_handle.h"
@@ -320,9 +320,8 @@ TEST_F(WebLumenClientTest, SetGetAndDeleteALoginStateWithTheFieldsOnTheWire) {
   ASSERT_TRUE(service.Start(kGroup, {journal.Option()}));
   const std::string src = " src=" + std::to_string(client_.ListenPort()) + " mod=0 ";
   const char name1[] = "Zo\xc3\xab";
-  const char name2[] =
-      "\xc3\xaf"
-      "d2";
+  const char name2[] = "\xc3\xaf"
+                       "d2";
 
   EXPECT_EQ(client_.SetLoginState(name1, name2, 1, 2, 0xfffffffeu, "state \xce\xb1"), 1);
   ASSERT_EQ(LinesOf(journal, "20002001").size(), 1u);
@@ -366,14 +365,14 @@ TEST_F(WebLumenClientTest, GetClientVKeyWaitsAsLongAsTheCallerSays) {
   EXPECT_STREQ(data_, "key data of who");
 }
 
-TEST_F(WebLumenClientTest, AccountListsOf0To100AccountsAndACountBeyondTheRecord) {
-  const uint32_t cases[] = {0, 3, 100, 150};
+TEST_F(WebLumenClientTest, AccountListsOf0To100AccountsAndACountBeyondTheRecordRefused) {
+  const uint32_t cases[] = {0, 3, 100};
   for (uint32_t accounts : cases) {
     SCOPED_TRACE(accounts);
     ServiceJournal journal;
     WebServiceHelperProcess service;
     ASSERT_TRUE(service.Start(kGroup, {journal.Option(), "accounts=" + std::to_string(accounts)}));
-    const uint32_t n = accounts < 100 ? accounts : 100;
+    const uint32_t n = accounts;
     EntryBuffers buffers(100);
     unsigned int count = 100, size = 300;
     EXPECT_EQ(client_.GetAccountEntries(buffers.pt_pointers.data(), buffers.id_pointers.data(),
@@ -397,6 +396,25 @@ TEST_F(WebLumenClientTest, AccountListsOf0To100AccountsAndACountBeyondTheRecord)
     EXPECT_NE(LinesOf(journal, "20002007")[0].find(pt_line), std::string::npos)
         << LinesOf(journal, "20002007")[0];
   }
+}
+
+// A count beyond the record's 100 entries is an answer that does not fit: it
+// is refused, as the state client refuses it, before anything is written or
+// the second request is made.
+TEST_F(WebLumenClientTest, AnAccountCountBeyondTheRecordIsRefused) {
+  ServiceJournal journal;
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start(kGroup, {journal.Option(), "accounts=150"}));
+  EntryBuffers buffers(100);
+  unsigned int count = 100, size = 300;
+  TraceCapture cap;
+  EXPECT_EQ(client_.GetAccountEntries(buffers.pt_pointers.data(), buffers.id_pointers.data(),
+                                      &count, &size),
+            0);
+  EXPECT_TRUE(cap.Has("[!LU-LWC-GAE!] Invalid answer,00000096\n"));
+  EXPECT_EQ(count, 100u);
+  EXPECT_EQ(buffers.ids[0], std::string(260, 'x'));
+  EXPECT_TRUE(LinesOf(journal, "20002007").empty());
 }
 
 TEST_F(WebLumenClientTest, AccountListBuffersTooFewOrTooSmall) {
@@ -438,9 +456,8 @@ TEST_F(WebLumenClientTest, AccountListWithANullEntryBufferIsRefusedBeforeAnythin
     EXPECT_EQ(client_.GetAccountEntries(buffers.pt_pointers.data(), buffers.id_pointers.data(),
                                         &count, &size),
               0);
-    EXPECT_TRUE(pt_missing
-                    ? HasWithAnyAddress(cap, "[!LU-LWC-GAE!] Invalid Data,00000000,", "\n")
-                    : HasWithAnyAddress(cap, "[!LU-LWC-GAE!] Invalid Data,", ",00000000\n"));
+    EXPECT_TRUE(pt_missing ? HasWithAnyAddress(cap, "[!LU-LWC-GAE!] Invalid Data,00000000,", "\n")
+                           : HasWithAnyAddress(cap, "[!LU-LWC-GAE!] Invalid Data,", ",00000000\n"));
     EXPECT_EQ(count, 100u);
     EXPECT_EQ(buffers.ids[0], std::string(260, 'x'));
   }
@@ -561,8 +578,8 @@ TEST_F(WebLumenClientTest, AnswersAreTakenOnTheWaitingThreadBelowDebug) {
   const struct {
     int level;
     int via_service_thread;  // of the four answers
-  } cases[] = {{kTraceError, 0}, {kTraceWarning, 0}, {kTraceInfo, 0}, {kTraceDebug, 4},
-               {kTraceTrace, 4}};
+  } cases[] = {
+      {kTraceError, 0}, {kTraceWarning, 0}, {kTraceInfo, 0}, {kTraceDebug, 4}, {kTraceTrace, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
     TraceCapture cap(c.level);
@@ -738,42 +755,40 @@ TEST(WebStateClientInterface, EverySlotReachesTheServiceInAnotherProcess) {
   EXPECT_EQ(client->IsServerAlive(), 0);
 }
 
-TEST(WebLumenClientReceive, AnswersWithoutAWindowUnawaitedOrOfUnknownCommandsAreDropped) {
+// The service thread's side: an answer goes to the exchange only while a
+// wait awaits it; an unawaited one is dropped, and an awaited answer of a
+// command the factory does not know never satisfies the wait.
+TEST(WebLumenClientReceive, AnswersUnawaitedOrOfUnknownCommandsNeverSatisfyAWait) {
   TestWebClient client;
   ASSERT_EQ(client.StartUp(), 1);
   CommandTraits<kCmdWebGetLoginState>::Request request;
   CommandTraits<kCmdWebGetLoginState>::Response answer(request, 0);
   const uint8_t* bytes = answer.GetData();
-  {
-    // Unknown command, even when awaited: the factory makes nothing, nothing
-    // is posted.
-    std::vector<uint8_t> unknown(bytes, bytes + answer.GetSize());
-    unknown[INMessage::kCommandOffset] = 0x77;
-    uint32_t unknown_command = 0;
-    std::memcpy(&unknown_command, &unknown[INMessage::kCommandOffset], 4);
-    MessageReq unknown_request(unknown_command);
-    const uint32_t sequence = unknown_request.GetSequence();
-    std::memcpy(&unknown[INMessage::kSequenceOffset], &sequence, 4);
-    const ModuleResponseWaiter::Awaiting awaiting(client.Waiter(), unknown_request);
-    TraceCapture cap(kTraceWarning);
-    client.OnReceiveMessage(unknown.data(), static_cast<uint32_t>(unknown.size()));
-    MSG message;
-    EXPECT_FALSE(PeekMessageW(&message, client.Window(), 5001, 5001, PM_NOREMOVE));
-  }
-  {
-    // Nobody awaits it: dropped without a post.
-    TraceCapture cap(kTraceWarning);
-    client.OnReceiveMessage(bytes, answer.GetSize());
-    MSG message;
-    EXPECT_FALSE(PeekMessageW(&message, client.Window(), 5001, 5001, PM_NOREMOVE));
-    EXPECT_TRUE(OwnMessages(cap).empty());
-  }
-  client.ShutDown();
-  TraceCapture cap(kTraceWarning);
-  const ModuleResponseWaiter::Awaiting awaiting(client.Waiter(), request);
+  // Before the wait: nobody awaits it.
   client.OnReceiveMessage(bytes, answer.GetSize());
-  EXPECT_TRUE(HasLine(cap, "Warning", "CWebLumenClient::OnReceiveMessage",
-                      "[!LU-LWC-ORM!] PostMessage Failed. Error code: 1400\n"));
+  CommandTraits<kCmdWebGetLoginState>::Response got;
+  EXPECT_FALSE(client.WaitResponse(&request, &got, 50));
+  // During the wait: taken.
+  std::thread receiver([&] {
+    Sleep(20);
+    client.OnReceiveMessage(bytes, answer.GetSize());
+  });
+  EXPECT_TRUE(client.WaitResponse(&request, &got, 2000));
+  receiver.join();
+  // An unknown command under the awaited sequence number.
+  std::vector<uint8_t> unknown(bytes, bytes + answer.GetSize());
+  unknown[INMessage::kCommandOffset] = 0x77;
+  uint32_t unknown_command = 0;
+  std::memcpy(&unknown_command, &unknown[INMessage::kCommandOffset], 4);
+  MessageReq unknown_request(unknown_command);
+  const uint32_t sequence = unknown_request.GetSequence();
+  std::memcpy(&unknown[INMessage::kSequenceOffset], &sequence, 4);
+  std::thread forger([&] {
+    Sleep(20);
+    client.OnReceiveMessage(unknown.data(), static_cast<uint32_t>(unknown.size()));
+  });
+  EXPECT_FALSE(client.WaitResponse(&unknown_request, &got, 200));
+  forger.join();
 }
 
 }  // namespace

@@ -31,12 +31,13 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   int SendMessageTo(INMessage* message) override;
 
   // Owner's thread: the responder's direct receiving (see
-  // CClientServerResponser::BeginDirectReceive).
-  HANDLE BeginDirectReceive() { return responser_.BeginDirectReceive(); }
-  int ReceiveDirect(DirectMessageSink* sink, int max_datagrams) {
-    return responser_.ReceiveDirect(sink, max_datagrams);
+  // CClientServerResponser::BeginDirect).
+  HANDLE BeginDirect() { return responser_.BeginDirect(); }
+  int ReadDirect(DirectSink* sink, int max_datagrams) {
+    return responser_.ReadDirect(sink, max_datagrams);
   }
-  void EndDirectReceive() { responser_.EndDirectReceive(); }
+  void GiveBack() { responser_.GiveBack(); }
+  void EndDirect() { responser_.EndDirect(); }
 
   // 0 while none is known / nothing listens.
   uint32_t ServicePort() const { return service_port_; }

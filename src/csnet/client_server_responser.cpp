@@ -1,11 +1,11 @@
 #include "csnet/client_server_responser.h"
 
 #include "base/address_bits.h"
+#include "base/direct_sink.h"
 #include "channel/channel_frame.h"
 #include "channel/data_transmition_event.h"
 #include "channel/message_receive_data.h"
 #include "channel/pp_net_event.h"
-#include "csnet/direct_message_sink.h"
 #include "csnet/receiver_proc_node.h"
 #include "diag/tracer.h"
 #include "ppnet/record_route.h"
@@ -15,49 +15,46 @@ namespace orv {
 
 namespace {
 
-// The owner's thread, inside ReceiveDirect: a block read there becomes the
-// message it carries, checked as the service thread's steps check it.
-class MessageOffer final : public CSocketServerBase::LentBlockSink {
+// The owner's thread, inside ReadDirect: a block read there becomes the
+// message it carries, checked as the service thread's steps check it, and
+// goes on to the owner's sink.
+class MessageOffer final : public DirectSink {
  public:
-  explicit MessageOffer(DirectMessageSink* sink) : sink_(sink) {}
+  MessageOffer(DirectSink* sink, uint32_t port) : sink_(sink), port_(port) {}
 
-  bool OnLentBlock(const MessageReceiveData& event) override {
+  bool Offer(const uint8_t* data, uint32_t length) override {
     ChannelBuffer payload;
     // A frame that does not decode is logged here, with the lines the
     // service thread would log, and goes no further there either.
-    if (!ChannelFrame::Decode(event.Data(), event.Length(), event.Port(), &payload)) return true;
+    if (!ChannelFrame::Decode(data, length, port_, &payload)) return true;
     uint32_t id = 0;
     const uint8_t* message = nullptr;
-    uint32_t length = 0;
+    uint32_t message_length = 0;
     // Anything else than a whole user message takes the usual way, which
     // logs why it goes no further.
     if (!PPNetEvent::ReadRecordId(payload.Data(), payload.Size(), &id) ||
         id != DataTransmitionEvent::kRecordId ||
-        !UserDataRecord::Parse(payload.Data(), payload.Size(), &message, &length)) {
+        !UserDataRecord::Parse(payload.Data(), payload.Size(), &message, &message_length)) {
       return false;
     }
-    return sink_->OfferMessage(message, length);
+    return sink_->Offer(message, message_length);
   }
   bool Satisfied() const override { return sink_->Satisfied(); }
 
  private:
-  DirectMessageSink* sink_;
+  DirectSink* sink_;
+  const uint32_t port_;
 };
 
 }  // namespace
 
 CClientServerResponser::~CClientServerResponser() { Stop(); }
 
-HANDLE CClientServerResponser::BeginDirectReceive() { return Lend(); }
-
-int CClientServerResponser::ReceiveDirect(DirectMessageSink* sink, int max_datagrams) {
-  if (sink == nullptr) return 0;
-  MessageOffer offer(sink);
-  const int read = ReadLent(&offer, max_datagrams);
-  return read > 0 ? read : 0;
+int CClientServerResponser::ReadDirect(DirectSink* sink, int max_datagrams) {
+  if (sink == nullptr) return -1;
+  MessageOffer offer(sink, listen_port_);
+  return CUDPSocketServer::ReadDirect(&offer, max_datagrams);
 }
-
-void CClientServerResponser::EndDirectReceive() { Return(); }
 
 bool CClientServerResponser::Init(IReceiverProcNode* node) {
   ORV_TRACE_SCOPE("CClientServerResponser::Init");

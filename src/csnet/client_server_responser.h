@@ -5,7 +5,7 @@
 // Threads: Init, Start and Stop run on the node owner's thread; OnReciveData
 // and _OnUserReceive on the service thread. The node pointer is set before
 // the service thread starts and not changed while it runs. While the owner's
-// thread receives directly (BeginDirectReceive to EndDirectReceive), it reads
+// thread reads directly (BeginDirect to EndDirect), it reads
 // the listen port itself, and the messages it reads go to its sink first.
 #pragma once
 
@@ -17,7 +17,7 @@
 
 namespace orv {
 
-class DirectMessageSink;
+class DirectSink;
 class IReceiverProcNode;
 
 class CClientServerResponser : public CWebReceiverDefaultImp {
@@ -40,16 +40,12 @@ class CClientServerResponser : public CWebReceiverDefaultImp {
 
   uint32_t ListenPort() const { return listen_port_; }
 
-  // Owner's thread: from here to EndDirectReceive the listen port is read on
-  // this thread (CUDPSocketServer::Lend). Returns the event to wait for, set
-  // when a datagram may be there, or null when nothing listens. Nests.
-  HANDLE BeginDirectReceive();
-  // Owner's thread, after the event was set: reads what arrived, at most
-  // `max_datagrams`; each whole user message goes to `sink`, and what the
-  // sink does not take takes the usual way (OnReciveData on the service
-  // thread). Stops once the sink is satisfied. Returns the datagrams read.
-  int ReceiveDirect(DirectMessageSink* sink, int max_datagrams);
-  void EndDirectReceive();
+  // Owner's thread: the direct reading of the listen port (BeginDirect,
+  // GiveBack and EndDirect as CUDPSocketServer has them). Each whole user
+  // message read goes to `sink`; what the sink does not take takes the usual
+  // way (OnReciveData on the service thread). Stops once the sink is
+  // satisfied. Returns the datagrams read, -1 when nothing is read directly.
+  int ReadDirect(DirectSink* sink, int max_datagrams);
 
  protected:
   // Service thread: a user-message event; its data goes to the node.

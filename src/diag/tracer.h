@@ -50,6 +50,9 @@ class Tracer {
   static void PrepareMarkPath();
   static int LevelFromName(const char* name);
   static int Level();
+  // The millisecond clock of the lines and the scope tracer (timeGetTime on
+  // Windows).
+  static uint32_t ClockMs();
 
   // Test seam: every line that passes the level test is also handed to the
   // hook, already formatted as it is written (8-bit, with its line break).
@@ -88,5 +91,7 @@ class FunctionTracer {
   ::orv::Tracer::LogW(__FILE__, orv_trace_function, __LINE__, "root", (level), __VA_ARGS__)
 #define ORV_LOG_AS(function, level, ...) \
   ::orv::Tracer::Log(__FILE__, (function), __LINE__, "root", (level), __VA_ARGS__)
+#define ORV_LOGW_AS(function, level, ...) \
+  ::orv::Tracer::LogW(__FILE__, (function), __LINE__, "root", (level), __VA_ARGS__)
 
 }  // namespace orv

@@ -83,22 +83,6 @@ void Tracer::LogW(const char*, const char* function, int, const char*, int level
   Emit(level, line);
 }
 
-FunctionTracer::FunctionTracer(const char* file, const char* function, int line)
-    : file_(file), function_(function), line_(line), start_(NowMs()) {
-  Tracer::Log(file_, function_, line_, "trace", kTraceTrace, "Entry function %s\n", function_);
-}
-
-FunctionTracer::~FunctionTracer() {
-  const uint32_t elapsed = NowMs() - start_;
-  Tracer::Log(file_, function_, line_, "trace", kTraceTrace,
-              "Exit function %s time cost %u\n", function_, elapsed);
-  if (elapsed > 50) {
-    Tracer::Log(file_, function_, line_, "trace", kTraceInfo,
-                "Function %s time cost %u\n", function_, elapsed);
-  } else if (elapsed > 20) {
-    Tracer::Log(file_, function_, line_, "trace", kTraceDebug,
-                "Function %s time cost %u\n", function_, elapsed);
-  }
-}
+uint32_t Tracer::ClockMs() { return NowMs(); }
 
 }  // namespace orv

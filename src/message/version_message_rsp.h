@@ -4,47 +4,22 @@
 
 #include <cstdint>
 
-#include "message/message_payload.h"
 #include "message/message_rsp.h"
+#include "message/version_message.h"
 
 namespace orv {
 
 template <class Payload>
-class VersionMessageRsp : public MessageRsp {
+class VersionMessageRsp : public VersionMessage<MessageRsp, Payload> {
+  using Base = VersionMessage<MessageRsp, Payload>;
+
  public:
-  using PayloadType = Payload;
-  static constexpr uint32_t kSize =
-      message_payload::ImageSize(kHeaderSize, Payload::kSize);
+  using Base::kSize;
 
   // The empty answer object: header from MessageRsp(), payload zero.
-  VersionMessageRsp() : MessageRsp(kSize) {}
+  VersionMessageRsp() : Base(kSize) {}
   // The answer to `request` (its command and sequence number), payload zero.
-  VersionMessageRsp(const INMessage& request, uint32_t result)
-      : MessageRsp(request, result, kSize) {}
-
-  Payload& GetPayload() { return payload_; }
-  const Payload& GetPayload() const { return payload_; }
-
-  // Refuses (false, nothing changed) an image shorter than the header;
-  // otherwise takes the header, Result and as much payload as the image holds.
-  bool Decode(const void* bytes, uint32_t size) override {
-    if (bytes == nullptr || size < kHeaderSize) return false;
-    const uint8_t* in = static_cast<const uint8_t*>(bytes);
-    ReadResponseHeader(in);
-    message_payload::DecodeInto(payload_, Image() + kHeaderSize,
-                                in + kHeaderSize, size - kHeaderSize);
-    return true;
-  }
-
-  const uint8_t* GetData() override {
-    payload_.Write(Image() + kHeaderSize);
-    return Image();
-  }
-
-  uint32_t GetSize() const override { return kSize; }
-
- private:
-  Payload payload_{};
+  VersionMessageRsp(const INMessage& request, uint32_t result) : Base(request, result, kSize) {}
 };
 
 }  // namespace orv

@@ -43,6 +43,10 @@ class ClientDll {
   // A new client (null when it could not start), released through the DLL.
   StateClient State() const { return {create_(), release_}; }
   WebClient Web() const { return {create_web_(), release_web_}; }
+  // The release functions themselves, for a test that releases at a moment
+  // of its choosing.
+  void ReleaseState(IOrvStateClient* client) const { release_(client); }
+  void ReleaseWeb(IOrvWebStateClient* client) const { release_web_(client); }
 
  private:
   HMODULE dll_ = nullptr;

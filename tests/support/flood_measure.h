@@ -13,7 +13,6 @@
 #include <functional>
 #include <vector>
 
-#include "client/posted_answers.h"
 
 namespace orv {
 
@@ -46,14 +45,13 @@ inline double MedianCallMs(const std::function<int()>& call, int runs, int* fail
 // Runs `flood`, which returns once all its answers are sent and read, and
 // expects it to leave things flat: committed memory grown by less than 8 MB,
 // the median `call` at most ten times as slow as before (and 20 ms for the
-// timer's grain), no call failed, no answer left in flight.
+// timer's grain), no call failed.
 inline void ExpectMemoryAndCallTimesFlatAcross(const std::function<void()>& flood,
                                                const std::function<int()>& call) {
   int failures = 0;
   const double before_ms = MedianCallMs(call, 9, &failures);
   const size_t memory_before = CommittedBytes();
   flood();
-  EXPECT_EQ(PostedAnswers::InFlight(), 0u);
   const long long grown =
       static_cast<long long>(CommittedBytes()) - static_cast<long long>(memory_before);
   EXPECT_LT(grown, 8ll << 20) << grown;

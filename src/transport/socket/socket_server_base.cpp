@@ -49,7 +49,7 @@ bool CSocketServerBase::Start() {
 void CSocketServerBase::Stop() {
   ORV_TRACE_SCOPE("CSocketServerBase::Stop");
   thread_.Stop();
-  // A thread that borrowed the reading may still be at it.
+  // A thread that reads directly may still be at it.
   std::lock_guard<std::mutex> guard(reader_lock_);
   clear();
 }
@@ -110,9 +110,10 @@ bool CSocketServerBase::on_block_received(uint32_t port, const uint8_t* buffer,
   MessageReceiveData* event =
       new (std::nothrow) MessageReceiveData(port, buffer, buffer_length);
   if (event == nullptr) return true;
-  // A borrowing thread reads (it holds reader_lock_): its sink looks first.
-  if (lent_sink_ != nullptr && !thread_.OnThread()) {
-    if (lent_sink_->OnLentBlock(*event)) {
+  // A thread that reads directly (it holds reader_lock_): its sink looks
+  // first.
+  if (direct_sink_ != nullptr && !thread_.OnThread()) {
+    if (direct_sink_->Offer(event->Data(), event->Length())) {
       delete event;
       return true;
     }

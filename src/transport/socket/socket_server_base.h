@@ -9,8 +9,9 @@
 // SendMessageW wait for it; PostMessageW and Stop post). The thread and its
 // window are a ReceiverWindowThread (transport/receiver_window_thread.h),
 // whose idle hook reads the sockets. Reading the sockets and the reassembly
-// tables may be lent to one other thread for a while (CUDPSocketServer::Lend):
-// whoever reads holds reader_lock_, so there is one reader at a time.
+// tables may go to one other thread for a while (CUDPSocketServer::
+// BeginDirect): whoever reads holds reader_lock_, so there is one reader at a
+// time.
 #pragma once
 
 #include <winsock2.h>
@@ -22,6 +23,7 @@
 
 #include "channel/message_base.h"
 #include "transport/receiver_window_thread.h"
+#include "base/direct_sink.h"
 #include "transport/socket/socket_receiver.h"
 
 namespace orv {
@@ -30,22 +32,6 @@ class MessageReceiveData;
 
 class CSocketServerBase : public socket_receiver_t, private ReceiverWindowThread::Delegate {
  public:
-  // Where the blocks go that a thread which borrowed the reading completes
-  // (CUDPSocketServer::ReadLent).
-  class LentBlockSink {
-   public:
-    // The borrowing thread, with reader_lock_ held: one completed block, as
-    // the event the service thread would get. True when the sink has done
-    // with it; false hands the event to the service thread, the way of
-    // every block read there.
-    virtual bool OnLentBlock(const MessageReceiveData& event) = 0;
-    // True once the sink has what it reads for: the reading stops there.
-    virtual bool Satisfied() const = 0;
-
-   protected:
-    ~LentBlockSink() = default;
-  };
-
   // Private window messages of the service window.
   static constexpr UINT kDispatchMessage = ReceiverWindowThread::kDispatchMessage;
   static constexpr UINT kAddListenPortMessage = ReceiverWindowThread::kAddListenPortMessage;
@@ -116,9 +102,9 @@ class CSocketServerBase : public socket_receiver_t, private ReceiverWindowThread
   // Held by whoever reads a listen socket or touches the reassembly tables or
   // the listen list; only for a read or an update, never across a wait.
   std::mutex reader_lock_;
-  // Under reader_lock_, while a borrowing thread reads: the sink for the
-  // blocks it completes.
-  LentBlockSink* lent_sink_ = nullptr;
+  // Under reader_lock_, while another thread reads directly: the sink for
+  // the blocks it completes (CUDPSocketServer::ReadDirect).
+  DirectSink* direct_sink_ = nullptr;
 
  private:
   // ReceiverWindowThread::Delegate; all run on the service thread.

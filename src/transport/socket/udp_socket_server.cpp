@@ -6,26 +6,29 @@ namespace orv {
 
 namespace {
 constexpr int kReceiveBufferBytes = 524288;
+// How many too-long datagrams in a row a direct read passes over before the
+// reading goes back to the service thread.
+constexpr int kOverlongRetries = 24;
 }  // namespace
 
 CUDPSocketServer::CUDPSocketServer()
     : readable_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      lent_readable_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      lent_read_(new LentRead()) {}
+      direct_readable_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      direct_read_(new DirectRead()) {}
 
 CUDPSocketServer::~CUDPSocketServer() {
   Stop();
-  // A borrower that never returned (the server released under a wait): its
-  // read ends on its own thread, which writes into the read's memory then.
-  // Only that thread can wait for it; elsewhere the memory is left to it.
-  if (lent_read_->outstanding) {
-    CancelIoEx(reinterpret_cast<HANDLE>(lent_read_->socket), &lent_read_->overlapped);
-    if (borrower_ == GetCurrentThreadId()) {
+  // A reading thread that never ended its direct reading (the server
+  // released under a wait): its read ends on its own thread, which writes into the read's memory
+  // then. Only that thread can wait for it; elsewhere the memory is left to it.
+  if (direct_read_->outstanding) {
+    CancelIoEx(reinterpret_cast<HANDLE>(direct_read_->socket), &direct_read_->overlapped);
+    if (reader_ == GetCurrentThreadId()) {
       DWORD bytes = 0;
-      WSAGetOverlappedResult(lent_read_->socket, &lent_read_->overlapped, &bytes, TRUE,
-                             &lent_read_->flags);
+      WSAGetOverlappedResult(direct_read_->socket, &direct_read_->overlapped, &bytes, TRUE,
+                             &direct_read_->flags);
     } else {
-      lent_read_.release();
+      direct_read_.release();
     }
   }
 }
@@ -38,8 +41,8 @@ int CUDPSocketServer::OnAddListenPort(uint32_t port, LPARAM extra) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (s == INVALID_SOCKET) {
-    ORV_LOG(kTraceError, "[!IPC-SB-OALP!] create socket failed,port = %u,code = %d\n",
-            port, WSAGetLastError());
+    ORV_LOG(kTraceError, "[!IPC-SB-OALP!] create socket failed,port = %u,code = %d\n", port,
+            WSAGetLastError());
     return -1;
   }
   const int receive_buffer = kReceiveBufferBytes;
@@ -58,7 +61,7 @@ int CUDPSocketServer::OnAddListenPort(uint32_t port, LPARAM extra) {
   u_long non_blocking = 1;
   ioctlsocket(s, FIONBIO, &non_blocking);
   // Readiness is signalled on readable_ (this keeps the socket non-blocking);
-  // a lent read waiting for a datagram takes it instead.
+  // a direct read waiting for a datagram takes it instead.
   std::lock_guard<std::mutex> guard(reader_lock_);
   WSAEventSelect(s, readable_.Get(), FD_READ);
   listen_entries_.push_back({s, port});
@@ -67,8 +70,8 @@ int CUDPSocketServer::OnAddListenPort(uint32_t port, LPARAM extra) {
 
 int CUDPSocketServer::OnRemoveListenPort(uint32_t port, LPARAM extra) {
   ORV_TRACE_SCOPE("CUDPSocketServer::OnRemoveListenPort");
-  // Not while a borrower reads it. A lent read outstanding on it ends,
-  // cancelled, on the borrowing thread.
+  // Not while a direct reader reads it. A direct read outstanding on it
+  // ends, cancelled, on the reading thread.
   std::lock_guard<std::mutex> guard(reader_lock_);
   for (auto it = listen_entries_.begin(); it != listen_entries_.end(); ++it) {
     if (it->port == port) {
@@ -89,9 +92,9 @@ void CUDPSocketServer::CheckSocket() {
     listening = !listen_entries_.empty();
     // The event resets itself when a wait takes it, and a read re-arms it: a
     // datagram that arrives after the read sets it again. While the reading
-    // is lent, the borrower reads, and Return sets the event again when it
-    // was set meanwhile.
-    if (listening && lent_depth_ == 0 && _ReadReadySockets() > 0) {
+    // is direct, the reading thread reads, and EndDirect or GiveBack sets the
+    // event again when it was set meanwhile.
+    if (listening && !_ReadingIsDirect() && _ReadReadySockets() > 0) {
       return;  // the loop looks at the window queue, then again here
     }
   }
@@ -108,102 +111,133 @@ void CUDPSocketServer::CheckSocket() {
   // it returns. A window message woke us: the loop takes it first.
   if (woke == WAIT_OBJECT_0) {
     std::lock_guard<std::mutex> guard(reader_lock_);
-    if (lent_depth_ == 0) {
+    if (!_ReadingIsDirect()) {
       _ReadReadySockets();
     } else {
-      missed_while_lent_ = true;
+      missed_while_direct_ = true;
     }
   }
 }
 
-HANDLE CUDPSocketServer::Lend() {
+HANDLE CUDPSocketServer::BeginDirect() {
   const DWORD self = GetCurrentThreadId();
   std::lock_guard<std::mutex> guard(reader_lock_);
-  if (listen_entries_.empty() || (lent_depth_ > 0 && borrower_ != self)) return nullptr;
-  if (lent_depth_++ == 0) {
-    borrower_ = self;
-    // A datagram that waits already completes the read at once, which sets
-    // the event. A read the system refused is put out again by ReadLent.
-    if (!lent_read_->outstanding) _PutLentReadOut();
+  if (direct_depth_ > 0) {
+    // Another thread's reading, or given back: the service thread reads.
+    if (reader_ != self) return nullptr;
+    ++direct_depth_;
+    return given_back_ ? nullptr : direct_readable_.Get();
   }
-  return lent_readable_.Get();
+  if (listen_entries_.empty()) return nullptr;
+  reader_ = self;
+  direct_depth_ = 1;
+  given_back_ = false;
+  // A datagram that waits already completes the read at once, which sets
+  // the event. A read the system refuses would never set it, and the
+  // service thread would read nothing meanwhile: the reading stays there.
+  if (!direct_read_->outstanding && !_PutDirectReadOut()) {
+    _GiveBackLocked();
+    return nullptr;
+  }
+  return direct_readable_.Get();
 }
 
-int CUDPSocketServer::ReadLent(LentBlockSink* sink, int max_datagrams) {
+int CUDPSocketServer::ReadDirect(DirectSink* sink, int max_datagrams) {
   std::lock_guard<std::mutex> guard(reader_lock_);
-  if (lent_depth_ == 0 || borrower_ != GetCurrentThreadId() || sink == nullptr) return -1;
+  if (direct_depth_ == 0 || given_back_ || reader_ != GetCurrentThreadId() || sink == nullptr) {
+    return -1;
+  }
   ORV_TRACE_SCOPE("CUDPSocketServer::CheckSocket");
-  lent_sink_ = sink;
+  direct_sink_ = sink;
   int read = 0;
   while (!sink->Satisfied() && read < max_datagrams) {
-    if (!lent_read_->outstanding && !_PutLentReadOut()) {
-      // No socket to read (the event stays unset until a Lend after a new
-      // one), or a refusal that counts against the limit, so that a socket
-      // failing every read cannot hold the borrower here.
-      if (listen_entries_.empty()) break;
-      ++read;
-      continue;
+    if (!direct_read_->outstanding && !_PutDirectReadOut()) {
+      // No socket to read, or a refused read: the service thread reads from
+      // now on, and the caller's wait takes its answer from there.
+      _GiveBackLocked();
+      break;
     }
     // Still outstanding: the event is set when it ends.
-    if (!HasOverlappedIoCompleted(&lent_read_->overlapped)) break;
-    if (_TakeLentRead()) ++read;
+    if (!HasOverlappedIoCompleted(&direct_read_->overlapped)) break;
+    if (_TakeDirectRead()) ++read;
   }
-  lent_sink_ = nullptr;
+  direct_sink_ = nullptr;
   return read;
 }
 
-void CUDPSocketServer::Return() {
+void CUDPSocketServer::GiveBack() {
   std::lock_guard<std::mutex> guard(reader_lock_);
-  if (lent_depth_ == 0 || borrower_ != GetCurrentThreadId()) return;
-  if (--lent_depth_ > 0) return;
-  if (lent_read_->outstanding) {
-    CancelIoEx(reinterpret_cast<HANDLE>(lent_read_->socket), &lent_read_->overlapped);
+  if (direct_depth_ == 0 || reader_ != GetCurrentThreadId()) return;
+  _GiveBackLocked();
+}
+
+void CUDPSocketServer::EndDirect() {
+  std::lock_guard<std::mutex> guard(reader_lock_);
+  if (direct_depth_ == 0 || reader_ != GetCurrentThreadId()) return;
+  if (--direct_depth_ > 0) return;
+  _GiveBackLocked();
+  reader_ = 0;
+  given_back_ = false;
+}
+
+void CUDPSocketServer::_GiveBackLocked() {
+  if (given_back_) return;
+  given_back_ = true;
+  if (direct_read_->outstanding) {
+    CancelIoEx(reinterpret_cast<HANDLE>(direct_read_->socket), &direct_read_->overlapped);
     DWORD bytes = 0;
     // Ends here, on the thread that made it; a datagram it took before the
     // cancel reached it goes to the service thread as an event.
-    WSAGetOverlappedResult(lent_read_->socket, &lent_read_->overlapped, &bytes, TRUE,
-                           &lent_read_->flags);
-    _TakeLentRead();
+    WSAGetOverlappedResult(direct_read_->socket, &direct_read_->overlapped, &bytes, TRUE,
+                           &direct_read_->flags);
+    _TakeDirectRead();
   }
-  borrower_ = 0;
-  if (missed_while_lent_) {
-    missed_while_lent_ = false;
+  // The service thread reads from here on; news it slept through meanwhile
+  // wakes it.
+  if (missed_while_direct_) {
+    missed_while_direct_ = false;
     SetEvent(readable_.Get());
   }
 }
 
-bool CUDPSocketServer::_PutLentReadOut() {
+bool CUDPSocketServer::_PutDirectReadOut() {
   if (listen_entries_.empty()) return false;
-  LentRead& lent = *lent_read_;
-  lent.socket = listen_entries_.front().socket;
-  lent.port = listen_entries_.front().port;
-  lent.overlapped = OVERLAPPED{};
-  lent.overlapped.hEvent = lent_readable_.Get();
-  lent.flags = 0;
-  WSABUF buffer = {sizeof lent.buffer, lent.buffer};
+  DirectRead& read = *direct_read_;
+  read.socket = listen_entries_.front().socket;
+  read.port = listen_entries_.front().port;
+  WSABUF buffer = {sizeof read.buffer, read.buffer};
   DWORD bytes = 0;
   // Overlapped reads wait even on a non-blocking socket; one that finds a
   // datagram ends at once and still sets the event.
-  if (WSARecv(lent.socket, &buffer, 1, &bytes, &lent.flags, &lent.overlapped, nullptr) == 0 ||
-      WSAGetLastError() == WSA_IO_PENDING) {
-    lent.outstanding = true;
-    return true;
+  // A datagram longer than the buffer ends the read at once with an error
+  // and is lost, as it is for the service thread; the next one is read.
+  // Bounded, so that a flood of them cannot hold the reading thread here.
+  for (int tries = 0; tries < kOverlongRetries; ++tries) {
+    read.overlapped = OVERLAPPED{};
+    read.overlapped.hEvent = direct_readable_.Get();
+    read.flags = 0;
+    if (WSARecv(read.socket, &buffer, 1, &bytes, &read.flags, &read.overlapped, nullptr) == 0 ||
+        WSAGetLastError() == WSA_IO_PENDING) {
+      read.outstanding = true;
+      return true;
+    }
+    if (WSAGetLastError() != WSAEMSGSIZE) return false;
   }
   return false;
 }
 
-bool CUDPSocketServer::_TakeLentRead() {
-  LentRead& lent = *lent_read_;
-  if (!lent.outstanding) return false;
-  lent.outstanding = false;
+bool CUDPSocketServer::_TakeDirectRead() {
+  DirectRead& read = *direct_read_;
+  if (!read.outstanding) return false;
+  read.outstanding = false;
   DWORD bytes = 0;
   DWORD flags = 0;
-  if (WSAGetOverlappedResult(lent.socket, &lent.overlapped, &bytes, FALSE, &flags)) {
+  if (WSAGetOverlappedResult(read.socket, &read.overlapped, &bytes, FALSE, &flags)) {
     // An empty datagram is read with nothing to receive.
-    if (bytes > 0) receive(lent.port, reinterpret_cast<const uint8_t*>(lent.buffer), bytes);
+    if (bytes > 0) receive(read.port, reinterpret_cast<const uint8_t*>(read.buffer), bytes);
     return true;
   }
-  // Cancelled (by Return, or its socket closed): nothing was taken. Any other
+  // Cancelled (by EndDirect or GiveBack, or its socket closed): nothing was taken. Any other
   // error (a datagram longer than the buffer, taken and lost, say) counts as
   // a datagram, as it does for the service thread.
   return WSAGetLastError() != WSA_OPERATION_ABORTED;

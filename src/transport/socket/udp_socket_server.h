@@ -3,24 +3,30 @@
 // message arrives (one event for all sockets, waited on together with the
 // window queue), so an idle server costs no CPU.
 //
-// Lending. One other thread may borrow the reading for a while: a client's
-// wait that takes its answer where it arrives, instead of having the service
-// thread read it and wake the waiting thread (two thread switches and a
-// posted message). Lend puts one overlapped read on the first listen socket
-// (a client has one; datagrams on any other wait for Return), made by the
-// borrower and signalling an event of the borrower's; a datagram
-// that arrives while that read is outstanding completes it and is no
-// readiness news for the service thread, which reads nothing while the
-// reading is lent. ReadLent runs what the read brought through the same
-// reassembly under the same lock and, while its sink wants more, puts the
-// next read out. A block the borrower's sink does not take goes to the
-// service thread as an event, the way of every block read there. Return
-// cancels a read still outstanding (what it brought meanwhile goes to the
-// service thread too) and, when readiness news came while lent, sets the
-// service thread's event, so nothing is lost or read twice. The socket's
-// readiness association is never changed on the way: that is a system round
-// trip each, and the borrowed reading costs just the read itself. Lend and
-// Return nest on the borrowing thread.
+// Direct reading. One other thread may take over the reading for a while: a
+// client's wait that takes its answer where it arrives, instead of having
+// the service thread read it and hand it over (a thread switch each way).
+// BeginDirect puts one overlapped read on the first listen socket (a client
+// has one; datagrams on any other wait for EndDirect), made by the reader and
+// signalling an event of the reader's; a datagram that arrives while that
+// read is outstanding completes it and is no readiness news for the service
+// thread, which reads nothing while the reading is direct. ReadDirect runs
+// what the read brought through the same reassembly under the same lock and,
+// while its sink wants more, puts the next read out. A block the sink does
+// not take goes to the service thread as an event, the way of every block
+// read there. EndDirect cancels a read still outstanding (what it brought
+// meanwhile goes to the service thread too) and, when readiness news came
+// meanwhile, sets the service thread's event, so nothing is lost or read
+// twice. The socket's readiness association is never changed on the way:
+// that is a system round trip each, and the direct reading costs just the
+// read itself. BeginDirect and EndDirect nest on the reading thread.
+//
+// GiveBack hands the reading back to the service thread before the last
+// EndDirect: a wait that has read more datagrams than any answer takes
+// without finding its own, or a read the system refuses. Until the
+// outermost EndDirect the reading thread then reads nothing directly (its
+// waits take their answers the usual way), so no nested wait is left waiting
+// on a read that nobody runs.
 #pragma once
 
 #include <winsock2.h>
@@ -29,6 +35,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/direct_sink.h"
 #include "base/scoped_handle.h"
 #include "transport/socket/socket_server_base.h"
 
@@ -51,19 +58,23 @@ class CUDPSocketServer : public CSocketServerBase {
   // server wakes only for work; a polling one would count thousands a second.
   uint32_t IdleWakeups() const { return idle_wakeups_.load(); }
 
-  // Borrowing thread (any but the service thread; one at a time): lends the
-  // reading to it. Returns the event (auto-reset) that is set when its read
-  // has something, or null when nothing is lent: no listen socket, or another
-  // thread borrows already. Each Lend that returned an event is matched by
-  // one Return on the same thread, before the server goes away.
-  HANDLE Lend();
-  // Borrowing thread, after the event was set: reads what waits on the listen
-  // sockets, at most `max_datagrams`, each datagram through the reassembly,
+  // Reading thread (any but the service thread; one at a time): the reading
+  // is direct from here to the matching EndDirect. Returns the event
+  // (auto-reset) that is set when its read has something, or null when the
+  // reading stays with the service thread: no listen socket, another thread
+  // reads directly, the reading was given back, or the system refused the
+  // read. Each BeginDirect, whatever it returned, is matched by one EndDirect
+  // on the same thread, before the server goes away.
+  HANDLE BeginDirect();
+  // Reading thread, after the event was set: reads what waits on the listen
+  // socket, at most `max_datagrams`, each datagram through the reassembly,
   // each completed block to `sink` first; stops as soon as the sink is
-  // satisfied. Returns the datagrams read, -1 when this thread borrows
-  // nothing.
-  int ReadLent(LentBlockSink* sink, int max_datagrams);
-  void Return();
+  // satisfied. Returns the datagrams read, -1 when this thread reads nothing
+  // directly (never began, or gave the reading back).
+  int ReadDirect(DirectSink* sink, int max_datagrams);
+  // Reading thread: the service thread reads again from now on (see above).
+  void GiveBack();
+  void EndDirect();
 
  private:
   // Service thread, with reader_lock_ held: one datagram from each readable
@@ -71,10 +82,10 @@ class CUDPSocketServer : public CSocketServerBase {
   // for the buffer count).
   int _ReadReadySockets();
 
-  // The borrower's overlapped read. Made, completed and cancelled on the
-  // borrowing thread (the system finishes a read on the thread that made it),
+  // The reading thread's overlapped read. Made, completed and cancelled on
+  // the reading thread (the system finishes a read on the thread that made it),
   // under reader_lock_.
-  struct LentRead {
+  struct DirectRead {
     OVERLAPPED overlapped;
     SOCKET socket = INVALID_SOCKET;
     uint32_t port = 0;
@@ -82,27 +93,37 @@ class CUDPSocketServer : public CSocketServerBase {
     bool outstanding = false;
     char buffer[kReadBufferBytes];
   };
-  // With reader_lock_ held, on the borrowing thread: puts the read out on the
-  // first listen socket. False when there is none or the system refused it.
-  bool _PutLentReadOut();
-  // With reader_lock_ held, on the borrowing thread, once the read has ended:
+  // With reader_lock_ held, on the reading thread: puts the read out on the
+  // first listen socket. A datagram too long for the buffer, which the
+  // system hands over at once with an error, is taken and lost, and the read
+  // is put out again. False when there is no socket or the system refused
+  // the read.
+  bool _PutDirectReadOut();
+  // With reader_lock_ held: whether another thread reads the sockets now.
+  bool _ReadingIsDirect() const { return direct_depth_ > 0 && !given_back_; }
+  // With reader_lock_ held, on the reading thread: cancels and takes a read
+  // still outstanding, and wakes the service thread for what it missed.
+  void _GiveBackLocked();
+  // With reader_lock_ held, on the reading thread, once the read has ended:
   // runs what it brought through the reassembly. True when a datagram (or an
   // error in its place) was taken.
-  bool _TakeLentRead();
+  bool _TakeDirectRead();
 
-  // Set by the system when a datagram reaches a listen socket and no lent
+  // Set by the system when a datagram reaches a listen socket and no direct
   // read waits for it; auto-reset, so that no request is spent resetting it.
   ScopedHandle readable_;
-  // The borrower's, set when its read has ended; auto-reset.
-  ScopedHandle lent_readable_;
+  // The reading thread's, set when its read has ended; auto-reset.
+  ScopedHandle direct_readable_;
   // Kept for the life of the server, so that a read the system still
   // finishes never writes into freed memory (see the destructor).
-  std::unique_ptr<LentRead> lent_read_;
-  // Under reader_lock_: the borrowing thread and how often it has borrowed;
-  // whether readable_ woke the service thread while the reading was lent.
-  DWORD borrower_ = 0;
-  int lent_depth_ = 0;
-  bool missed_while_lent_ = false;
+  std::unique_ptr<DirectRead> direct_read_;
+  // Under reader_lock_: the reading thread and how deeply its direct reading
+  // nests; whether it gave the reading back before the outermost EndDirect;
+  // whether readable_ woke the service thread while the reading was direct.
+  DWORD reader_ = 0;
+  int direct_depth_ = 0;
+  bool given_back_ = false;
+  bool missed_while_direct_ = false;
   std::atomic<uint32_t> idle_wakeups_{0};
 };
 

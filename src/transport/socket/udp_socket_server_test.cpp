@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,12 @@ class RecordingServer : public CUDPSocketServer {
 
   // Service thread.
   int OnReceiveMessage(MessageBase* event) override {
+    // The request Hold posts keeps the service thread here until Release.
+    if (dynamic_cast<MessageRequestData*>(event) != nullptr && held_.exchange(false)) {
+      delete event;
+      WaitForSingleObject(release_.Get(), 5000);
+      return 42;
+    }
     Received r{event->EventId(), 0, {}, GetCurrentThreadId()};
     if (auto* data = dynamic_cast<MessageReceiveData*>(event)) {
       r.port_or_timer = data->Port();
@@ -56,12 +63,21 @@ class RecordingServer : public CUDPSocketServer {
   // Waits until `count` events have come (or 5 s passed); returns them.
   std::vector<Received> WaitFor(size_t count) {
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait_for(guard, std::chrono::seconds(5),
-                      [&] { return received_.size() >= count; });
+    changed_.wait_for(guard, std::chrono::seconds(5), [&] { return received_.size() >= count; });
     return received_;
   }
 
+  // Keeps the service thread busy (it reads no socket) until Release.
+  void Hold() {
+    held_ = true;
+    PostMessageW(new MessageRequestData(nullptr, 0));
+    Sleep(50);
+  }
+  void Release() { SetEvent(release_.Get()); }
+
  private:
+  std::atomic<bool> held_{false};
+  ScopedHandle release_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<Received> received_;
@@ -169,8 +185,7 @@ TEST_F(UdpSocketServerTest, BlocksAreDeliveredAlikeAtEveryTraceLevel) {
       EXPECT_EQ(last[i].port_or_timer, port_);
       EXPECT_EQ(last[i].thread, service_thread);
     }
-    EXPECT_EQ(cap.Has("Entry function CSocketServerBase::PostMessageW\n"),
-              level == kTraceTrace);
+    EXPECT_EQ(cap.Has("Entry function CSocketServerBase::PostMessageW\n"), level == kTraceTrace);
   }
 }
 
@@ -229,10 +244,10 @@ TEST_F(UdpSocketServerTest, DispatchMessageFromOutsideWithAForeignPointerIsIgnor
 // Any process can post to the service window: only the server's own calls
 // close a listen port, and only its Stop ends its loop.
 TEST_F(UdpSocketServerTest, OtherProcessesNeitherCloseTheListenPortNorEndTheLoop) {
-  ASSERT_EQ(PostFromAnotherProcess(server_.Window(),
-                                   {{L"post", CSocketServerBase::kRemoveListenPortMessage, port_, 0},
-                                    {L"post", WM_QUIT, 0, 0},
-                                    {L"post-thread", WM_QUIT, 0, 0}}),
+  ASSERT_EQ(PostFromAnotherProcess(
+                server_.Window(), {{L"post", CSocketServerBase::kRemoveListenPortMessage, port_, 0},
+                                   {L"post", WM_QUIT, 0, 0},
+                                   {L"post-thread", WM_QUIT, 0, 0}}),
             0);
   server_.PostMessageW(new MessageRequestData(nullptr, 0));  // handled after those
   ASSERT_EQ(server_.WaitFor(1).size(), 1u);
@@ -243,13 +258,13 @@ TEST_F(UdpSocketServerTest, OtherProcessesNeitherCloseTheListenPortNorEndTheLoop
   EXPECT_EQ(got[1].bytes, std::vector<uint8_t>(10, 0x11));
 }
 
-// A borrower's sink: takes the blocks whose first byte is `wanted`.
-class TakingSink : public CSocketServerBase::LentBlockSink {
+// A direct reader's sink: takes the blocks whose first byte is `wanted`.
+class TakingSink : public DirectSink {
  public:
   explicit TakingSink(uint8_t wanted, size_t enough = 1) : wanted_(wanted), enough_(enough) {}
-  bool OnLentBlock(const MessageReceiveData& event) override {
-    if (event.Length() == 0 || event.Data()[0] != wanted_) return false;
-    taken.emplace_back(event.Data(), event.Data() + event.Length());
+  bool Offer(const uint8_t* data, uint32_t length) override {
+    if (length == 0 || data[0] != wanted_) return false;
+    taken.emplace_back(data, data + length);
     return true;
   }
   bool Satisfied() const override { return taken.size() >= enough_; }
@@ -260,11 +275,11 @@ class TakingSink : public CSocketServerBase::LentBlockSink {
   size_t enough_;
 };
 
-// The borrower's loop: waits for the event and reads until satisfied.
-bool ReadLentUntilSatisfied(CUDPSocketServer& server, HANDLE readable, TakingSink& sink) {
+// The direct reader's loop: waits for the event and reads until satisfied.
+bool ReadDirectUntilSatisfied(CUDPSocketServer& server, HANDLE readable, TakingSink& sink) {
   const DWORD start = GetTickCount();
   while (!sink.Satisfied() && GetTickCount() - start < 5000) {
-    if (WaitForSingleObject(readable, 100) == WAIT_OBJECT_0 && server.ReadLent(&sink, 100) < 0) {
+    if (WaitForSingleObject(readable, 100) == WAIT_OBJECT_0 && server.ReadDirect(&sink, 100) < 0) {
       return false;
     }
   }
@@ -274,12 +289,12 @@ bool ReadLentUntilSatisfied(CUDPSocketServer& server, HANDLE readable, TakingSin
 // While lent, this thread reads: a block of two datagrams that it wants is
 // taken here, whole; the one-piece block it does not want, and one that came
 // while nobody read, reach the service thread, each once.
-TEST_F(UdpSocketServerTest, LentReadingTakesWhatTheSinkWantsTheRestReachesTheServiceThread) {
-  const HANDLE readable = server_.Lend();
+TEST_F(UdpSocketServerTest, DirectReadingTakesWhatTheSinkWantsTheRestReachesTheServiceThread) {
+  const HANDLE readable = server_.BeginDirect();
   ASSERT_NE(readable, nullptr);
   // One borrower at a time.
   HANDLE elsewhere = reinterpret_cast<HANDLE>(1);
-  std::thread([&] { elsewhere = server_.Lend(); }).join();
+  std::thread([&] { elsewhere = server_.BeginDirect(); }).join();
   EXPECT_EQ(elsewhere, nullptr);
 
   RawSender sender;
@@ -287,13 +302,13 @@ TEST_F(UdpSocketServerTest, LentReadingTakesWhatTheSinkWantsTheRestReachesTheSer
   sender.Send(port_, Piece(701, 5, 1, 0, 0, 5, 0xBB));
   sender.Send(port_, Piece(700, 1500, 2, 1, 1200, 300, 0xAA));
   TakingSink sink(0xAA);
-  ASSERT_TRUE(ReadLentUntilSatisfied(server_, readable, sink));
+  ASSERT_TRUE(ReadDirectUntilSatisfied(server_, readable, sink));
   EXPECT_EQ(sink.taken[0], std::vector<uint8_t>(1500, 0xAA));
   // Sent while lent, never read by the borrower: the service thread reads it
   // once the reading is returned.
   sender.Send(port_, Piece(702, 3, 1, 0, 0, 3, 0xCC));
   Sleep(50);
-  server_.Return();
+  server_.EndDirect();
 
   const std::vector<Received> got = server_.WaitFor(2);
   ASSERT_EQ(got.size(), 2u);
@@ -301,24 +316,24 @@ TEST_F(UdpSocketServerTest, LentReadingTakesWhatTheSinkWantsTheRestReachesTheSer
   EXPECT_EQ(got[1].bytes, std::vector<uint8_t>(3, 0xCC));
   EXPECT_EQ(sink.taken.size(), 1u);
   Sleep(100);
-  EXPECT_EQ(server_.WaitFor(2).size(), 2u);  // nothing handled twice
-  EXPECT_EQ(server_.ReadLent(&sink, 100), -1);  // returned: nothing to read here
+  EXPECT_EQ(server_.WaitFor(2).size(), 2u);       // nothing handled twice
+  EXPECT_EQ(server_.ReadDirect(&sink, 100), -1);  // returned: nothing to read here
 }
 
 // A borrower reads no more than it asks for: the rest stays for its next
 // read (the event is set again) or, once returned, for the service thread.
-TEST_F(UdpSocketServerTest, LentReadingStopsAtItsLimit) {
-  const HANDLE readable = server_.Lend();
+TEST_F(UdpSocketServerTest, DirectReadingStopsAtItsLimit) {
+  const HANDLE readable = server_.BeginDirect();
   ASSERT_NE(readable, nullptr);
   RawSender sender;
   for (uint64_t id = 730; id < 735; ++id) sender.Send(port_, Piece(id, 1, 1, 0, 0, 1, 0x55));
   Sleep(50);
   TakingSink sink(0x66);  // wants none of them
   ASSERT_EQ(WaitForSingleObject(readable, 5000), WAIT_OBJECT_0);
-  EXPECT_EQ(server_.ReadLent(&sink, 2), 2);
+  EXPECT_EQ(server_.ReadDirect(&sink, 2), 2);
   EXPECT_EQ(WaitForSingleObject(readable, 5000), WAIT_OBJECT_0);
-  EXPECT_EQ(server_.ReadLent(&sink, 1), 1);
-  server_.Return();
+  EXPECT_EQ(server_.ReadDirect(&sink, 1), 1);
+  server_.EndDirect();
   // The two it read went to the service thread as events, then the rest.
   EXPECT_EQ(server_.WaitFor(5).size(), 5u);
 }
@@ -326,16 +341,16 @@ TEST_F(UdpSocketServerTest, LentReadingStopsAtItsLimit) {
 // Lending nests on the borrowing thread; the reading comes back only with
 // the last Return, and a Return without a Lend changes nothing.
 TEST_F(UdpSocketServerTest, LendingNestsAndReturnsWithTheLastReturn) {
-  server_.Return();
-  const HANDLE outer = server_.Lend();
+  server_.EndDirect();
+  const HANDLE outer = server_.BeginDirect();
   ASSERT_NE(outer, nullptr);
-  EXPECT_EQ(server_.Lend(), outer);
-  server_.Return();
+  EXPECT_EQ(server_.BeginDirect(), outer);
+  server_.EndDirect();
   RawSender sender;
   sender.Send(port_, Piece(710, 2, 1, 0, 0, 2, 0xDD));
   TakingSink sink(0xDD);
-  ASSERT_TRUE(ReadLentUntilSatisfied(server_, outer, sink));
-  server_.Return();
+  ASSERT_TRUE(ReadDirectUntilSatisfied(server_, outer, sink));
+  server_.EndDirect();
   sender.Send(port_, Piece(711, 2, 1, 0, 0, 2, 0xDD));
   const std::vector<Received> got = server_.WaitFor(1);
   ASSERT_EQ(got.size(), 1u);
@@ -346,22 +361,22 @@ TEST_F(UdpSocketServerTest, LendingNestsAndReturnsWithTheLastReturn) {
 // cancelled: the next datagram reaches the service thread. Returned after it
 // took a datagram nobody read, that datagram reaches the service thread.
 // While the read is outstanding, a datagram wakes the borrower only.
-TEST_F(UdpSocketServerTest, LentReadEndsWithoutLosingOrDoublingADatagram) {
+TEST_F(UdpSocketServerTest, DirectReadEndsWithoutLosingOrDoublingADatagram) {
   RawSender sender;
-  ASSERT_NE(server_.Lend(), nullptr);
-  server_.Return();
+  ASSERT_NE(server_.BeginDirect(), nullptr);
+  server_.EndDirect();
   sender.Send(port_, Piece(740, 1, 1, 0, 0, 1, 0x41));
   ASSERT_EQ(server_.WaitFor(1).size(), 1u);
 
-  ASSERT_NE(server_.Lend(), nullptr);
+  ASSERT_NE(server_.BeginDirect(), nullptr);
   sender.Send(port_, Piece(741, 1, 1, 0, 0, 1, 0x42));
   Sleep(50);
-  server_.Return();
+  server_.EndDirect();
   std::vector<Received> got = server_.WaitFor(2);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].bytes, std::vector<uint8_t>(1, 0x42));
 
-  const HANDLE readable = server_.Lend();
+  const HANDLE readable = server_.BeginDirect();
   ASSERT_NE(readable, nullptr);
   // A wake-up still due to the step before (its Return set the readiness
   // event again) comes first.
@@ -369,23 +384,68 @@ TEST_F(UdpSocketServerTest, LentReadEndsWithoutLosingOrDoublingADatagram) {
   const uint32_t wakeups = server_.IdleWakeups();
   sender.Send(port_, Piece(743, 1, 1, 0, 0, 1, 0x44));
   TakingSink next(0x44);
-  ASSERT_TRUE(ReadLentUntilSatisfied(server_, readable, next));
+  ASSERT_TRUE(ReadDirectUntilSatisfied(server_, readable, next));
   EXPECT_EQ(server_.IdleWakeups(), wakeups);
-  server_.Return();
+  server_.EndDirect();
   Sleep(100);
   EXPECT_EQ(server_.WaitFor(3).size(), 2u);
 }
 
+// Datagrams too long for the read buffer that wait when the direct reading
+// begins end the first reads at once with an error: they are passed over
+// and the read is put out again, so the datagram after them is read
+// directly (a refused read would set no event, and the service thread would
+// read nothing meanwhile).
+TEST_F(UdpSocketServerTest, DirectReadPassesOverDatagramsTooLongForItsBuffer) {
+  RawSender sender;
+  server_.Hold();  // the service thread reads nothing while they queue
+  for (int i = 0; i < 3; ++i) sender.Send(port_, std::vector<uint8_t>(2000, 0x11));
+  Sleep(50);
+  const HANDLE readable = server_.BeginDirect();
+  server_.Release();
+  ASSERT_NE(readable, nullptr);
+  sender.Send(port_, Piece(760, 1, 1, 0, 0, 1, 0x61));
+  TakingSink sink(0x61);
+  EXPECT_TRUE(ReadDirectUntilSatisfied(server_, readable, sink));
+  server_.EndDirect();
+}
+
+// Given back inside a nested direct reading: the service thread reads from
+// then on, the nested levels read nothing directly, and after the outermost
+// EndDirect the reading can be direct again.
+TEST_F(UdpSocketServerTest, GivenBackReadingGoesToTheServiceThreadUntilTheOutermostEnd) {
+  RawSender sender;
+  TakingSink nothing(0xFF);
+  ASSERT_NE(server_.BeginDirect(), nullptr);
+  ASSERT_NE(server_.BeginDirect(), nullptr);
+  server_.GiveBack();
+  EXPECT_EQ(server_.ReadDirect(&nothing, 10), -1);
+  EXPECT_EQ(server_.BeginDirect(), nullptr);
+  sender.Send(port_, Piece(770, 1, 1, 0, 0, 1, 0x71));
+  ASSERT_EQ(server_.WaitFor(1).size(), 1u);
+  server_.EndDirect();
+  server_.EndDirect();
+  EXPECT_EQ(server_.ReadDirect(&nothing, 10), -1);
+  server_.EndDirect();
+  const HANDLE readable = server_.BeginDirect();
+  ASSERT_NE(readable, nullptr);
+  sender.Send(port_, Piece(771, 1, 1, 0, 0, 1, 0x72));
+  TakingSink again(0x72);
+  EXPECT_TRUE(ReadDirectUntilSatisfied(server_, readable, again));
+  server_.EndDirect();
+  EXPECT_EQ(server_.WaitFor(2).size(), 1u);
+}
+
 // A server released while its reading is lent, with the read outstanding, on
 // the borrowing thread and on another one: no crash, and the port is free.
-TEST(UdpSocketServer, ReleasedWhileALentReadIsOutstanding) {
+TEST(UdpSocketServer, ReleasedWhileADirectReadIsOutstanding) {
   for (const bool on_borrowing_thread : {true, false}) {
     SCOPED_TRACE(on_borrowing_thread ? "released by the borrower" : "released elsewhere");
     auto server = std::make_unique<RecordingServer>();
     ASSERT_TRUE(server->Start());
     const uint32_t port = server->GetAvailablePort();
     ASSERT_TRUE(server->AddListenPort(port));
-    ASSERT_NE(server->Lend(), nullptr);
+    ASSERT_NE(server->BeginDirect(), nullptr);
     if (on_borrowing_thread) {
       server.reset();
     } else {
@@ -403,7 +463,7 @@ TEST(UdpSocketServer, ReleasedWhileALentReadIsOutstanding) {
 // the borrower keeps reading: no crash, nothing read after the socket went,
 // and the server starts and serves again.
 TEST_F(UdpSocketServerTest, StopWhileTheReadingIsLent) {
-  const HANDLE readable = server_.Lend();
+  const HANDLE readable = server_.BeginDirect();
   ASSERT_NE(readable, nullptr);
   RawSender sender;
   std::thread stopper([&] {
@@ -415,10 +475,10 @@ TEST_F(UdpSocketServerTest, StopWhileTheReadingIsLent) {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 300) {
     sender.Send(port_, Piece(720 + (GetTickCount() - start), 1, 1, 0, 0, 1, 0xEE));
-    if (WaitForSingleObject(readable, 5) == WAIT_OBJECT_0) server_.ReadLent(&sink, 100);
+    if (WaitForSingleObject(readable, 5) == WAIT_OBJECT_0) server_.ReadDirect(&sink, 100);
   }
   stopper.join();
-  server_.Return();
+  server_.EndDirect();
   EXPECT_EQ(server_.Window(), nullptr);
   EXPECT_GT(sink.taken.size(), 0u);
   ASSERT_TRUE(server_.Start());

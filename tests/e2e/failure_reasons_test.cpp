@@ -1,0 +1,276 @@
+// What a game sees when a call fails, through the real DLL against the
+// reference service: every 0 carries its reason in the thread's last error,
+// one row of the header's error table each, for both interfaces; and a
+// client released during its own call (from a window procedure its wait
+// runs, or from another thread) ends that call with ERROR_OPERATION_ABORTED
+// and is freed only afterwards.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orvlumenclient.h"
+#include "support/client_dll.h"
+#include "support/foreign_thread_call.h"
+#include "support/state_service_process.h"
+#include "support/web_service_helper_process.h"
+
+namespace orv {
+
+namespace {
+
+// One row: a call, the result it must give and the last error after it.
+struct Row {
+  const char* what;
+  std::function<int()> call;
+  int result;
+  DWORD error;
+};
+
+void ExpectRows(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SetLastError(0xDEAD);
+    EXPECT_EQ(row.call(), row.result);
+    EXPECT_EQ(GetLastError(), row.error);
+  }
+}
+
+class FailureReasonsTest : public ::testing::Test {
+ protected:
+  void StartService(const std::vector<std::wstring>& arguments) {
+    service_.reset(new StateServiceProcess(arguments));
+    ASSERT_TRUE(service_->WaitReady());
+  }
+  void TearDown() override {
+    if (service_) EXPECT_TRUE(service_->Stop());
+  }
+
+  ClientDll dll_;
+  std::unique_ptr<StateServiceProcess> service_;
+  char text_[80] = {};
+  char data_[1024] = {};
+};
+
+TEST_F(FailureReasonsTest, EveryStateClientFailureSaysWhy) {
+  // The service answers everything but the two commands named: those wait
+  // out their time-outs.
+  StartService({L"--no-answer", L"20001023"});
+  ASSERT_TRUE(dll_.Loaded());
+  auto client = dll_.State();
+  ASSERT_NE(client, nullptr);
+  unsigned int value = 0, size = 80, small = 79, count = 100, entry = 260;
+  std::vector<std::vector<char>> storage(200, std::vector<char>(260, 0));
+  std::vector<char*> pt, id;
+  for (int i = 0; i < 100; ++i) {
+    pt.push_back(storage[i].data());
+    id.push_back(storage[100 + i].data());
+  }
+  IOrvStateClient* c = client.get();
+  ExpectRows({
+      {"success", [&] { return c->GetLoginState3("a", "b", &value, data_, text_, &size); }, 1,
+       ERROR_SUCCESS},
+      {"a size query", [&] { return c->GetLoginState3("a", "b", &value, data_, nullptr, &size); },
+       1, ERROR_SUCCESS},
+      {"null name", [&] { return c->GetLoginState3(nullptr, "b", &value, data_, text_, &size); }, 0,
+       ERROR_INVALID_PARAMETER},
+      {"null size", [&] { return c->GetLoginState2("a", "b", text_, nullptr); }, 0,
+       ERROR_INVALID_PARAMETER},
+      {"a name of 65 units",
+       [&] { return c->DelLoginState2(std::string(65, 'n').c_str(), "b", 0); }, 0,
+       ERROR_INVALID_PARAMETER},
+      {"lone continuation byte",
+       [&] { return c->GetLoginState3("\x80", "b", &value, data_, text_, &size); }, 0,
+       ERROR_NO_UNICODE_TRANSLATION},
+      {"byte 0xff", [&] { return c->SetGameInfo(1, 2, 3, 4, "a", "\xff"); }, 0,
+       ERROR_NO_UNICODE_TRANSLATION},
+      {"overlong slash", [&] { return c->DelLoginState2("\xc0\xaf", "b", 0); }, 0,
+       ERROR_NO_UNICODE_TRANSLATION},
+      {"surrogate",
+       [&] { return c->GetClientVKey("\xed\xa0\x80", "b", &value, data_, text_, &size); }, 0,
+       ERROR_NO_UNICODE_TRANSLATION},
+      {"cut short", [&] { return c->SetLoginState2("a", "\xe2\x82", 1, 2, 3, "t"); }, 0,
+       ERROR_NO_UNICODE_TRANSLATION},
+      {"U+FFFD written out is a name",
+       [&] { return c->GetLoginState3("\xef\xbf\xbd", "b", &value, data_, text_, &size); }, 1,
+       ERROR_SUCCESS},
+      {"text buffer of 79",
+       [&] { return c->GetLoginState3("a", "b", &value, data_, text_, &small); }, 0,
+       ERROR_INSUFFICIENT_BUFFER},
+      {"list buffers of 259",
+       [&] {
+         unsigned int short_entry = 259;
+         return c->GetAccountList2(0, pt.data(), id.data(), &count, &short_entry);
+       },
+       0, ERROR_INSUFFICIENT_BUFFER},
+      {"the list", [&] { return c->GetAccountList2(0, pt.data(), id.data(), &count, &entry); }, 1,
+       ERROR_SUCCESS},
+      {"no answer in time", [&] { return c->SetLoginState2("a", "b", 1, 2, 3, "t"); }, 0,
+       ERROR_TIMEOUT},
+      {"an awaited call on another thread",
+       [&] {
+         // The other thread's last error, carried over to this one.
+         SetLastError(static_cast<DWORD>(CallOnAnotherThread(
+                                             [&] {
+                                               return c->GetLoginState3("a", "b", &value, data_,
+                                                                        text_, &size) == 0
+                                                          ? static_cast<int>(GetLastError())
+                                                          : -1;
+                                             },
+                                             5000)
+                                             .result));
+         return 0;
+       },
+       0, ERROR_INVALID_THREAD_ID},
+  });
+  EXPECT_TRUE(service_->Stop());
+  service_.reset();
+  ExpectRows(
+      {{"no service runs", [&] { return c->IsServerAlive(); }, 0, ERROR_SERVICE_NOT_ACTIVE}});
+}
+
+TEST_F(FailureReasonsTest, EveryWebClientFailureSaysWhy) {
+  WebServiceHelperProcess service;
+  ASSERT_TRUE(service.Start("GROUPQUICK200", {"accounts=150"}));
+  ASSERT_TRUE(dll_.Loaded());
+  auto client = dll_.Web();
+  ASSERT_NE(client, nullptr);
+  IOrvWebStateClient* c = client.get();
+  unsigned int value = 0, size = 80, small = 79, count = 100, entry = 260;
+  std::vector<std::vector<char>> storage(200, std::vector<char>(260, 0));
+  std::vector<char*> pt, id;
+  for (int i = 0; i < 100; ++i) {
+    pt.push_back(storage[i].data());
+    id.push_back(storage[100 + i].data());
+  }
+  char opaque = 0;
+  ExpectRows({
+      {"success", [&] { return c->GetLoginState("who", &value, data_, text_, &size); }, 1,
+       ERROR_SUCCESS},
+      {"a time-out of 0 against a service that answers at once",
+       [&] { return c->GetClientVKey("who", &value, data_, text_, &size, 0); }, 1, ERROR_SUCCESS},
+      {"null name", [&] { return c->GetLoginState(nullptr, &value, data_, text_, &size); }, 0,
+       ERROR_INVALID_PARAMETER},
+      {"byte 0xfe", [&] { return c->SetLoginState("\xfe", "b", 1, 2, 3, "t"); }, 0,
+       ERROR_NO_UNICODE_TRANSLATION},
+      {"lone continuation byte",
+       [&] { return c->GetLoginState("\x80", &value, data_, text_, &size); }, 0,
+       ERROR_NO_UNICODE_TRANSLATION},
+      {"text buffer of 79", [&] { return c->GetLoginState("who", &value, data_, text_, &small); },
+       0, ERROR_INSUFFICIENT_BUFFER},
+      {"150 accounts do not fit the record",
+       [&] { return c->GetAccountList(pt.data(), id.data(), &count, &entry); }, 0,
+       ERROR_INVALID_DATA},
+      {"not offered", [&] { return c->SetGameInfo(1, 2, &opaque, &opaque); }, 0,
+       ERROR_NOT_SUPPORTED},
+      {"not offered, null", [&] { return c->NotifyTicketExpired(nullptr, &opaque); }, 0,
+       ERROR_INVALID_PARAMETER},
+  });
+}
+
+// A window of the game whose procedure runs `on_message` for WM_APP.
+class GameWindow {
+ public:
+  explicit GameWindow(std::function<void()> on_message) : on_message_(std::move(on_message)) {
+    WNDCLASSW cls = {};
+    cls.lpfnWndProc = &GameWindow::Proc;
+    cls.lpszClassName = L"OrvFailureReasonsGame";
+    RegisterClassW(&cls);
+    window_ = CreateWindowExW(0, cls.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              nullptr, nullptr);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~GameWindow() { DestroyWindow(window_); }
+  // Another thread sends WM_APP after `delay_ms`, as a game's subsystem would.
+  std::thread SendLater(DWORD delay_ms) {
+    return std::thread([this, delay_ms] {
+      Sleep(delay_ms);
+      SendMessageW(window_, WM_APP, 0, 0);
+    });
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<GameWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_APP && self != nullptr) {
+      self->on_message_();
+      return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+  std::function<void()> on_message_;
+  HWND window_ = nullptr;
+};
+
+// Freed memory is reused at once: blocks of every size a client object may
+// have, filled, so that a use after the free reads garbage and crashes.
+void ReuseFreedMemory(std::vector<std::unique_ptr<char[]>>* blocks) {
+  for (size_t bytes = 16; bytes <= 65536; bytes += bytes / 4 + 8) {
+    for (int i = 0; i < 8; ++i) {
+      blocks->emplace_back(new char[bytes]);
+      std::memset(blocks->back().get(), 0xCD, bytes);
+    }
+  }
+}
+
+TEST_F(FailureReasonsTest, ReleasedDuringItsOwnCallTheCallEndsAbortedAndNothingCrashes) {
+  StartService({L"--no-answer", L"20001029", L"--no-answer", L"20011"});
+  ASSERT_TRUE(dll_.Loaded());
+  for (const bool from_another_thread : {false, true}) {
+    SCOPED_TRACE(from_another_thread ? "released on another thread" : "released in a handler");
+    std::vector<std::unique_ptr<char[]>> blocks;
+    // The state client.
+    auto state = dll_.State();
+    ASSERT_NE(state, nullptr);
+    IOrvStateClient* raw = state.release();
+    GameWindow game([&] {
+      dll_.ReleaseState(raw);
+      ReuseFreedMemory(&blocks);
+    });
+    std::thread releaser = from_another_thread ? std::thread([&] {
+      Sleep(50);
+      dll_.ReleaseState(raw);
+      ReuseFreedMemory(&blocks);
+    })
+                                               : game.SendLater(50);
+    unsigned int value = 0, size = 80;
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(raw->GetLoginState3("a", "b", &value, data_, text_, &size), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    releaser.join();
+    ReuseFreedMemory(&blocks);
+
+    // The web client.
+    auto web = dll_.Web();
+    ASSERT_NE(web, nullptr);
+    IOrvWebStateClient* web_raw = web.release();
+    GameWindow web_game([&] {
+      dll_.ReleaseWeb(web_raw);
+      ReuseFreedMemory(&blocks);
+    });
+    std::thread web_releaser = from_another_thread ? std::thread([&] {
+      Sleep(50);
+      dll_.ReleaseWeb(web_raw);
+      ReuseFreedMemory(&blocks);
+    })
+                                                   : web_game.SendLater(50);
+    EXPECT_EQ(web_raw->GetClientVKey("a", &value, data_, text_, &size, 5000), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    web_releaser.join();
+    ReuseFreedMemory(&blocks);
+  }
+  // The service still serves a new client afterwards.
+  auto again = dll_.State();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->SetLoginState2("a", "b", 1, 2, 3, "t"), 1);
+}
+
+}  // namespace
+
+}  // namespace orv
