@@ -2,12 +2,16 @@
 // UDP (echo_protocol.h), as fast as the transport allows and doing nothing
 // else, so that the benchmark measures the floor of each transport.
 //   usage: bench_echo <window of orv_bench, hexadecimal>
-// It ends when that window is gone.
+// It ends when that window is gone. Any window that sends a ping gets its
+// pong, so that the benchmark's caller processes share the one echo.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,25 +25,72 @@ namespace orv {
 namespace {
 
 HWND g_bench = nullptr;
+HWND g_window = nullptr;
 std::vector<uint8_t> g_pong(kMaxEchoBytes, 0x5A);
+
+void SendPong(HWND to, uint32_t size) {
+  COPYDATASTRUCT pong = {kPong, size, g_pong.data()};
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(to, WM_COPYDATA, reinterpret_cast<WPARAM>(g_window),
+                      reinterpret_cast<LPARAM>(&pong), SMTO_NORMAL, 500, &result);
+}
+
+// The worker of kPingWorker: pongs to send, handed over by the handler.
+struct PongWorker {
+  std::mutex lock;
+  std::condition_variable wake;
+  std::deque<std::pair<HWND, uint32_t>> pongs;
+  bool quit = false;
+
+  void Run() {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      wake.wait(hold, [&] { return quit || !pongs.empty(); });
+      if (quit) return;
+      const std::pair<HWND, uint32_t> pong = pongs.front();
+      pongs.pop_front();
+      hold.unlock();
+      SendPong(pong.first, pong.second);
+      hold.lock();
+    }
+  }
+  void Hand(HWND to, uint32_t size) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      pongs.emplace_back(to, size);
+    }
+    wake.notify_one();
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      quit = true;
+    }
+    wake.notify_one();
+  }
+};
+PongWorker g_worker;
 
 // Runs on the main thread. The ping's sender is released first, as a service
 // releases a request it has taken in; the pong goes out from the handler
-// itself, with nothing queued in between.
+// itself, with nothing queued in between, or from the worker.
 LRESULT CALLBACK EchoWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_COPYDATA) {
     const COPYDATASTRUCT* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
-    if (reinterpret_cast<HWND>(wparam) != g_bench || data == nullptr || data->dwData != kPing ||
+    const HWND to = reinterpret_cast<HWND>(wparam);
+    if (to == nullptr || data == nullptr || (data->dwData != kPing && data->dwData != kPingWorker) ||
         data->cbData < 4 || data->lpData == nullptr) {
       return FALSE;
     }
     const uint32_t size = LoadU32(static_cast<const uint8_t*>(data->lpData));
     if (size < 4 || size > kMaxEchoBytes) return FALSE;
+    const bool from_worker = data->dwData == kPingWorker;
     ReplyMessage(TRUE);
-    COPYDATASTRUCT pong = {kPong, size, g_pong.data()};
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(g_bench, WM_COPYDATA, reinterpret_cast<WPARAM>(window),
-                        reinterpret_cast<LPARAM>(&pong), SMTO_NORMAL, 500, &result);
+    if (from_worker) {
+      g_worker.Hand(to, size);
+    } else {
+      SendPong(to, size);
+    }
     return TRUE;
   }
   if (message == WM_TIMER) {
@@ -121,9 +172,11 @@ int BenchEchoMain(int argc, char** argv) {
   HWND window = CreateWindowExW(0, L"OrvBenchEcho", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 window_class.hInstance, nullptr);
   if (!window) return 4;
+  g_window = window;
   SetTimer(window, 1, 1000, nullptr);
 
   std::thread udp_thread(UdpEcho, udp);
+  std::thread worker_thread(&PongWorker::Run, &g_worker);
   PostMessageW(g_bench, kHello, ntohs(address.sin_port), reinterpret_cast<LPARAM>(window));
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -136,6 +189,8 @@ int BenchEchoMain(int argc, char** argv) {
   closesocket(owner.socket);
   owner.socket = INVALID_SOCKET;
   udp_thread.join();
+  g_worker.Stop();
+  worker_thread.join();
   DestroyWindow(window);
   return 0;
 }

@@ -27,6 +27,76 @@ SOCKET LoopbackSocket() {
 
 }  // namespace
 
+const char* ShapeName(CopyDataShape shape) {
+  switch (shape) {
+    case CopyDataShape::kHandlerToCaller: return "handler->caller";
+    case CopyDataShape::kWorkerToCaller: return "worker->caller";
+    case CopyDataShape::kHandlerToReceiver: return "handler->receiver";
+    case CopyDataShape::kWorkerToReceiver: return "worker->receiver";
+  }
+  return "";
+}
+
+bool PongReceiver::Start() {
+  static const ATOM window_class = [] {
+    WNDCLASSW c = {};
+    c.lpfnWndProc = WindowProc;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.lpszClassName = L"OrvBenchReceiver";
+    return RegisterClassW(&c);
+  }();
+  if (window_class == 0) return false;
+  if (!done_) done_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  ScopedHandle ready(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (!done_ || !ready) return false;
+  thread_ = std::thread(&PongReceiver::Run, this, ready.Get());
+  WaitForSingleObject(ready.Get(), INFINITE);
+  if (window_ == nullptr) {
+    thread_.join();
+    return false;
+  }
+  return true;
+}
+
+void PongReceiver::Run(HANDLE ready) {
+  window_ = CreateWindowExW(0, L"OrvBenchReceiver", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+  if (window_) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetEvent(ready);
+  if (!window_) return;
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+}
+
+void PongReceiver::Stop() {
+  if (!thread_.joinable()) return;
+  // WM_CLOSE destroys the window on its own thread, WM_DESTROY ends the loop.
+  PostMessageW(window_, WM_CLOSE, 0, 0);
+  thread_.join();
+  window_ = nullptr;
+}
+
+void PongReceiver::Expect(HWND echo, uint32_t size) {
+  echo_ = echo;
+  expected_ = size;
+}
+
+LRESULT CALLBACK PongReceiver::WindowProc(HWND window, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
+  PongReceiver* self = reinterpret_cast<PongReceiver*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self && message == WM_COPYDATA) {
+    const COPYDATASTRUCT* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+    if (reinterpret_cast<HWND>(wparam) == self->echo_.load() && data && data->dwData == kPong &&
+        data->cbData == self->expected_.load()) {
+      SetEvent(self->done_.Get());
+      return TRUE;
+    }
+    return FALSE;
+  }
+  if (message == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
 EchoPeer::~EchoPeer() {
   // The helper ends by itself once this window is gone.
   if (window_) DestroyWindow(window_);
@@ -35,6 +105,7 @@ EchoPeer::~EchoPeer() {
   // Closing the socket ends the receiving thread's read.
   if (handoff_socket_ != INVALID_SOCKET) closesocket(handoff_socket_);
   if (handoff_thread_.joinable()) handoff_thread_.join();
+  receiver_.Stop();
 }
 
 LRESULT CALLBACK EchoPeer::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -58,7 +129,7 @@ LRESULT CALLBACK EchoPeer::WindowProc(HWND window, UINT message, WPARAM wparam, 
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-bool EchoPeer::Start(std::string* error) {
+bool EchoPeer::Prepare(std::string* error) {
   buffer_.assign(kMaxEchoBytes, 0xA5);
   WNDCLASSW window_class = {};
   window_class.lpfnWndProc = WindowProc;
@@ -81,7 +152,22 @@ bool EchoPeer::Start(std::string* error) {
     return false;
   }
   handoff_thread_ = std::thread(&EchoPeer::ReceiveForHandOff, this);
+  if (!receiver_.Start()) {
+    *error = "cannot start the receiving thread's window";
+    return false;
+  }
+  return true;
+}
 
+bool EchoPeer::Attach(HWND echo_window, uint16_t echo_port, std::string* error) {
+  if (!Prepare(error)) return false;
+  echo_window_ = echo_window;
+  echo_port_ = echo_port;
+  return true;
+}
+
+bool EchoPeer::Start(std::string* error) {
+  if (!Prepare(error)) return false;
   wchar_t window_text[20];
   swprintf(window_text, 20, L"%lx", static_cast<unsigned long>(PortFromWindow(window_)));
   if (!helper_.Start(L"bench_echo.exe", {window_text})) {
@@ -113,20 +199,33 @@ bool EchoPeer::PumpUntil(const bool& flag, DWORD timeout_ms) {
   }
 }
 
-bool EchoPeer::CopyDataRoundTrip(uint32_t request, uint32_t response) {
+bool EchoPeer::SendPing(HWND reply_to, bool from_worker, uint32_t request, uint32_t response) {
   if (request < 4 || request > kMaxEchoBytes || response < 4 || response > kMaxEchoBytes)
     return false;
   StoreU32(buffer_.data(), response);
-  COPYDATASTRUCT ping = {kPing, request, buffer_.data()};
+  COPYDATASTRUCT ping = {from_worker ? kPingWorker : kPing, request, buffer_.data()};
+  DWORD_PTR result = 0;
+  // Only whether it went counts: under Wine a ping that reaches the helper
+  // while its handler sends another caller's pong now and then returns 0
+  // although the helper released it with TRUE; the pong then still comes.
+  return SendMessageTimeoutW(echo_window_, WM_COPYDATA, reinterpret_cast<WPARAM>(reply_to),
+                             reinterpret_cast<LPARAM>(&ping), SMTO_NORMAL, 500, &result) != 0;
+}
+
+bool EchoPeer::CopyDataRoundTrip(uint32_t request, uint32_t response, CopyDataShape shape) {
+  const bool from_worker =
+      shape == CopyDataShape::kWorkerToCaller || shape == CopyDataShape::kWorkerToReceiver;
+  if (shape == CopyDataShape::kHandlerToReceiver || shape == CopyDataShape::kWorkerToReceiver)
+    return CopyDataRoundTripTo(receiver_, from_worker, request, response);
   pong_ = false;
   expected_pong_ = response;
-  DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(echo_window_, WM_COPYDATA, reinterpret_cast<WPARAM>(window_),
-                           reinterpret_cast<LPARAM>(&ping), SMTO_NORMAL, 500, &result) ||
-      !result) {
-    return false;
-  }
-  return PumpUntil(pong_, 1000);
+  return SendPing(window_, from_worker, request, response) && PumpUntil(pong_, 1000);
+}
+
+bool EchoPeer::CopyDataRoundTripTo(PongReceiver& receiver, bool from_worker, uint32_t request,
+                                   uint32_t response) {
+  receiver.Expect(echo_window_, response);
+  return SendPing(receiver.Window(), from_worker, request, response) && receiver.Wait(1000);
 }
 
 bool EchoPeer::SendRequest(SOCKET socket, const std::vector<uint32_t>& request,
@@ -152,12 +251,25 @@ bool EchoPeer::SendRequest(SOCKET socket, const std::vector<uint32_t>& request,
 }
 
 bool EchoPeer::UdpRoundTrip(const std::vector<uint32_t>& request, uint32_t response) {
+  return UdpRoundTripOn(socket_, request, response);
+}
+
+bool EchoPeer::UdpStartUpRoundTrip(const std::vector<uint32_t>& request, uint32_t response) {
+  const SOCKET fresh = LoopbackSocket();
+  if (fresh == INVALID_SOCKET) return false;
+  const bool ok = UdpRoundTripOn(fresh, request, response);
+  closesocket(fresh);
+  return ok;
+}
+
+bool EchoPeer::UdpRoundTripOn(SOCKET socket, const std::vector<uint32_t>& request,
+                              uint32_t response) {
   const uint32_t tag = ++tag_;
-  if (!SendRequest(socket_, request, response, tag)) return false;
+  if (!SendRequest(socket, request, response, tag)) return false;
   const std::vector<uint32_t> answer = DatagramSizes(response);
   std::vector<uint8_t> in(2048);
   for (size_t i = 0; i < answer.size();) {
-    const int got = recv(socket_, reinterpret_cast<char*>(in.data()), static_cast<int>(in.size()), 0);
+    const int got = recv(socket, reinterpret_cast<char*>(in.data()), static_cast<int>(in.size()), 0);
     if (got == SOCKET_ERROR) return false;
     // A late answer of an earlier round trip is skipped.
     if (got < 4 || LoadU32(in.data()) != tag) continue;

@@ -1,10 +1,13 @@
 // What orv_bench and its echo helper (bench_echo.exe) exchange for the raw
 // ping-pongs, the floor of each transport:
-//   - WM_COPYDATA: a ping (dwData kPing) of the request's frame size whose
-//     first four bytes give the pong's size; the helper releases the ping's
-//     sender at once (ReplyMessage) and sends, still in its handler, a pong
-//     (dwData kPong) of that size to the window that sent the ping: the hops
-//     of a service answering a request, done as fast as they can be.
+//   - WM_COPYDATA: a ping of the request's frame size whose first four bytes
+//     give the pong's size; wParam names the window the pong goes to (the
+//     sender's own, or its receiving thread's). The helper releases the
+//     ping's sender at once (ReplyMessage) and sends a pong (dwData kPong)
+//     of that size to that window: from its handler for dwData kPing, from
+//     a worker thread that the handler wakes for kPingWorker. These are the
+//     hops of a service answering a request, in the two shapes a service
+//     can have, done as fast as they can be.
 //   - UDP on 127.0.0.1: a request's datagrams, each beginning with its piece
 //     index, the piece count, the answer's frame size and a tag (u32 each, in
 //     the 32 bytes a piece header takes); after the last piece the helper
@@ -12,7 +15,8 @@
 //     with the request's tag, so that a late answer is told from the awaited
 //     one.
 // The helper tells the benchmark its window and its UDP port with kHello,
-// posted to the benchmark's window (wParam the port, lParam the window).
+// posted to the benchmark's window (wParam the port, lParam the window); it
+// answers every caller alike, so that several caller processes share it.
 #pragma once
 
 #include <windows.h>
@@ -25,6 +29,7 @@ namespace orv {
 
 constexpr ULONG_PTR kPing = 0x4F525650;  // "PVRO"
 constexpr ULONG_PTR kPong = 0x4F52564F;
+constexpr ULONG_PTR kPingWorker = 0x4F525657;
 constexpr UINT kHello = WM_APP + 1;
 // No frame of the library is larger than an event in a frame.
 constexpr uint32_t kMaxEchoBytes = 16384;

@@ -46,6 +46,34 @@ TEST(LatencyReport, SvgDrawsEachSeriesInItsPanelAndFloorsDashed) {
   EXPECT_EQ(svg.find(">empty"), std::string::npos);
 }
 
+ThroughputPoint Point(const char* name, const char* panel, bool floor, int callers, int run,
+                      double calls_per_s, double p99_us) {
+  return {name, panel, floor, callers, run, calls_per_s, p99_us / 2, p99_us, 0};
+}
+
+TEST(LatencyReport, ThroughputRunsGiveTheirMedianAndAPanelPerNetwork) {
+  const std::vector<ThroughputPoint> runs = {
+      Point("state", "WM", false, 1, 0, 900, 300), Point("state", "WM", false, 1, 1, 1000, 900),
+      Point("state", "WM", false, 1, 2, 1100, 310), Point("raw", "WM", true, 1, 0, 1200, 250),
+      Point("state", "WM", false, 2, 0, 1500, 400), Point("web", "UDP", false, 1, 0, 800, 500)};
+  const std::vector<ThroughputPoint> medians = MedianOfRuns(runs);
+  ASSERT_EQ(medians.size(), 4u);
+  EXPECT_EQ(medians[0].name, "state");
+  EXPECT_EQ(medians[0].callers, 1);
+  EXPECT_EQ(medians[0].run, 3);  // the number of runs
+  EXPECT_DOUBLE_EQ(medians[0].calls_per_s, 1000);
+  EXPECT_DOUBLE_EQ(medians[0].p99_us, 310);  // each figure's own median
+  EXPECT_EQ(medians[2].callers, 2);
+
+  EXPECT_EQ(ThroughputCsv({runs[3]}),
+            "kind,panel,floor,callers,run,calls_per_s,p50_us,p99_us,failures\n"
+            "\"raw\",\"WM\",1,1,0,1200.0,125.0,250.0,0\n");
+  const std::string svg = ThroughputSvg("many", medians);
+  EXPECT_EQ(Count(svg, "<polyline"), 3u);  // state, raw, web
+  EXPECT_EQ(Count(svg, "stroke-dasharray"), 2u);  // the floor's line and its legend
+  EXPECT_LT(svg.find(">WM<"), svg.find(">UDP<"));
+}
+
 TEST(LatencyReport, TickStepsAreOneTwoOrFiveTimesAPowerOfTen) {
   struct Case {
     double range;

@@ -4,7 +4,8 @@
 //   usage: lock_torture [--rounds N] [--timeout MS] [--seed S] [--cost N] [--check]
 //     --rounds N   rounds of kills (default 1000: 1000 holders ending
 //                  themselves, 1000 holders killed by this program at once,
-//                  1000 stopped first and then killed, 200 waiters)
+//                  1000 stopped first and then killed, 1000 holders killed
+//                  at a uniformly random instant of their loop, 200 waiters)
 //     --timeout MS the participants' lock time-out (default 200, the web
 //                  client's port lookup)
 //     --seed S     the random sequence (default: from the clock; printed)
@@ -17,7 +18,10 @@
 // (torture_board.h) counts two holders inside the lock, entries and
 // time-outs.
 //
-// A round: every other round a suspension of the suspended waiter (random
+// A round: a holder killed at a uniformly random instant of its loop (a
+// random delay from a moment that has nothing to do with where it is, long
+// enough to cover whole loops: waiting, entering, inside, leaving, between
+// holds all get their share, as a crash at any moment would); every other round a suspension of the suspended waiter (random
 // length up to 1.5 time-outs; the other participants of ours must keep
 // entering meanwhile); every fifth round a waiter killed at a random instant
 // of its wait; a holder asked to end its own process (TerminateProcess) at a
@@ -71,12 +75,14 @@ namespace torture {
 namespace {
 
 constexpr DWORD kMarginMs = 50;
+// A kill at a random instant comes up to this long after its victim is picked.
+constexpr LONG kAnywhereMaxUs = 5000;
 constexpr int kPhaseCount = 4;
 const char* const kPhaseNames[kPhaseCount] = {"outside", "waiting/entering", "inside", "leaving"};
 // Where in its release a holder stopped while leaving, by the lock's objects.
-enum LeavingState { kStillStamped, kNotYetHandled, kHandled, kLeavingStateCount };
-const char* const kLeavingStateNames[kLeavingStateCount] = {
-    "W still stamped", "W cleared, its release not yet handled", "its release handled"};
+enum LeavingState { kNotYetHandled, kHandled, kLeavingStateCount };
+const char* const kLeavingStateNames[kLeavingStateCount] = {"its release not yet handled",
+                                                            "its release handled"};
 
 struct Options {
   int rounds = 1000;
@@ -145,6 +151,7 @@ struct DeathStats {
   int by_leaving_state[kLeavingStateCount] = {};
   int stuck_by_leaving_state[kLeavingStateCount] = {};
   std::vector<double> takeover_ms;  // death to next entry, when it was taken over
+  LONG two_holder = 0;  // two-holder entries seen from the kill to the recovery
 };
 
 class Torture {
@@ -168,6 +175,7 @@ class Torture {
   void EndHolderInside();
   void KillHolder();
   void KillHolderExactly();
+  void KillHolderAnywhere();
   LeavingState LeavingStateOf(const Participant* p) const;
   void KillWaiter();
   void SuspendWaiter();
@@ -190,7 +198,7 @@ class Torture {
   std::vector<std::unique_ptr<Participant>> participants_;
   LONG next_slot_ = 0;
 
-  DeathStats ended_inside_, killed_holders_, killed_exactly_, killed_waiters_;
+  DeathStats ended_inside_, killed_holders_, killed_exactly_, killed_anywhere_, killed_waiters_;
   int let_go_ = 0;      // stopped inside its release's system call, let go
   int not_picked_ = 0;  // no participant of the kind ready within 30 s
   int suspensions_ = 0, suspensions_skipped_ = 0;
@@ -204,6 +212,7 @@ class Torture {
   LONG steady_timeouts_ = 0;
   double steady_seconds_ = 0;
   int resets_ = 0;
+  LONG violations_at_kill_ = 0;  // the board's count as the last victim was picked
 };
 
 bool Torture::Spawn(LONG kind) {
@@ -232,6 +241,7 @@ bool Torture::WaitAllReady(DWORD timeout_ms) {
 }
 
 Participant* Torture::PickReady(LONG kind) {
+  violations_at_kill_ = board_->violations;
   // Replacements take a while to start and enter a first time: wait for one.
   const DWORD start = GetTickCount();
   std::vector<Participant*> ready;
@@ -302,6 +312,7 @@ void Torture::ResetStuckLock() {
 
 void Torture::FileDeath(Participant* p, DeathStats* stats, int leaving_state) {
   Slot& slot = SlotOf(p);
+  const LONG violations_before = violations_at_kill_;
   if (!p->process.WaitExit(20000)) p->process.Terminate(9, 20000);  // never marked dead alive
   slot.dead = 1;
   p->alive = false;
@@ -319,6 +330,7 @@ void Torture::FileDeath(Participant* p, DeathStats* stats, int leaving_state) {
   const DeathStats::Outcome outcome = AwaitRecovery(entries_before, takeovers_before, &ms,
                                                     &taken_over);
   ++stats->outcome[outcome];
+  stats->two_holder += board_->violations - violations_before;
   if (outcome != DeathStats::kStuck && taken_over) stats->takeover_ms.push_back(ms);
   if (outcome == DeathStats::kStuck) {
     ++stats->stuck_by_phase[phase];
@@ -352,17 +364,9 @@ void Torture::KillHolder() {
   FileDeath(p, &killed_holders_);
 }
 
-LeavingState Torture::LeavingStateOf(const Participant* p) const {
-  FILETIME creation = {}, exit = {}, kernel = {}, user = {};
-  GetProcessTimes(p->process.Handle(), &creation, &exit, &kernel, &user);
-  if (own_->Owner() == lock_owner::Stamp(p->process.Pid(), creation.dwLowDateTime))
-    return kStillStamped;
-  const uint64_t record = own_->Record();
-  if (lock_owner::RecordProcessId(record) == p->process.Pid() &&
-      lock_owner::JudgeRelease(own_->Count(), lock_owner::RecordExpected(record)) ==
-          lock_owner::kNotReached)
-    return kNotYetHandled;
-  return kHandled;
+LeavingState Torture::LeavingStateOf(const Participant*) const {
+  // It is the holder of ours (it marked itself leaving, not yet outside).
+  return own_->HolderInside() ? kNotYetHandled : kHandled;
 }
 
 void Torture::KillHolderExactly() {
@@ -406,6 +410,16 @@ void Torture::KillHolderExactly() {
     return;
   }
   ResumeThread(thread.Get());
+}
+
+void Torture::KillHolderAnywhere() {
+  Participant* p = PickReady(kHolder);
+  if (!p) return;
+  // From now, which is nowhere in particular of its loop, a delay of up to
+  // kAnywhereMaxUs, several whole loops (a hold, a gap and a contended wait).
+  SpinUntil(Now() + Ticks(std::uniform_int_distribution<LONG>(0, kAnywhereMaxUs)(random_)));
+  TerminateProcess(p->process.Handle(), 9);
+  FileDeath(p, &killed_anywhere_);
 }
 
 void Torture::KillWaiter() {
@@ -482,6 +496,7 @@ void Torture::Run() {
     EndHolderInside();
     KillHolder();
     KillHolderExactly();
+    KillHolderAnywhere();
     if ((round + 1) % 100 == 0)
       std::fprintf(stderr, "lock_torture: round %d of %d\n", round + 1, options_.rounds);
   }
@@ -501,9 +516,10 @@ void Torture::PrintDeaths(const char* what, const DeathStats& stats) const {
   for (int i = 0; i < kPhaseCount; ++i)
     std::printf(" %s %d%s", kPhaseNames[i], stats.by_phase[i], i + 1 < kPhaseCount ? "," : "\n");
   const double percent = stats.deaths ? 100.0 * stats.outcome[DeathStats::kRecovered] / stats.deaths : 0;
-  std::printf("  lock recovered within one time-out: %d (%.1f%%), late: %d, stuck: %d\n",
+  std::printf("  lock recovered within one time-out: %d (%.1f%%), late: %d, stuck: %d;"
+              " two-holder entries: %ld\n",
               stats.outcome[DeathStats::kRecovered], percent, stats.outcome[DeathStats::kLate],
-              stats.outcome[DeathStats::kStuck]);
+              stats.outcome[DeathStats::kStuck], static_cast<long>(stats.two_holder));
   if (stats.outcome[DeathStats::kStuck]) {
     std::printf("  stuck after dying:");
     for (int i = 0; i < kPhaseCount; ++i)
@@ -550,6 +566,9 @@ void Torture::Report(const Cost& cost) const {
   std::printf("  let go instead: %d (stopped inside the system call of a release not yet"
               " handled)\n",
               let_go_);
+  PrintDeaths("Holders killed by this program (TerminateProcess) at a uniformly random instant"
+              " of their loop",
+              killed_anywhere_);
   PrintDeaths("Waiters killed at a random instant of a wait", killed_waiters_);
   std::printf("Waiter suspensions: %d, %.1f s in all (%d skipped: never caught waiting)\n",
               suspensions_, suspended_ms_ / 1000.0, suspensions_skipped_);
@@ -589,10 +608,12 @@ bool Torture::Judge() const {
   };
   if (board_->violations != 0) fail("two holders inside the lock");
   for (const DeathStats* s :
-       {&ended_inside_, &killed_holders_, &killed_exactly_, &killed_waiters_}) {
+       {&ended_inside_, &killed_holders_, &killed_exactly_, &killed_anywhere_, &killed_waiters_}) {
     if (s->stuck_by_phase[kInside]) fail("a death inside the lock left it stuck");
     if (s->stuck_by_phase[kLeaving]) fail("a death while leaving the lock left it stuck");
   }
+  if (killed_anywhere_.outcome[DeathStats::kStuck])
+    fail("a death at a random instant of the loop left the lock stuck");
   if (ended_inside_.deaths == 0 || ended_inside_.takeover_ms.empty()) fail("no take-over");
   if (only_peers_entered_) fail("a suspended waiter kept the others of ours out");
   return ok;

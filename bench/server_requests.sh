@@ -7,14 +7,16 @@
 # `orv_bench --requests N`, which runs each kind N times between two named
 # events; the requests that the benchmark, the state service and the echo
 # helper make between the two marks, divided by N, are the figure.
-#   usage: bench/server_requests.sh [N]     (default 200; builds ./build-win
-#          first; ORV_BUILD=<folder> picks another build folder)
+#   usage: bench/server_requests.sh [N [orv_bench options]]   (default 200;
+#          builds ./build-win first; ORV_BUILD=<folder> picks another build
+#          folder; --service EXE counts another service beside orv_bench)
 # The prefix is <build>/wineprefix-requests, made on first use; the trace is
 # left in <build>/bench-results/server-requests.log.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 calls=${1:-200}
+shift || true
 
 win=${ORV_BUILD:-build-win}
 . "$top/bench/build.sh"
@@ -44,7 +46,7 @@ wineserver -f -d1 2>"$trace" </dev/null &
 server=$!
 trap 'wineserver -k 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 sleep 0.5
-wine "$win/test-bin/orv_bench.exe" --requests "$calls" </dev/null >"$out" 2>&1 || true
+wine "$win/test-bin/orv_bench.exe" --requests "$calls" "$@" </dev/null >"$out" 2>&1 || true
 tr -d '\r' <"$out" | grep -E '^requests:|^no |failed' || true
 wineserver -k 2>/dev/null || true
 wait "$server" 2>/dev/null || true
@@ -61,12 +63,15 @@ awk -v calls="$calls" -v out="$out" '
         watched[sprintf("%04x", f[4])] = "bench"
         if (f[6] != 0) watched[sprintf("%04x", f[6])] = "service"
         if (f[8] != 0) watched[sprintf("%04x", f[8])] = "echo"
-      } else if (line ~ /^requests: kind [0-9]+ /) {
+      } else if (line ~ /^requests: kind [0-9]+ / && line !~ /^requests: kind [0-9]+ failed /) {
         k = line; sub(/^requests: kind /, "", k)
         index_ = k; sub(/ .*/, "", index_)
         name = k; sub(/^[0-9]+ /, "", name)
         kind_name[index_] = name
         order[++kinds] = index_
+      } else if (line ~ /^requests: count [0-9]+ [0-9]+/) {
+        split(line, f, " ")
+        calls_of[f[3]] = f[4]
       }
     }
   }
@@ -102,11 +107,15 @@ awk -v calls="$calls" -v out="$out" '
     printf "\nwineserver requests per call (%d calls of each kind; bench, service and echo helper)\n", calls
     for (i = 1; i <= kinds; ++i) {
       k = order[i]
-      printf "  %-44s %6.1f   (bench %.1f, service %.1f, echo %.1f)\n", kind_name[k], total[k] / calls,
-             by_process[k, "bench"] / calls, by_process[k, "service"] / calls, by_process[k, "echo"] / calls
+      # The many-callers kinds give their own number of calls.
+      n = (k in calls_of) ? calls_of[k] : calls
+      if (n == 0) continue
+      printf "  %-44s %6.1f   (bench %.1f, service %.1f, echo %.1f)\n", kind_name[k], total[k] / n,
+             by_process[k, "bench"] / n, by_process[k, "service"] / n, by_process[k, "echo"] / n
       line = ""
+      count = n
       n = 0
-      for (name in names) if (by_request[k, name] > 0) list[++n] = sprintf("%08.1f %s", by_request[k, name] / calls, name)
+      for (name in names) if (by_request[k, name] > 0) list[++n] = sprintf("%08.1f %s", by_request[k, name] / count, name)
       # Largest first.
       for (a = 1; a <= n; ++a) for (b = a + 1; b <= n; ++b) if (list[b] > list[a]) { t = list[a]; list[a] = list[b]; list[b] = t }
       for (a = 1; a <= n; ++a) { split(list[a], p, " "); line = line sprintf(" %s %.1f", p[2], p[1] + 0) }

@@ -9,7 +9,7 @@ namespace torture {
 const char* KindName(LONG kind) {
   switch (kind) {
     case kEventOnly: return "event-only peers";
-    case kHolder: return "holders of ours (killed inside)";
+    case kHolder: return "holders of ours (killed)";
     case kWaiterKilled: return "waiters of ours (killed waiting)";
     case kWaiterSuspended: return "waiters of ours (suspended)";
   }

@@ -24,7 +24,7 @@ namespace torture {
 
 enum Kind : LONG {
   kEventOnly = 0,        // waits on the event alone, as a peer of another make
-  kHolder = 1,           // ours; killed at random instants inside its holds
+  kHolder = 1,           // ours; killed inside its holds and anywhere in its loop
   kWaiterKilled = 2,     // ours; killed at random instants while it waits
   kWaiterSuspended = 3,  // ours; suspended (SuspendThread) while it waits
   kKindCount = 4,
@@ -58,7 +58,7 @@ struct Slot {
 };
 static_assert(sizeof(Slot) == 128, "two cache lines per slot");
 
-constexpr LONG kMaxSlots = 4096;
+constexpr LONG kMaxSlots = 8192;  // a run of 1000 rounds replaces some 4200 victims
 
 struct Board {
   volatile LONG holder;  // slot index + 1 of the one inside, 0 when nobody

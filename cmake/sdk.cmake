@@ -4,7 +4,9 @@
 # 64-bit one). Both have one layout:
 #   bin/        orvlumenclient.dll, orv-state-service.exe, orvctl.exe, each
 #               without debug information, which is in <file>.debug beside it
-#   include/    orvlumenclient.h
+#   include/    orvlumenclient.h, orvlumenclient_async.hpp (header-only C++:
+#               the clients on a worker thread, for a game thread that must
+#               not wait)
 #   lib/        orvlumenclient.lib (MSVC), liborvlumenclient.dll.a (MinGW),
 #               orvlumenclient.def
 #   lib/cmake/orvlumenclient/  the CMake package (orvlumenclient-config.cmake.in)
@@ -36,7 +38,8 @@ install(FILES ${CMAKE_BINARY_DIR}/package/orvlumenclient-config.cmake
               ${CMAKE_BINARY_DIR}/package/orvlumenclient-config-version.cmake
         DESTINATION ${package_dir})
 
-install(FILES ${ORV_PUBLIC_HEADER} DESTINATION include)
+install(FILES ${ORV_PUBLIC_HEADER} ${PROJECT_SOURCE_DIR}/include/orvlumenclient_async.hpp
+        DESTINATION include)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples)
 install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${ORV_SDK_README} DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/protocol.md DESTINATION docs)

@@ -676,11 +676,7 @@ TEST(ProtocolDoc, ClientServerPortRegistry) {
 TEST(ProtocolDoc, LockOwnerSegment) {
   using lock_owner::OwnerSegment;
   ExpectSizedLayout("Lock owner segment", lock_owner::kSegmentSize,
-                    {Field("W:", offsetof(OwnerSegment, owner), sizeof(OwnerSegment::owner)),
-                     Field("R:", offsetof(OwnerSegment, release), sizeof(OwnerSegment::release)),
-                     Field("M:", offsetof(OwnerSegment, mirror), sizeof(OwnerSegment::mirror)),
-                     Field("reserved", offsetof(OwnerSegment, reserved),
-                           sizeof(OwnerSegment::reserved))});
+                    {Field("W:", offsetof(OwnerSegment, owner), sizeof(OwnerSegment::owner))});
 }
 
 // ---------------------------------------------------------------------------
@@ -724,22 +720,23 @@ TEST(ProtocolDoc, KernelObjectNames) {
                    {"window name prefix", Narrow(kReceiverWindowNamePrefix)}}}));
   // The lock objects: the text, then the hash of the event's name.
   const std::string lock_event = std::string("G@") + kNodeLockSuffix;
-  const std::string hash = lock_owner::SegmentName(lock_event).substr(
-      lock_owner::kSegmentNameLength - 16);
+  const std::string hash =
+      lock_owner::SegmentName(lock_event).substr(lock_owner::kNameLength - 16);
   const Rows objects = NameRows(Find("Lock objects"));
   EXPECT_EQ(objects,
-            (Rows{{"lock owner segment",
-                   {"mapping", std::string(kRegistryNamePrefix) + "LOCKOWNER-"}},
-                  {"lock release semaphore",
-                   {"semaphore", std::string(kRegistryNamePrefix) + "LOCKREL-"}}}));
-  EXPECT_EQ(objects.at("lock owner segment").second + hash, lock_owner::SegmentName(lock_event));
-  EXPECT_EQ(objects.at("lock release semaphore").second + hash,
+            (Rows{{"lock owner mutex", {"mutex", std::string(kRegistryNamePrefix) + "LOCKMUTEX-"}},
+                  {"lock turn semaphore",
+                   {"semaphore", std::string(kRegistryNamePrefix) + "LOCKTURNS-"}},
+                  {"lock owner segment",
+                   {"mapping", std::string(kRegistryNamePrefix) + "LOCKSTAMP-"}}}));
+  EXPECT_EQ(objects.at("lock owner mutex").second + hash, lock_owner::MutexName(lock_event));
+  EXPECT_EQ(objects.at("lock turn semaphore").second + hash,
             lock_owner::SemaphoreName(lock_event));
+  EXPECT_EQ(objects.at("lock owner segment").second + hash, lock_owner::SegmentName(lock_event));
   ExpectValues(Find("Lock constants"),
-               {{"release semaphore count and maximum at creation",
-                 Hex(lock_owner::kReleaseCountMax)},
-                {"M above which a holder puts the counts back",
-                 Hex(lock_owner::kReplenishAbove)}});
+               {{"turn semaphore count and maximum at creation", Hex(lock_owner::kCountMax)},
+                {"count below which a holder puts counts back",
+                 Hex(lock_owner::kReplenishBelow)}});
   // What the text says of the client-server lock's name.
   const std::string lock = kClientServerLockSuffix;
   EXPECT_EQ(lock.size(), 173u);

@@ -2,7 +2,8 @@
 # The main job: builds the 32-bit and the 64-bit Windows build, installs both
 # SDKs and builds the 32-bit one's examples against it as a game developer
 # does, starts the 32-bit SDK's reference state service, runs the examples (C,
-# C++ on a thread of its own, LoadLibrary), and then a short session with the
+# C++ on a thread of its own, LoadLibrary, a frame loop through the
+# non-blocking helper), and then a short session with the
 # SDK's orvctl, which loads orvlumenclient.dll as a game does: the state
 # client (set, get, list, client key, game info, delete, get again), then the
 # web client (set, get, list, client key, delete). Then a short session of the
@@ -117,6 +118,8 @@ step ok "example cpp: the state client on a thread of its own, owned by a unique
   "$examples/cpp/orv_example_cpp.exe"
 step ok "example load_library: the web client through LoadLibrary and GetProcAddress" \
   "$examples/load_library/orv_example_load_library.exe"
+step ok "example async_game_loop: a frame loop that never waits, through orvlumenclient_async.hpp" \
+  "$examples/async_game_loop/orv_example_async_game_loop.exe"
 step ok "alive: IsServerAlive" orvctl.exe alive
 step ok "set: SetLoginState2" orvctl.exe set "${account[@]}" 1 2 3 "hello from the main job"
 step ok "get: GetLoginState2" orvctl.exe get "${account[@]}"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "message/command_table.h"
+#include "message/record_fields.h"
 
 namespace orv {
 
@@ -40,7 +41,8 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions* o
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
-    if (a == "--journal" || a == "--no-answer" || a == "--delay" || a == "--stop") {
+    if (a == "--journal" || a == "--no-answer" || a == "--delay" || a == "--stop" ||
+        a == "--full-data") {
       if (!has_value) {
         *error = a + " needs a value";
         return false;
@@ -59,6 +61,15 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions* o
           return false;
         }
         options->answers.withheld_commands.insert(command);
+      } else if (a == "--full-data") {
+        // An account name is ASCII here: the benchmark's.
+        std::u16string name(value.begin(), value.end());
+        if (value.empty() || value.size() >= kUtf16FieldUnits) {
+          *error = "--full-data needs an account name of 1 to " +
+                   std::to_string(kUtf16FieldUnits - 1) + " characters";
+          return false;
+        }
+        options->answers.full_data_name = name;
       } else if (a == "--delay") {
         if (!ParseNumber(value, 10, &options->delay_ms) ||
             options->delay_ms > kMaxAnswerDelayMs) {
@@ -106,7 +117,10 @@ const char* ServiceUsage() {
          "                          the right one: the client must skip the stray answer\n"
          "  --answer-twice          each answer twice: the second must change nothing\n"
          "  --no-mutex              serve without the presence mutex: IsServerAlive answers\n"
-         "                          0 although the service answers\n";
+         "                          0 although the service answers\n"
+         "For benchmarks:\n"
+         "  --full-data NAME        fill the Data text of answers about account NAME to\n"
+         "                          its 1023 bytes (full-size answers)\n";
 }
 
 }  // namespace orv

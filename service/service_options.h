@@ -2,6 +2,7 @@
 //
 //   orv-state-service [--journal FILE] [--no-answer CMD]... [--delay MS]
 //                     [--wrong-sequence-first] [--answer-twice] [--no-mutex]
+//                     [--full-data NAME]
 //   orv-state-service --stop PID
 //   orv-state-service --help
 //   orv-state-service --version

@@ -15,7 +15,8 @@ TEST(ServiceOptionsTest, EveryOption) {
   std::string error;
   ASSERT_TRUE(ParseServiceOptions({"--journal", "j.txt", "--no-answer", "0x20001023",
                                    "--no-answer", "20011", "--delay", "250",
-                                   "--wrong-sequence-first", "--answer-twice", "--no-mutex"},
+                                   "--wrong-sequence-first", "--answer-twice", "--no-mutex",
+                                   "--full-data", "bench-full"},
                                   &options, &error))
       << error;
   EXPECT_EQ("j.txt", options.journal_path);
@@ -25,6 +26,7 @@ TEST(ServiceOptionsTest, EveryOption) {
   EXPECT_TRUE(options.answers.wrong_sequence_first);
   EXPECT_TRUE(options.answers.answer_twice);
   EXPECT_FALSE(options.use_mutex);
+  EXPECT_EQ(u"bench-full", options.answers.full_data_name);
   EXPECT_EQ(0u, options.stop_pid);
 
   ASSERT_TRUE(ParseServiceOptions({}, &options, &error));

@@ -62,7 +62,7 @@ std::string ValuesText(const LoginState& state) {
 
 class Applier {
  public:
-  explicit Applier(StateModel& model) : model_(model) {}
+  Applier(StateModel& model, const AnswerOptions& options) : model_(model), options_(options) {}
 
   uint32_t Apply(const ReqSetAccountState2& r, RspSetAccountState2& a) {
     const LoginState state{r.Value1, r.Value2, r.Value3, GetByteText(r.Text)};
@@ -83,7 +83,7 @@ class Applier {
     if (state == nullptr) return kRefused;
     PutByteText(a.Text, state->text);
     a.Value = state->value1;
-    PutByteText(a.Data, ValuesText(*state));
+    PutByteText(a.Data, DataText(r.Name1, *state));
     return kDone;
   }
 
@@ -93,7 +93,7 @@ class Applier {
     PutByteText(a.Text, model_.ClientKey(name1, name2));
     const LoginState* state = model_.FindLoginState(name1, name2);
     a.Value = state != nullptr ? 1 : 0;
-    if (state != nullptr) PutByteText(a.Data, ValuesText(*state));
+    if (state != nullptr) PutByteText(a.Data, DataText(r.Name1, *state));
     return kDone;
   }
 
@@ -135,7 +135,16 @@ class Applier {
   void Apply(const ReqUpdateGameInfo& r) { model_.UpdateGameInfo(r.Value1, r.Value2); }
 
  private:
+  template <size_t n>
+  std::string DataText(const char16_t (&name1)[n], const LoginState& state) const {
+    std::string text = ValuesText(state);
+    if (!options_.full_data_name.empty() && GetUtf16(name1) == options_.full_data_name)
+      text.resize(kLongTextBytes - 1, '.');
+    return text;
+  }
+
   StateModel& model_;
+  const AnswerOptions& options_;
 };
 
 }  // namespace
@@ -157,7 +166,7 @@ HandledRequest StateRequestHandler::Handle(const uint8_t* data, uint32_t size) {
   } else if (out.header.is_response) {
     line.Word("response");
   } else {
-    Applier applier(*model_);
+    Applier applier(*model_, options_);
     known = ForCommand(out.header.command, [&](auto traits) {
       using T = decltype(traits);
       typename T::Request request;

@@ -14,7 +14,10 @@
 //
 // Test options change only what is sent: a withheld command gets no answer,
 // `wrong_sequence_first` puts a copy under the sequence number plus
-// 0x80000000 before the answer, `answer_twice` sends the answer twice.
+// 0x80000000 before the answer, `answer_twice` sends the answer twice,
+// `full_data_name` fills the Data text of every answer about an account of
+// that first name (its values text, then dots) to the field's 1023 bytes, so
+// that a benchmark sees answers at their full size.
 //
 // Threads: one thread at a time; RequestDesk (request_desk.h) takes the
 // transports' receiving threads in turn.
@@ -34,6 +37,7 @@ struct AnswerOptions {
   std::set<uint32_t> withheld_commands;
   bool wrong_sequence_first = false;
   bool answer_twice = false;
+  std::u16string full_data_name;  // empty: no account's Data is filled
 };
 
 struct HandledRequest {

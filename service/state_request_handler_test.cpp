@@ -383,6 +383,32 @@ TEST_F(AnswerOptionsTest, WithheldWrongSequenceAndTwice) {
   EXPECT_TRUE(Send<kCmdUpdateGameInfo>().answers.empty());
 }
 
+class FullDataTest : public StateRequestHandlerTest {
+ protected:
+  static AnswerOptions Options() {
+    AnswerOptions options;
+    options.full_data_name = u"full";
+    return options;
+  }
+  FullDataTest() : StateRequestHandlerTest(Options()) {}
+};
+
+TEST_F(FullDataTest, OnlyTheNamedAccountsDataFillsItsField) {
+  SetState(u"full", u"north", 7, "t");
+  SetState(u"other", u"north", 7, "t");
+  const std::string values = "value1=7 value2=8 value3=9";
+  const std::string filled = values + std::string(1023 - values.size(), '.');
+  auto data = [](const auto& answer) { return GetByteText(answer.GetPayload().Data); };
+  EXPECT_EQ(filled, data(Answer<kCmdGetLoginState3>(
+                        Send<kCmdGetLoginState3>(Names(u"full", u"north")))));
+  EXPECT_EQ(filled, data(Answer<kCmdWebGetLoginState>(
+                        Send<kCmdWebGetLoginState>(Names(u"full", u"north")))));
+  EXPECT_EQ(filled, data(Answer<kCmdGetClientVKey>(
+                        Send<kCmdGetClientVKey>(Names(u"full", u"north")))));
+  EXPECT_EQ(values, data(Answer<kCmdGetLoginState3>(
+                        Send<kCmdGetLoginState3>(Names(u"other", u"north")))));
+}
+
 }  // namespace
 
 }  // namespace orv

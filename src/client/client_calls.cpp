@@ -8,13 +8,14 @@ ClientCalls::Scope::~Scope() {
   if ((calls_.state_ -= kOneCall) == kReleased) calls_.DestroyNow();
 }
 
-void ClientCalls::Release() {
+bool ClientCalls::Release() {
   // First, so that a call in progress stops waiting; the object lives until
   // the word below says no call is left.
   AbortWaits();
   const uint32_t before = state_.fetch_or(kReleased);
-  if ((before & kReleased) != 0) return;
-  if (before / kOneCall == 0) DestroyNow();
+  if ((before & kReleased) != 0 || before / kOneCall != 0) return false;
+  DestroyNow();
+  return true;
 }
 
 }  // namespace orv

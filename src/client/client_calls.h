@@ -35,10 +35,10 @@ class ClientCalls {
     ClientCalls& calls_;
   };
 
-  // Ends the waits in progress and frees the object now, or, while calls
-  // are in progress, when the last one leaves. A second release does
-  // nothing.
-  void Release();
+  // Ends the waits in progress and frees the object now (true), or, while
+  // calls are in progress, when the last one leaves (false). A second
+  // release does nothing (false).
+  bool Release();
 
  protected:
   ClientCalls() = default;

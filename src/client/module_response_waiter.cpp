@@ -149,9 +149,14 @@ class ModuleResponseWaiter::WaitSteps final : public DirectSink {
     return Woke::kLook;
   }
 
-  // Everything queued for the window; false on the quit request.
+  // Everything queued for the window; false on the quit request, whether
+  // PostQuitMessage set it or another thread posted WM_QUIT to this one
+  // (a thread message, which no look at the window's messages retrieves).
   bool _ServeQueue() {
     MSG message;
+    if (PeekMessageW(&message, reinterpret_cast<HWND>(-1), WM_QUIT, WM_QUIT, PM_REMOVE)) {
+      return false;
+    }
     while (PeekMessageW(&message, waiter_.window_, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) return false;
       // Any process can post a timer message whose lParam DispatchMessage

@@ -258,6 +258,24 @@ TEST_F(WaiterTest, AQuitRequestEndsTheWaitAndIsPostedAgainWithExitCodeZero) {
   EXPECT_FALSE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
+// The same for WM_QUIT posted to the thread by another one.
+TEST_F(WaiterTest, AQuitPostedToTheThreadEndsTheWaitToo) {
+  Request request;
+  Answer answer;
+  const DWORD self = GetCurrentThreadId();
+  std::thread poster([self] {
+    Sleep(30);
+    PostThreadMessageW(self, WM_QUIT, 7, 0);
+  });
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(waiter_.Wait(&request, &answer, 5000), Result::kQuit);
+  EXPECT_LT(GetTickCount() - start, 2000u);
+  poster.join();
+  MSG message;
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(message.wParam, 0u);
+}
+
 TEST_F(WaiterTest, AWaitOnAnotherThreadThanTheWindowsEndsAtOnce) {
   Request request;
   Answer answer;

@@ -1,5 +1,6 @@
 #include "client/orv_state_client_impl.h"
 
+#include "client/tail_free_library.h"
 #include "diag/tracer.h"
 
 namespace orv {
@@ -17,14 +18,8 @@ COrvStateClientImpl::~COrvStateClientImpl() {
   // The scope has closed; the client is destroyed after this body.
 }
 
-void COrvStateClientImpl::DeletingDestructor(unsigned int flags) {
-  if (flags & 1) {
-    // Safe during one of the client's own calls (see ClientCalls).
-    Release();
-  } else {
-    this->~COrvStateClientImpl();
-  }
-}
+// Slot 0: destroys the object, then lets go of the DLL's reference it held.
+ORV_TAIL_SLOT0(COrvStateClientImpl)
 
 int COrvStateClientImpl::SetLoginState2(const char* name1, const char* name2, unsigned int value1,
                                         unsigned int value2, unsigned int value3,

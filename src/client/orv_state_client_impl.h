@@ -8,6 +8,7 @@
 
 #include "client/client_calls.h"
 #include "client/lumen_client.h"
+#include "client/module_hold.h"
 #include "orvlumenclient.h"
 
 namespace orv {
@@ -17,7 +18,9 @@ class COrvStateClientImpl final : public IOrvStateClient, private ClientCalls {
   COrvStateClientImpl();
   ~COrvStateClientImpl();
 
-  // Slot 0 in the MSVC form: flags bit 0 set frees the memory.
+  // Slot 0 in the MSVC form: flags bit 0 set frees the memory. Written in
+  // assembly (client/tail_free_library.h): DestroyHolding, then the tail
+  // call that lets go of the DLL's reference.
   void ORV_THISCALL DeletingDestructor(unsigned int flags) override;
   int ORV_THISCALL SetLoginState2(const char* name1, const char* name2, unsigned int value1,
                                   unsigned int value2, unsigned int value3,
@@ -43,6 +46,10 @@ class COrvStateClientImpl final : public IOrvStateClient, private ClientCalls {
                                  char* data, char* text, unsigned int* size) override;
 
   LumenClient& Client() { return client_; }
+  // The DLL's loader reference this client holds (the factory takes it).
+  ModuleHold& Hold() { return hold_; }
+  // The release (DestroyHolding): safe during one of the client's own calls.
+  using ClientCalls::Release;
 
  private:
   // ClientCalls.
@@ -50,6 +57,7 @@ class COrvStateClientImpl final : public IOrvStateClient, private ClientCalls {
   void DestroyNow() override { delete this; }
 
   LumenClient client_;
+  ModuleHold hold_;
 };
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 #include "client/orv_web_state_client_impl.h"
 
+#include "client/tail_free_library.h"
 #include "diag/tracer.h"
 
 namespace orv {
@@ -16,14 +17,8 @@ COrvWebStateClientImpl::~COrvWebStateClientImpl() {
   // The scope has closed; the client is destroyed after this body.
 }
 
-void COrvWebStateClientImpl::DeletingDestructor(unsigned int flags) {
-  if (flags & 1) {
-    // Safe during one of the client's own calls (see ClientCalls).
-    Release();
-  } else {
-    this->~COrvWebStateClientImpl();
-  }
-}
+// Slot 0: destroys the object, then lets go of the DLL's reference it held.
+ORV_TAIL_SLOT0(COrvWebStateClientImpl)
 
 int COrvWebStateClientImpl::SetLoginState(const char* name1, const char* name2, unsigned int value1,
                                           unsigned int value2, unsigned int value3,

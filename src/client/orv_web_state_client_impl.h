@@ -8,6 +8,7 @@
 #endif
 
 #include "client/client_calls.h"
+#include "client/module_hold.h"
 #include "client/web_lumen_client.h"
 #include "orvlumenclient.h"
 
@@ -18,6 +19,8 @@ class COrvWebStateClientImpl final : public IOrvWebStateClient, private ClientCa
   COrvWebStateClientImpl();
   ~COrvWebStateClientImpl();
 
+  // Slot 0 as in COrvStateClientImpl: DestroyHolding, then the tail call
+  // that lets go of the DLL's reference (client/tail_free_library.h).
   void ORV_THISCALL DeletingDestructor(unsigned int flags) override;
   int ORV_THISCALL SetLoginState(const char* name1, const char* name2, unsigned int value1,
                                  unsigned int value2, unsigned int value3,
@@ -35,6 +38,10 @@ class COrvWebStateClientImpl final : public IOrvWebStateClient, private ClientCa
   int ORV_THISCALL NotifyTicketExpired(void* pointer1, void* pointer2) override;
 
   CWebLumenClient& Client() { return client_; }
+  // The DLL's loader reference this client holds (the factory takes it).
+  ModuleHold& Hold() { return hold_; }
+  // The release (DestroyHolding): safe during one of the client's own calls.
+  using ClientCalls::Release;
 
  private:
   // ClientCalls.
@@ -42,6 +49,7 @@ class COrvWebStateClientImpl final : public IOrvWebStateClient, private ClientCa
   void DestroyNow() override { delete this; }
 
   CWebLumenClient client_;
+  ModuleHold hold_;
 };
 
 }  // namespace orv

@@ -83,10 +83,10 @@ bool CLightResponser::Stop() {
   ORV_TRACE_SCOPE("CLightResponser::Stop");
   const uint32_t port = base_data_ != nullptr ? base_data_->port : 0;
   if (port == 0) return true;
-  _StopTimer(TIMER_NODE_CLEAN);
-  _StopTimer(TIMER_ACTIVE_GROUP);
-  _StopTimer(TIMER_HEARTBEAT);
-  _StopTimer(TIMER_PROTECT);
+  // The timers that run; the window takes any other with it.
+  for (uint32_t id : {TIMER_NODE_CLEAN, TIMER_ACTIVE_GROUP, TIMER_HEARTBEAT, TIMER_PROTECT}) {
+    if (running_timers_.load() & _TimerBit(id)) _StopTimer(id);
+  }
   RemoveListenPort(port);
   CMessageWndReceiver::Stop();
   // Their timers are gone: a node started again asks for protection anew
@@ -346,9 +346,11 @@ void CLightResponser::_FindNode(uint32_t node_id, uint32_t* process_id, uint32_t
 }
 
 void CLightResponser::_StartTimer(uint32_t id, uint32_t milliseconds) {
-  StartTimer(id, milliseconds);
+  if (StartTimer(id, milliseconds)) running_timers_ |= _TimerBit(id);
 }
 
-void CLightResponser::_StopTimer(uint32_t id) { StopTimer(id); }
+void CLightResponser::_StopTimer(uint32_t id) {
+  if (running_timers_.fetch_and(~_TimerBit(id)) & _TimerBit(id)) StopTimer(id);
+}
 
 }  // namespace orv

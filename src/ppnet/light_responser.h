@@ -12,6 +12,7 @@
 // need no lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -79,7 +80,8 @@ class CLightResponser : public CIPCReceiverDefaultImp {
  protected:
   // Every timer of the responder is started and stopped through these, on
   // the thread that runs the handler (the receiver's window timers); a test
-  // responder records them.
+  // responder records them. Only a timer that runs is killed: a kill is a
+  // request to the system like any other.
   virtual void _StartTimer(uint32_t id, uint32_t milliseconds);
   virtual void _StopTimer(uint32_t id);
 
@@ -98,6 +100,11 @@ class CLightResponser : public CIPCReceiverDefaultImp {
   // The process id and port of the first registry record with `node_id`,
   // both 0 when there is none (read without the registry's lock).
   void _FindNode(uint32_t node_id, uint32_t* process_id, uint32_t* port) const;
+
+  // One bit per timer (id - TIMER_HEARTBEAT) that was set and not killed
+  // since; Stop reads it on the caller's thread.
+  static uint32_t _TimerBit(uint32_t id) { return 1u << ((id - TIMER_HEARTBEAT) & 31); }
+  std::atomic<uint32_t> running_timers_{0};
 
   NodeBaseData* base_data_ = nullptr;
   CNodeDataManager* node_registry_ = nullptr;

@@ -355,9 +355,9 @@ TEST_F(LightResponserTest, ForgetsAProtectorThatLeftTheRegistry) {
 }
 
 // Start runs the group keep-alive (60 s) and the node clean-up (600 s);
-// Stop ends all four timers. The two protection timers keep their default
-// periods without options.
-TEST_F(LightResponserTest, StartRunsTheTwoSlowTimersAndStopEndsAllFour) {
+// Stop ends the timers that run, no others. The two protection timers keep
+// their default periods without options.
+TEST_F(LightResponserTest, StartRunsTheTwoSlowTimersAndStopEndsThoseThatRun) {
   uint32_t port = 0;
   ASSERT_TRUE(responder.Start(nullptr, &port));
   EXPECT_EQ(responder.Take(), (Calls{Started(1003, 60000), Started(1004, 600000)}));
@@ -365,7 +365,20 @@ TEST_F(LightResponserTest, StartRunsTheTwoSlowTimersAndStopEndsAllFour) {
   EXPECT_EQ(responder.ProtectInterval(), 500u);
   base.port = port;
   EXPECT_TRUE(responder.Stop());
-  EXPECT_EQ(responder.Take(), (Calls{Stopped(1004), Stopped(1003), Stopped(1001), Stopped(1002)}));
+  EXPECT_EQ(responder.Take(), (Calls{Stopped(1004), Stopped(1003)}));
+
+  // With a protector the heartbeat runs too, and Stop ends it as well.
+  ASSERT_TRUE(responder.Start(nullptr, &port));
+  base.port = port;
+  responder.Take();
+  ASSERT_TRUE(registry.Init("ORVTLRESP9", 1000));
+  uint32_t protector = 0x6668;
+  ASSERT_TRUE(registry.Insert(0x7309, GetCurrentProcessId(), OwnPort(), protector));
+  const std::vector<uint8_t> request = Protection(kOwnId, protector, GetCurrentProcessId());
+  responder.OnRequest(request.data(), 20);
+  EXPECT_EQ(responder.Take(), (Calls{Stopped(1001), Started(1001, 100)}));
+  EXPECT_TRUE(responder.Stop());
+  EXPECT_EQ(responder.Take(), (Calls{Stopped(1004), Stopped(1003), Stopped(1001)}));
 }
 
 // The heartbeat timer starts (every 100 ms) with the first protector only; a

@@ -158,9 +158,11 @@ TEST(RobustGroupDataManager, SegmentZeroUnusableSegmentOneUsed) {
   robust.init(1000);
   EXPECT_TRUE(cap.Has("[!P-RGDM-I] Init Failed,0\n"));
   EXPECT_FALSE(robust.usable(0));
-  EXPECT_TRUE(robust.usable(1));
+  EXPECT_FALSE(robust.usable(1));  // not needed yet: not attached
   robust.set("GRPONE");
   EXPECT_EQ(robust.current(), 1);
+  EXPECT_TRUE(robust.usable(1));
+  EXPECT_FALSE(robust.usable(2));  // the name went into segment 1
 
   TestGroupManager one;
   ASSERT_TRUE(one.init(1000, 1));
@@ -196,12 +198,14 @@ TEST(RobustGroupDataManager, LockedSegmentFallsBackToNext) {
 TEST(RobustGroupDataManager, EnumSeesOtherProcessAndEverySegment) {
   CRobustGroupDataManager robust;
   robust.init(1000);
+  EXPECT_FALSE(robust.usable(1));  // attached when the walk needs it
   EXPECT_EQ(ChildProcess::Run(L"registry_helper.exe", {L"group-set", L"HELPERGRP"}), 10);
   TestGroupManager one;
   ASSERT_TRUE(one.init(1000, 1));
   ASSERT_TRUE(one.set("HELPERGRP"));
   EXPECT_EQ(Names(robust),
             (std::vector<std::string>{"HELPERGRP", "HELPERGRP"}));
+  EXPECT_TRUE(robust.usable(1));
   // The helper's entry stayed after it ended: entries are never freed.
   robust.set("HELPERGRP");
   EXPECT_EQ(robust.current(), 0);

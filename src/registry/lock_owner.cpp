@@ -25,11 +25,15 @@ std::string HashedName(const char* kind, const std::string& event_name) {
 }  // namespace
 
 std::string SegmentName(const std::string& event_name) {
-  return HashedName("LOCKOWNER-", event_name);
+  return HashedName("LOCKSTAMP-", event_name);
+}
+
+std::string MutexName(const std::string& event_name) {
+  return HashedName("LOCKMUTEX-", event_name);
 }
 
 std::string SemaphoreName(const std::string& event_name) {
-  return HashedName("LOCKREL-", event_name);
+  return HashedName("LOCKTURNS-", event_name);
 }
 
 }  // namespace lock_owner

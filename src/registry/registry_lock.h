@@ -1,98 +1,111 @@
 // The cross-process lock of one registry segment: the named auto-reset event
 // every participant waits on (the lock itself, shared with participants that
-// know nothing else), plus two objects of our own beside it that let a
-// waiter take over the lock of a holder of ours that died inside it or while
-// leaving it.
+// know nothing else), plus objects of our own beside it that let a waiter
+// take over the lock of a holder of ours that died at any instant.
 //
 // Our objects (registry/lock_owner.h; named after a hash of the event's
 // name; only our own participants use them, no registry layout holds them):
+//  - the owner mutex X: a holder of ours owns it from its entry to the end
+//    of its release, so the system marks it abandoned when that holder's
+//    thread ends before (its process killed, or the thread alone);
+//  - the turn semaphore S, created with count = maximum = 0x7FFFFFFF: every
+//    entry of ours and every release of ours takes one count of it, each in
+//    the very request that takes or sets the event, so n = 0x7FFFFFFF -
+//    count is odd exactly while the last holder of ours has not had its
+//    release handled: the event is with it;
 //  - the owner segment: W, the stamp of the holder of ours inside (process
-//    id + low half of its process creation time); R, the release record of a
-//    holder of ours that is leaving (process id + expected count c); M, the
-//    mirror: how many of our releases the system has handled;
-//  - the release semaphore S, created with count = maximum = 0x7FFFFFFF.
-//    Each release of ours takes one count of it in the system call that
-//    sets the event, so its count is 0x7FFFFFFF - M whenever a participant
-//    of ours has just entered.
+//    id + low half of its creation time), for the take-over's log line and
+//    for the torture; nothing decides by it.
 //
-//  - Entering: wait for the event; once won, stamp W (one interlocked store).
-//    A record left in R belongs to a release that set the event, so one the
-//    system has handled: clear it.
-//  - Leaving: c = M; R = {pid, c}; M = c + 1; clear W if it holds our stamp;
-//    SignalObjectAndWait(event, S, 0): one wineserver request that sets the
-//    event and takes one count of S together; then clear R if it still holds
-//    our record. S's count thus tells whether the release reached the system.
-//  - Take-over, by a wait that timed out:
-//    * W holds a stamp whose process has ended (or whose id now belongs to a
-//      process created at another time): that holder died inside, or while
-//      leaving before it cleared W. One compare-exchange from that stamp to
-//      ours makes us the holder.
-//    * W is 0 and R holds a record of a process that has ended: S's count
-//      0x7FFFFFFF - c says its release never reached the system, and one
-//      compare-exchange of R from that record to 0 makes us the holder (then
-//      W = our stamp); 0x7FFFFFFF - c - 1 says it did: R is cleared and the
-//      wait times out as any other. Anything else: a time-out.
-//    Either way the taker resets M from S's count (NtQuerySemaphore, on this
-//    path only) and clears R.
-//  - A holder puts S's counts back (and M to 0) once M passes 2^30.
-// The fast path is the event wait and the one request that sets it, plus a
-// few interlocked instructions on a view mapped once per lock object.
+//  - Entering: one wait for all of the event, X and one count of S
+//    (WaitForMultipleObjects, bWaitAll), then stamp W. Granted all or none
+//    in one request: no instant exists at which a holder of ours has the
+//    event and not X. Granted with X abandoned (Wine 8 answers
+//    WAIT_ABANDONED_0 whichever index the mutex has, as its own test shows):
+//    X's last holder died after its release had set the event (else the event
+//    would still be consumed), so this is an ordinary entry; n is made odd
+//    again should that release have set the event without its take (below).
+//  - Leaving: SignalObjectAndWait(event, S, 0), the set and one take in one
+//    request; then clear W; then release X. In that order: X is let go only
+//    once the system has handled the release.
+//  - Take-over, by a wait that timed out: take X alone, at once. Abandoned
+//    and n odd: its holder died with the event (inside, or before its
+//    release's request was handled); X is now ours, and so is the event it
+//    consumed: kTakenOver ("[!P-RL-A!]" with the pid W names, 0 when it had
+//    not stamped yet). Abandoned and n even: it died after its release set
+//    the event; X is released again (no longer abandoned) and the wait
+//    times out as any other. Free, or held by a live thread: a time-out.
+//  - Every 4096th entry of a lock object (its first included) looks at the
+//    count: n is made odd if it is not, and a holder puts counts back (an
+//    even number, so n keeps its parity) once the count falls below 2^30.
+//  - A mutex made afresh while the semaphore already existed (a holder of
+//    ours that died inside while no other process of ours had the objects
+//    open, its X gone with it) is created owned; its creator makes n even,
+//    so that the next death is judged right, then lets X go.
+// The fast path is the wait for all three, the request that sets the event,
+// the release of X and two interlocked stores.
 //
 // Why never two holders. The event is one token: whoever consumed it holds
-// the lock until it sets the event again; and a dead process neither writes
-// again nor gets a request through to the system.
-//  - W holds a stamp only from a holder's winning the event to its clearing
-//    W, which comes before its set: a stamp of a dead process means the
-//    token is still with it.
-//  - M changes only in the hands of the token's holder: by one with each
-//    release, whose take the system makes together with its set, and to the
-//    count by a taker. So a leaving holder's c is S's count before its own
-//    take: the count 0x7FFFFFFF - c with its process ended means its request
-//    was never handled and the token is still with it, and a release that
-//    was handled never shows that count.
-//  - Each of the two states is left by one compare-exchange, so exactly one
-//    waiter takes over; neither arises while anyone else holds the token;
-//    event-only participants never touch our objects.
+// the lock until it sets the event again, and a dead thread neither writes
+// nor gets a request through to the system.
+//  - n and X change only in the hands of X's owner (its entry's take, its
+//    release's take, a taker's look), so while X is abandoned nothing moves
+//    them: what n says is what the dead holder left.
+//  - X abandoned with n odd: the dead holder's entry was handled and its set
+//    was not; nobody else sets the event: the token is still with it. The
+//    first taker to get X is the only one that can see that, since it owns X
+//    from then on (and a taker that dies leaves X abandoned with n as it
+//    was, for the next).
+//  - Event-only participants never touch our objects; one holding the event
+//    never makes X abandoned with n odd, since that needs a holder of ours
+//    whose set was not handled. So a live event-only peer is never taken
+//    over.
 //
-// Why no waiter delays anyone. Waiting is the event wait alone: a waiter that
-// is suspended or dies while waiting holds nothing (the system does not hand
-// the event to a suspended waiter).
+// Why no death at any instant leaves the lock stuck. Every instant at which a
+// holder of ours has the event lies between a grant that gave it X too and a
+// handled set; a death there leaves X abandoned and n odd, which the next
+// timed-out waiter of ours takes over. A death anywhere else leaves the event
+// set (or with somebody alive) and X free or abandoned with n even.
+//
+// Why no waiter delays anyone. A waiter holds nothing (the system does not
+// hand out objects to a suspended waiter, nor part of a wait for all); a
+// taker holds X for two quick requests.
 //
 // The windows that remain (the event stays consumed with nothing to tell,
 // so every later wait times out, as with a bare event):
-//  - a holder of ours that dies after the system gave it the event and before
-//    its stamp: the return from the wait plus one store; under Wine also the
-//    wineserver's reply travelling to the waiting thread. A waiter killed at
-//    that instant has become such a holder; so has a waiter that took over
-//    from a record and dies before its stamp (a few instructions).
-//  - a leaving holder whose process id belongs to a new process before a
-//    waiter looks: a record has no creation time, so it counts as alive.
-//  - a holder that uses only the event: nobody can tell it died.
-//  - a participant of ours without its objects (logged once by Create): it
-//    runs as an event-only participant.
-// And for as long as they last:
-//  - a holder thread that died while its process lives: the process is
-//    alive, so nobody takes over until it ends.
-//  - a dead holder whose process cannot be checked (access denied while
-//    some other process still holds a handle to it): "alive".
+//  - a holder that uses only the event: nobody can tell it died;
+//  - a holder of ours that dies inside while no other process of ours has the
+//    lock's objects open: X goes with it (the state service keeps them open
+//    while it runs);
+//  - a participant of ours without its objects (one "[!P-RL-C!]" line per
+//    process): it runs as an event-only participant.
 // Suspending a thread right after the system gave it the event makes it a
-// suspended holder: the others time out until it runs again.
+// suspended holder: the others time out until it runs again. Suspending one
+// between its release's request and its release of X holds the others of
+// ours out (event-only peers go on) until it runs again.
 // One window lets two holders in, under Wine: the wineserver sets the event
 // at once but puts the take of S off while the releasing thread is suspended
-// (SuspendThread, a debugger) or has a system APC queued (another process
-// working on our memory, asynchronous I/O finishing), until the thread runs
-// again. A holder killed in between looks as if its release never reached
-// the system while the event was set, and a waiter takes over beside whoever
-// got the event (unless that was one of ours that had stamped W already);
-// M then stays one ahead until the next take-over. A kill alone never splits
-// the request: the wineserver handles the kill before it or after it. (A
-// take-over while such a thread is suspended but alive leaves M one behind:
-// a later death while leaving is then not recovered.)
+// (SuspendThread, a debugger) or has a system APC queued, until the thread
+// runs again. A holder killed in between leaves X abandoned, n odd and the
+// event set. The next of ours to win the event enters (abandoned) and mends
+// n; but should an event-only peer win it and keep it (or keep winning it)
+// until a waiter of ours times out, that waiter takes over beside the peer.
+// A kill alone never splits the request: the wineserver handles the kill
+// before it or after it. Measured by bench/lock_torture.cpp (--rounds 1000:
+// 4000 holders ended inside, killed inside, stopped and killed, killed at a
+// uniformly random instant of their loop; 200 waiters killed; event-only
+// peers beside them): every death recovered within one time-out, 0 stuck,
+// 0 two-holder entries (the torture lets a holder stopped inside its
+// release's request go rather than kill it there, so this window is not
+// exercised; nothing else is known to open it).
+// Cost: three requests to the system per hold against the bare event's two
+// (measured 1.53-1.54x of the bare event's wait + set under Wine, uncontended).
 // A local process that writes our objects or sets the event can let two
 // holders in; it could always do so by setting the event.
 //
-// Any thread may acquire and any thread of the same process release. One
-// object is used by the threads of its owner (see CSharedManagerBase).
+// Any thread may acquire; the thread that entered must release (X belongs to
+// it). One object is used by the threads of its owner (see
+// CSharedManagerBase); SharedLock enters and leaves on one thread.
 #pragma once
 
 #include <cstdint>
@@ -107,57 +120,52 @@ namespace orv {
 class RegistryLock {
  public:
   // Outcome of Acquire. kTakenOver: entered by taking over the lock of a
-  // holder that died inside it or while leaving it.
+  // holder of ours that died with it.
   enum Entry { kEntered, kTakenOver, kTimedOut, kFailed };
-  // The steps of Release, named for the lock's test helper, whose own build
-  // of this lock (ORV_REGISTRY_LOCK_STEPS) stops there; the library has no
-  // such hook.
-  enum ReleaseStep { kRecorded, kCleared, kSignalled };
 
   RegistryLock() = default;
   RegistryLock(const RegistryLock&) = delete;
   RegistryLock& operator=(const RegistryLock&) = delete;
 
   // Creates or opens the named event (auto-reset, initially signalled), the
-  // release semaphore and the owner segment. False when the event cannot be
-  // had. Without the other two (one "[!P-RL-C!]" Warning line) the lock
-  // still works, only without take-over.
+  // turn semaphore, the owner mutex and the owner segment. False when the
+  // event cannot be had. Without the others (one "[!P-RL-C!]" Warning line
+  // per process) the lock still works, only without take-over.
   bool Create(const std::string& event_name);
   void Close();
   bool Valid() const { return event_.Valid(); }
   // True when a dead holder can be taken over (our objects are there).
   bool CanTakeOver() const { return segment_ != nullptr; }
 
-  // Waits at most `timeout_ms` for the event; on a time-out takes over from
+  // Waits at most `timeout_ms` for the lock; on a time-out takes over from
   // a dead holder of ours, if there is one.
   Entry Acquire(uint32_t timeout_ms);
-  // Leaves a lock entered or taken over.
+  // Leaves a lock entered or taken over, on the thread that entered.
   void Release();
 
   // This process's stamp (registry/lock_owner.h), computed once.
   static uint64_t OwnStamp();
-  // False only when the process of `stamp` has certainly ended or its id
-  // belongs to a process created at another time.
-  static bool StampAlive(uint64_t stamp);
-  // The current count of a release semaphore (NtQuerySemaphore); false when
-  // it cannot be read.
-  static bool ReadReleaseCount(HANDLE semaphore, uint32_t* count);
+  // The current count of a turn semaphore (NtQuerySemaphore); false when it
+  // cannot be read.
+  static bool ReadCount(HANDLE semaphore, uint32_t* count);
 
  private:
+  // Every this many entries the count is looked at (a power of two).
+  static constexpr uint32_t kCountCheckEvery = 4096;
+
   bool OpenOwnObjects(const std::string& event_name);
-  // After winning the event.
-  void Stamp();
+  // After the wait for all; `after_death`: X came abandoned.
+  void Entered(bool after_death);
   bool TakeOver();
-  // The taker's reset of M and R; `count` is S's count, when read already.
-  void ResetAfterTakeOver(const uint32_t* count);
-  void Replenish();
 
   ScopedHandle event_;
   ScopedHandle semaphore_;
+  ScopedHandle mutex_;
   ScopedHandle segment_mapping_;
   MappedView segment_view_;
   // The owner segment in segment_view_ (the view's first bytes).
   volatile lock_owner::OwnerSegment* segment_ = nullptr;
+  uint32_t entries_ = 0;
 };
 
 }  // namespace orv

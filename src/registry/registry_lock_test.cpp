@@ -1,5 +1,6 @@
 // The registry lock's own objects and take-overs, against real helper
-// processes (registry_lock_helper) and crafted states of those objects.
+// processes (registry_lock_helper) killed at each instant of a hold, and
+// states of those objects made with the lock's own system calls.
 #include "registry/registry_lock.h"
 
 #include <windows.h>
@@ -28,17 +29,11 @@ std::string UniqueEventName() {
          "@LOCK";
 }
 
-// What a participant of ours finds after a release or a take-over.
+// What a participant of ours finds once nobody of ours holds the lock.
 void ExpectConsistent(const RegistryLockObjects& own) {
-  EXPECT_EQ(own.Record(), 0u);
-  EXPECT_EQ(own.Count(), lock_owner::kReleaseCountMax - own.Mirror());
-}
-
-// The event as a participant of another make holds it.
-ScopedHandle TakeBareEvent(const std::string& name) {
-  ScopedHandle bare(CreateEventA(nullptr, FALSE, TRUE, name.c_str()));
-  EXPECT_EQ(WaitForSingleObject(bare.Get(), 0), WAIT_OBJECT_0);
-  return bare;
+  EXPECT_EQ(own.Owner(), 0u);
+  EXPECT_NE(own.Count(), RegistryLockObjects::kNoCount);
+  EXPECT_FALSE(own.HolderInside());
 }
 
 // The event holds exactly one token: it can be taken once, not twice.
@@ -46,44 +41,6 @@ void ExpectOneToken(HANDLE bare) {
   EXPECT_EQ(WaitForSingleObject(bare, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(bare, 0), static_cast<DWORD>(WAIT_TIMEOUT));
   SetEvent(bare);
-}
-
-// A fresh lock whose event this test holds as a participant of another make
-// would (`bare`), a lock object of ours on it and the lock's own objects, in
-// which a test crafts what a holder of ours would have left there.
-struct PeerHeldLock {
-  // Acquire(200) by our lock object, which waits out the whole time-out
-  // first (the event stays consumed).
-  RegistryLock::Entry WaitOut() {
-    const DWORD start = GetTickCount();
-    const RegistryLock::Entry entry = ours.Acquire(200);
-    EXPECT_GE(GetTickCount() - start, 180u);
-    return entry;
-  }
-  // After a take-over: W named us; leaving clears it, R and the count
-  // agree, and the event holds one token.
-  void ExpectTakenOverAndLeave() {
-    EXPECT_EQ(own.Owner(), RegistryLock::OwnStamp());
-    ours.Release();
-    EXPECT_EQ(own.Owner(), 0u);
-    ExpectConsistent(own);
-    ExpectOneToken(bare.Get());
-  }
-
-  const std::string name = UniqueEventName();
-  RegistryLock ours;
-  const bool created = ours.Create(name);
-  ScopedHandle bare = TakeBareEvent(name);
-  RegistryLockObjects own{name};
-};
-
-// The id of a process that has ended; its object stays while `keep` lives.
-DWORD EndedProcess(std::unique_ptr<RegistryLockHelperProcess>* keep) {
-  *keep = std::make_unique<RegistryLockHelperProcess>("eventonly", UniqueEventName(),
-                                                      std::vector<std::string>{});
-  EXPECT_TRUE((*keep)->WaitReady());
-  EXPECT_EQ((*keep)->Quit(), 0u);
-  return (*keep)->Pid();
 }
 
 // The stamp a process of ours with this id would write.
@@ -94,169 +51,74 @@ uint64_t StampOf(DWORD pid) {
   return lock_owner::Stamp(pid, creation.dwLowDateTime);
 }
 
-// Each release takes one count of the semaphore and M follows it; W names
-// the holder while it is inside.
-TEST(RegistryLock, HolderStampsTheOwnerWordAndItsReleaseTakesOneCount) {
+// The mutex as another thread finds it: WaitForSingleObject's result (the
+// thread lets it go again when it got it).
+DWORD MutexSeenByAnotherThread(RegistryLockObjects* own) {
+  DWORD w = WAIT_FAILED;
+  std::thread([&] {
+    w = own->TakeMutex();
+    if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) own->ReleaseMutexHeld();
+  }).join();
+  return w;
+}
+
+// An entry takes the event, the mutex and one count; its release gives the
+// first two back and takes another count. W names the holder while inside.
+TEST(RegistryLock, EntryTakesTheMutexAndACountAndTheReleaseAnother) {
   const std::string name = UniqueEventName();
   RegistryLock lock;
   ASSERT_TRUE(lock.Create(name));
   EXPECT_TRUE(lock.CanTakeOver());
   RegistryLockObjects own(name);
   ASSERT_TRUE(own.Valid());
-  EXPECT_EQ(own.Owner(), 0u);
-  EXPECT_EQ(own.Count(), lock_owner::kReleaseCountMax);
+  EXPECT_EQ(own.Count(), lock_owner::kCountMax);
+  ExpectConsistent(own);
 
   ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
   EXPECT_EQ(own.Owner(), RegistryLock::OwnStamp());
   EXPECT_EQ(lock_owner::ProcessId(RegistryLock::OwnStamp()), GetCurrentProcessId());
+  EXPECT_EQ(own.Count(), lock_owner::kCountMax - 1);
+  EXPECT_EQ(MutexSeenByAnotherThread(&own), static_cast<DWORD>(WAIT_TIMEOUT));
   lock.Release();
-  EXPECT_EQ(own.Owner(), 0u);
-  EXPECT_EQ(own.Mirror(), 1u);
+  EXPECT_EQ(own.Count(), lock_owner::kCountMax - 2);
+  EXPECT_EQ(MutexSeenByAnotherThread(&own), WAIT_OBJECT_0);
   ExpectConsistent(own);
 
   RegistryLockHelperProcess holder("holdlock", name, {});
   ASSERT_TRUE(holder.WaitReady());
   EXPECT_EQ(own.Owner(), StampOf(holder.Pid()));
+  EXPECT_TRUE(own.HolderInside());
   EXPECT_EQ(holder.Quit(), 0u);
-  EXPECT_EQ(own.Owner(), 0u);
-  EXPECT_EQ(own.Mirror(), 2u);
   ExpectConsistent(own);
   ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);  // left properly: free at once
   lock.Release();
 }
 
-// The event is consumed by a holder this test plays (with a bare wait) and
-// W names someone: a waiter takes over only when that someone has
-// certainly ended, and never before its whole time-out.
-TEST(RegistryLock, TimedOutWaiterTakesOverOnlyFromAStampWhoseProcessEnded) {
-  RegistryLockHelperProcess live("eventonly", UniqueEventName(), {});
-  ASSERT_TRUE(live.WaitReady());
-  const uint64_t live_stamp = StampOf(live.Pid());
-
-  RegistryLockHelperProcess ended_but_open("eventonly", UniqueEventName(), {});
-  ASSERT_TRUE(ended_but_open.WaitReady());
-  const uint64_t ended_but_open_stamp = StampOf(ended_but_open.Pid());
-  EXPECT_EQ(ended_but_open.Quit(), 0u);  // ended; our handle keeps its object
-
-  uint64_t gone_stamp = 0;
-  {
-    RegistryLockHelperProcess gone("eventonly", UniqueEventName(), {});
-    ASSERT_TRUE(gone.WaitReady());
-    gone_stamp = StampOf(gone.Pid());
-    EXPECT_EQ(gone.Quit(), 0u);
-  }  // no handle left: the id may be given to a new process or thread
-
+// A holder of ours, a real process, stopped at an instant of its hold and
+// then killed (or left alive): the next waiter gets in at once when the
+// event was set, takes over after its time-out when the dead one had it, and
+// waits like anyone else while the holder lives or a peer has the event. The
+// event holds one token afterwards and the objects agree again.
+TEST(RegistryLock, HolderKilledAtAnyInstantIsRecoveredWithoutASecondToken) {
+  enum Stop { kInside = -1, kGranted = 0, kSet = 1, kSplit = 2 };  // the helper's instants
   struct Case {
     const char* what;
-    uint64_t stamp;
-    RegistryLock::Entry expected;
-  };
-  const Case cases[] = {
-      {"no stamp: an event-only holder", 0, RegistryLock::kTimedOut},
-      {"a live process", live_stamp, RegistryLock::kTimedOut},
-      {"this process, another thread holding", RegistryLock::OwnStamp(), RegistryLock::kTimedOut},
-      {"a live process's id, another creation time (id reused)",
-       lock_owner::Stamp(lock_owner::ProcessId(live_stamp),
-                         lock_owner::CreationTimeLow(live_stamp) ^ 1),
-       RegistryLock::kTakenOver},
-      {"an ended process whose object is still held open", ended_but_open_stamp,
-       RegistryLock::kTakenOver},
-      {"an ended process nobody holds", gone_stamp, RegistryLock::kTakenOver},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    PeerHeldLock lock;
-    ASSERT_TRUE(lock.created);
-    lock.own.SetOwner(c.stamp);
-
-    TraceCapture cap(kTraceWarning);
-    EXPECT_EQ(lock.WaitOut(), c.expected);
-    if (c.expected == RegistryLock::kTakenOver) {
-      EXPECT_TRUE(cap.Has("[!P-RL-A!] taken over,pid = " +
-                          std::to_string(lock_owner::ProcessId(c.stamp)) + "\n"));
-      lock.ExpectTakenOverAndLeave();
-    } else {
-      EXPECT_EQ(lock.own.Owner(), c.stamp);
-      EXPECT_TRUE(cap.OwnMessages().empty());
-    }
-  }
-  EXPECT_EQ(live.Quit(), 0u);
-}
-
-// The event is consumed by a holder this test plays (with a bare wait); R
-// holds a release record and W is 0, as a holder of ours leaves them between
-// clearing W and its release reaching the system. A waiter takes over only
-// when that process has ended and the semaphore's count says its release
-// never reached the system.
-TEST(RegistryLock, TimedOutWaiterTakesOverFromARecordOnlyWhenItsReleaseNeverReachedTheSystem) {
-  std::unique_ptr<RegistryLockHelperProcess> ended;
-  const DWORD ended_pid = EndedProcess(&ended);
-  RegistryLockHelperProcess live("eventonly", UniqueEventName(), {});
-  ASSERT_TRUE(live.WaitReady());
-
-  struct Case {
-    const char* what;
-    DWORD pid;
-    uint32_t expected;  // the record's c
-    uint32_t taken;     // counts taken from the full semaphore
-    RegistryLock::Entry entry;
-    bool record_stays;
-  };
-  const Case cases[] = {
-      {"ended, its release never reached the system", ended_pid, 3, 3, RegistryLock::kTakenOver,
-       false},
-      {"ended, its release reached the system", ended_pid, 3, 4, RegistryLock::kTimedOut, false},
-      {"ended, later releases came after it", ended_pid, 3, 6, RegistryLock::kTimedOut, true},
-      {"ended, a count that does not fit", ended_pid, 3, 1, RegistryLock::kTimedOut, true},
-      {"a live process", live.Pid(), 3, 3, RegistryLock::kTimedOut, true},
-      {"this process, another thread leaving", GetCurrentProcessId(), 3, 3,
-       RegistryLock::kTimedOut, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    PeerHeldLock lock;
-    ASSERT_TRUE(lock.created);
-    ASSERT_TRUE(lock.own.Take(c.taken));
-    lock.own.SetMirror(c.expected + 1);  // as the leaving holder set it
-    const uint64_t record = lock_owner::Record(c.pid, c.expected);
-    lock.own.SetRecord(record);
-
-    TraceCapture cap(kTraceWarning);
-    EXPECT_EQ(lock.WaitOut(), c.entry);
-    EXPECT_EQ(lock.own.Record(), c.record_stays ? record : 0u);
-    if (c.entry == RegistryLock::kTakenOver) {
-      EXPECT_EQ(lock.own.Mirror(), c.expected);  // mended: that release took nothing
-      EXPECT_TRUE(cap.Has("[!P-RL-A!] taken over,pid = " + std::to_string(c.pid) + "\n"));
-      lock.ExpectTakenOverAndLeave();
-    } else {
-      EXPECT_EQ(lock.own.Owner(), 0u);
-      EXPECT_TRUE(cap.OwnMessages().empty());
-    }
-  }
-  EXPECT_EQ(live.Quit(), 0u);
-}
-
-// A holder of ours, a real process, stopped at a step of its release and
-// then killed (or left stopped): the next waiter gets in at once when the
-// release reached the system, takes over after its time-out when it did
-// not, and waits like anyone else while the holder lives. The event holds
-// one token afterwards, and the count and M agree again.
-TEST(RegistryLock, HolderKilledAtEachStepOfItsReleaseIsRecoveredWithoutASecondToken) {
-  struct Case {
-    const char* what;
-    RegistryLock::ReleaseStep step;
+    Stop stop;
     bool kill;
-    bool event_only_takes_it_first;  // a peer of another make enters before our waiter
+    bool peer_takes_it_first;  // a participant of another make enters before our waiter
     RegistryLock::Entry entry;
+    bool logs_its_pid;  // it had stamped W
   };
   const Case cases[] = {
-      {"recorded, W not cleared", RegistryLock::kRecorded, true, false, RegistryLock::kTakenOver},
-      {"W cleared, before the signal", RegistryLock::kCleared, true, false,
-       RegistryLock::kTakenOver},
-      {"W cleared, alive", RegistryLock::kCleared, false, false, RegistryLock::kTimedOut},
-      {"after the signal", RegistryLock::kSignalled, true, false, RegistryLock::kEntered},
-      {"after the signal, a peer got the event", RegistryLock::kSignalled, true, true,
-       RegistryLock::kTimedOut},
+      {"inside", kInside, true, false, RegistryLock::kTakenOver, true},
+      {"inside, alive", kInside, false, false, RegistryLock::kTimedOut, false},
+      {"granted, not stamped yet", kGranted, true, false, RegistryLock::kTakenOver, false},
+      {"granted, alive", kGranted, false, false, RegistryLock::kTimedOut, false},
+      {"set, the mutex not let go", kSet, true, false, RegistryLock::kEntered, false},
+      {"set, a peer got the event", kSet, true, true, RegistryLock::kTimedOut, false},
+      {"set, alive", kSet, false, false, RegistryLock::kTimedOut, false},
+      {"set without its take (split)", kSplit, true, false, RegistryLock::kEntered, false},
+      {"split, alive", kSplit, false, false, RegistryLock::kTimedOut, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,16 +127,19 @@ TEST(RegistryLock, HolderKilledAtEachStepOfItsReleaseIsRecoveredWithoutASecondTo
     ASSERT_TRUE(waiter.Create(name));
     RegistryLockObjects own(name);
     ASSERT_TRUE(own.Valid());
-    ASSERT_EQ(waiter.Acquire(0), RegistryLock::kEntered);  // one release before: M is 1
+    ASSERT_EQ(waiter.Acquire(0), RegistryLock::kEntered);  // one hold before
     waiter.Release();
 
-    RegistryLockHelperProcess holder("stopat", name, {std::to_string(c.step)});
-    ASSERT_TRUE(holder.WaitReady());
-    const DWORD holder_pid = holder.Pid();
-    EXPECT_EQ(own.Record(), lock_owner::Record(holder_pid, 1));
-    if (c.kill) holder.Kill();
+    std::unique_ptr<RegistryLockHelperProcess> holder =
+        c.stop == kInside ? std::make_unique<RegistryLockHelperProcess>(
+                                "holdlock", name, std::vector<std::string>{})
+                          : std::make_unique<RegistryLockHelperProcess>(
+                                "stopat", name, std::vector<std::string>{std::to_string(c.stop)});
+    ASSERT_TRUE(holder->WaitReady());
+    const DWORD holder_pid = holder->Pid();
+    if (c.kill) holder->Kill();
     ScopedHandle bare(CreateEventA(nullptr, FALSE, TRUE, name.c_str()));
-    if (c.event_only_takes_it_first) {
+    if (c.peer_takes_it_first) {
       ASSERT_EQ(WaitForSingleObject(bare.Get(), 0), WAIT_OBJECT_0);
     }
 
@@ -282,8 +147,13 @@ TEST(RegistryLock, HolderKilledAtEachStepOfItsReleaseIsRecoveredWithoutASecondTo
     const DWORD start = GetTickCount();
     EXPECT_EQ(waiter.Acquire(200), c.entry);
     const DWORD took = GetTickCount() - start;
-    EXPECT_EQ(cap.Has("[!P-RL-A!] taken over,pid = " + std::to_string(holder_pid) + "\n"),
-              c.entry == RegistryLock::kTakenOver);
+    if (c.entry == RegistryLock::kTakenOver) {
+      EXPECT_EQ(cap.OwnMessages(),
+                std::vector<std::string>{"[!P-RL-A!] taken over,pid = " +
+                                         std::to_string(c.logs_its_pid ? holder_pid : 0) + "\n"});
+    } else {
+      EXPECT_TRUE(cap.OwnMessages().empty());
+    }
     if (c.entry == RegistryLock::kEntered) {
       EXPECT_LT(took, 100u);
     } else {
@@ -291,79 +161,116 @@ TEST(RegistryLock, HolderKilledAtEachStepOfItsReleaseIsRecoveredWithoutASecondTo
     }
     if (c.entry != RegistryLock::kTimedOut) {
       EXPECT_EQ(own.Owner(), RegistryLock::OwnStamp());
+      EXPECT_TRUE(own.HolderInside());  // mended after a split
       waiter.Release();
       ExpectConsistent(own);
     }
-    if (c.event_only_takes_it_first) {
-      EXPECT_EQ(own.Record(), 0u);  // judged as reaching the system, and cleared
+    if (c.peer_takes_it_first) {
       SetEvent(bare.Get());
+      ASSERT_EQ(waiter.Acquire(0), RegistryLock::kEntered);  // the mutex let go again
+      waiter.Release();
       ExpectConsistent(own);
     }
     if (!c.kill) {
-      EXPECT_EQ(holder.Quit(), 0u);  // it finishes its release
+      EXPECT_EQ(holder->Quit(), 0u);  // it finishes its hold
       ExpectConsistent(own);
     }
     ExpectOneToken(bare.Get());
   }
 }
 
-TEST(RegistryLock, ExactlyOneOfSeveralWaitersTakesOver) {
-  std::unique_ptr<RegistryLockHelperProcess> ended;
-  const DWORD ended_pid = EndedProcess(&ended);
-  for (const bool from_record : {false, true}) {
-    SCOPED_TRACE(from_record ? "a release record" : "a stamp");
-    PeerHeldLock lock;  // its lock object keeps the objects while the waiters come and go
-    ASSERT_TRUE(lock.created && lock.own.Valid());
-    if (from_record) {
-      lock.own.SetRecord(lock_owner::Record(ended_pid, 0));
-    } else {
-      lock.own.SetOwner(lock_owner::Stamp(ended_pid, 0));
-    }
-
-    constexpr int kWaiters = 8;
-    std::atomic<int> ready{0}, taken{0}, timed_out{0}, done{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kWaiters; ++i) {
-      threads.emplace_back([&] {
-        RegistryLock waiter;
-        waiter.Create(lock.name);
-        ++ready;
-        while (ready < kWaiters) YieldProcessor();  // all time out together
-        const RegistryLock::Entry e = waiter.Acquire(200);
-        ++(e == RegistryLock::kTakenOver ? taken : timed_out);
-        ++done;
-        if (e == RegistryLock::kTakenOver) {
-          while (done < kWaiters) Sleep(1);  // hold until every other wait ended
-          waiter.Release();
-        }
-      });
-    }
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(taken, 1);
-    EXPECT_EQ(timed_out, kWaiters - 1);
-    EXPECT_EQ(lock.own.Owner(), 0u);
-    ExpectConsistent(lock.own);
-    ExpectOneToken(lock.bare.Get());
-  }
-}
-
-// Once M passes 2^30 the holder puts the semaphore's counts back.
-TEST(RegistryLock, HolderReplenishesTheSemaphoreLongBeforeItRunsOut) {
+// The mutex marks the thread, not the process: a holder thread that ends
+// without leaving is taken over while its process lives on.
+TEST(RegistryLock, HolderThreadThatEndedWithoutLeavingIsTakenOver) {
   const std::string name = UniqueEventName();
   RegistryLock lock;
   ASSERT_TRUE(lock.Create(name));
   RegistryLockObjects own(name);
-  ASSERT_TRUE(own.Take(5));
-  own.SetMirror(lock_owner::kReplenishAbove);
-  ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
-  EXPECT_EQ(own.Mirror(), lock_owner::kReplenishAbove);  // not past it yet
+  std::thread([&name] {
+    RegistryLock holder;
+    ASSERT_TRUE(holder.Create(name));
+    ASSERT_EQ(holder.Acquire(0), RegistryLock::kEntered);
+  }).join();  // the thread ends inside; its lock object closes its handles
+  TraceCapture cap(kTraceWarning);
+  EXPECT_EQ(lock.Acquire(200), RegistryLock::kTakenOver);
+  EXPECT_TRUE(cap.Has("[!P-RL-A!] taken over,pid = " + std::to_string(GetCurrentProcessId()) +
+                      "\n"));
   lock.Release();
-  ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
-  EXPECT_EQ(own.Mirror(), 0u);
-  EXPECT_EQ(own.Count(), lock_owner::kReleaseCountMax);
-  lock.Release();
-  EXPECT_EQ(own.Mirror(), 1u);
   ExpectConsistent(own);
+  ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
+  lock.Release();
+}
+
+TEST(RegistryLock, ExactlyOneOfSeveralWaitersTakesOver) {
+  const std::string name = UniqueEventName();
+  RegistryLock keeper;  // keeps the objects while the waiters come and go
+  ASSERT_TRUE(keeper.Create(name));
+  RegistryLockObjects own(name);
+  ASSERT_TRUE(own.Valid());
+  {
+    RegistryLockHelperProcess holder("holdlock", name, {});
+    ASSERT_TRUE(holder.WaitReady());
+    holder.Kill();
+  }
+  constexpr int kWaiters = 8;
+  std::atomic<int> ready{0}, taken{0}, timed_out{0}, done{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kWaiters; ++i) {
+    threads.emplace_back([&] {
+      RegistryLock waiter;
+      waiter.Create(name);
+      ++ready;
+      while (ready < kWaiters) YieldProcessor();  // all time out together
+      const RegistryLock::Entry e = waiter.Acquire(200);
+      ++(e == RegistryLock::kTakenOver ? taken : timed_out);
+      ++done;
+      if (e == RegistryLock::kTakenOver) {
+        while (done < kWaiters) Sleep(1);  // hold until every other wait ended
+        waiter.Release();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(taken, 1);
+  EXPECT_EQ(timed_out, kWaiters - 1);
+  ExpectConsistent(own);
+  ScopedHandle bare(CreateEventA(nullptr, FALSE, TRUE, name.c_str()));
+  ExpectOneToken(bare.Get());
+}
+
+// The count the lock finds when its semaphore already exists: one that says
+// "inside" beside a mutex made afresh (its holder gone with its mutex) is put
+// back to "outside"; one running low is filled up again by the next holder,
+// keeping what it says.
+TEST(RegistryLock, CountIsMendedBesideAFreshMutexAndFilledUpBeforeItRunsOut) {
+  struct Case {
+    const char* what;
+    uint32_t initial;      // the older semaphore's count
+    uint32_t inside;       // the count while the first holder of ours is inside
+  };
+  const Case cases[] = {
+      {"says inside, beside a fresh mutex", lock_owner::kCountMax - 5,
+       lock_owner::kCountMax - 7},
+      {"says outside", lock_owner::kCountMax - 6, lock_owner::kCountMax - 7},
+      {"running low", 1001, lock_owner::kCountMax - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = UniqueEventName();
+    ScopedHandle older(CreateSemaphoreA(nullptr, static_cast<LONG>(c.initial),
+                                        lock_owner::kCountMax,
+                                        lock_owner::SemaphoreName(name).c_str()));
+    ASSERT_TRUE(older);
+    RegistryLock lock;
+    ASSERT_TRUE(lock.Create(name));
+    RegistryLockObjects own(name);
+    EXPECT_FALSE(own.HolderInside());
+    ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
+    EXPECT_EQ(own.Count(), c.inside);
+    lock.Release();
+    EXPECT_EQ(own.Count(), c.inside - 1);
+    ExpectConsistent(own);
+  }
 }
 
 // A waiter that stops (suspended) or dies while it waits holds nothing: when
@@ -395,42 +302,33 @@ TEST(RegistryLock, SuspendedOrKilledWaiterDelaysNobody) {
 }
 
 // When one of our objects cannot be had (here an object of another kind
-// holds its name), one line says so and the lock works as the bare event.
-TEST(RegistryLock, SetUpFailureIsLoggedOnceAndTheBareEventStillLocks) {
-  struct Case {
-    const char* what;
-    std::string (*name_of)(const std::string&);
-    const char* line;
-  };
-  const Case cases[] = {
-      {"release semaphore", lock_owner::SemaphoreName,
-       "[!P-RL-C!] release semaphore failed,code = 6, no take-over\n"},
-      {"owner segment", lock_owner::SegmentName,
-       "[!P-RL-C!] owner segment failed,code = 6, no take-over\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+// holds its name), the lock works as the bare event, and one line per
+// process says so, however often locks are created.
+TEST(RegistryLock, SetUpFailureIsLoggedOncePerProcessAndTheBareEventStillLocks) {
+  using NameOf = std::string (*)(const std::string&);
+  const NameOf squatted[] = {lock_owner::MutexName, lock_owner::SemaphoreName,
+                             lock_owner::SegmentName};
+  TraceCapture cap(kTraceTrace);
+  for (const NameOf name_of : squatted) {
     const std::string name = UniqueEventName();
-    ScopedHandle squatter(CreateEventA(nullptr, TRUE, FALSE, c.name_of(name).c_str()));
+    ScopedHandle squatter(CreateEventA(nullptr, TRUE, FALSE, name_of(name).c_str()));
     ASSERT_TRUE(squatter);
-
-    TraceCapture cap(kTraceTrace);
-    RegistryLock lock;
-    ASSERT_TRUE(lock.Create(name));
-    EXPECT_TRUE(lock.Valid());
-    EXPECT_FALSE(lock.CanTakeOver());
-    ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
-    lock.Release();
-    ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
-    EXPECT_EQ(cap.OwnMessages(), std::vector<std::string>{c.line});
-
-    RegistryLock other;
-    ASSERT_TRUE(other.Create(name));
-    EXPECT_EQ(other.Acquire(100), RegistryLock::kTimedOut);
-    lock.Release();
-    EXPECT_EQ(other.Acquire(0), RegistryLock::kEntered);
-    other.Release();
+    for (int i = 0; i < 3; ++i) {
+      RegistryLock lock;
+      ASSERT_TRUE(lock.Create(name));
+      EXPECT_TRUE(lock.Valid());
+      EXPECT_FALSE(lock.CanTakeOver());
+      ASSERT_EQ(lock.Acquire(0), RegistryLock::kEntered);
+      RegistryLock other;
+      ASSERT_TRUE(other.Create(name));
+      EXPECT_EQ(other.Acquire(100), RegistryLock::kTimedOut);
+      lock.Release();
+      EXPECT_EQ(other.Acquire(0), RegistryLock::kEntered);
+      other.Release();
+    }
   }
+  EXPECT_EQ(cap.OwnMessages(),
+            std::vector<std::string>{"[!P-RL-C!] owner mutex failed,code = 6, no take-over\n"});
 }
 
 }  // namespace

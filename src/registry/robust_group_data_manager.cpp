@@ -6,13 +6,29 @@ namespace orv {
 
 bool CRobustGroupDataManager::init(uint32_t lock_timeout) {
   ORV_TRACE_SCOPE("CRobustGroupDataManager::init");
-  for (int i = 0; i < kSegmentCount; ++i) {
-    usable_[i] = managers_[i].init(lock_timeout, static_cast<uint32_t>(i));
-    if (!usable_[i]) {
-      ORV_LOG(kTraceError, "[!P-RGDM-I] Init Failed,%u", static_cast<unsigned>(i));
+  {
+    std::lock_guard<std::mutex> hold(attach_lock_);
+    lock_timeout_ = lock_timeout;
+    initialised_ = true;
+    for (int i = 0; i < kSegmentCount; ++i) tried_[i] = usable_[i] = false;
+  }
+  _attach(0);
+  return true;
+}
+
+bool CRobustGroupDataManager::_attach(int number) {
+  std::lock_guard<std::mutex> hold(attach_lock_);
+  if (!initialised_) return false;
+  if (!tried_[number]) {
+    // The attachment init would have made, logged as init's.
+    ORV_TRACE_SCOPE("CRobustGroupDataManager::init");
+    tried_[number] = true;
+    usable_[number] = managers_[number].init(lock_timeout_, static_cast<uint32_t>(number));
+    if (!usable_[number]) {
+      ORV_LOG(kTraceError, "[!P-RGDM-I] Init Failed,%u", static_cast<unsigned>(number));
     }
   }
-  return true;
+  return usable_[number];
 }
 
 bool CRobustGroupDataManager::clear() {
@@ -25,7 +41,7 @@ bool CRobustGroupDataManager::set(const char* group_name) {
   ORV_TRACE_SCOPE("CRobustGroupDataManager::set");
   current_index_ = -1;
   for (int i = 0; i < kSegmentCount; ++i) {
-    if (!usable_[i]) continue;
+    if (!_attach(i)) continue;
     if (managers_[i].set(group_name)) {
       current_index_ = i;
       break;
@@ -57,7 +73,7 @@ void CRobustGroupDataManager::enum_data(GroupEnumVisitor visitor,
                                         void* user_data) {
   ORV_TRACE_SCOPE("CRobustGroupDataManager::enum_data");
   for (int i = 0; i < kSegmentCount; ++i) {
-    if (usable_[i]) managers_[i].enum_data(visitor, user_data);
+    if (_attach(i)) managers_[i].enum_data(visitor, user_data);
   }
 }
 

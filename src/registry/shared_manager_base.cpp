@@ -50,6 +50,14 @@ bool CSharedManagerBase::_Init(const char* mapping_name, const char* event_name,
     return false;
   }
   segment_size_ = size;
+  // A segment that exists and checks out needs no lock: its header is
+  // written once, under the lock, by whoever created it, and never changes.
+  // Only a new segment, or one whose check fails (perhaps not initialised
+  // yet by its creator), is looked at again under the lock.
+  if (code == ERROR_ALREADY_EXISTS && (!check || check(_View(), _ViewSize()))) {
+    open_ = true;
+    return true;
+  }
 
   SharedLock lock(*this);
   if (lock.IsTimeout()) {

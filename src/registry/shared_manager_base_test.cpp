@@ -174,17 +174,20 @@ TEST(SharedManagerBase, NewBaseNameMergesTheOldSegment) {
   EXPECT_EQ(other.Quit(), 0u);
 }
 
-// A helper process holds the lock past the time-out: every locked operation
-// times out, and the holder's lock is left alone.
+// A helper process holds the lock past the time-out: attaching to its
+// segment, which exists and checks out, needs no lock and succeeds at once;
+// every locked operation times out, and the holder's lock is left alone.
 TEST(SharedManagerBase, LockHeldByAnotherProcessTimesOut) {
   NodeRegistryHelperProcess holder("lock", kGroup, {});
   ASSERT_TRUE(holder.WaitReady());
 
   TraceCapture cap(kTraceError);
   CNodeDataManager nodes;
+  const DWORD start = GetTickCount();
   EXPECT_TRUE(nodes.Init(kGroup, 200));
-  EXPECT_TRUE(cap.Has("[!P-SMB-I!] time out\n"));
-  EXPECT_FALSE(nodes.IsOpen());
+  EXPECT_LT(GetTickCount() - start, 200u);
+  EXPECT_FALSE(cap.Has("[!P-SMB-I!] time out\n"));
+  EXPECT_TRUE(nodes.IsOpen());
 
   uint32_t id = 7500;
   EXPECT_FALSE(nodes.Insert(1, Self(), 7500, id));

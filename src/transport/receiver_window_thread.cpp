@@ -109,7 +109,9 @@ void ReceiverWindowThread::RequestQuit() {
 void ReceiverWindowThread::Join() {
   if (!thread_) return;
   if (WaitForSingleObject(thread_.Get(), 0) == WAIT_TIMEOUT) {
-    RequestQuit();
+    // After Stop the quit is on its way already; a second one would be one
+    // more request for nothing.
+    if (!quit_requested_.load()) RequestQuit();
     WaitForSingleObject(thread_.Get(), INFINITE);
   }
   thread_.Reset();

@@ -78,11 +78,13 @@ class DllCopy {
         reinterpret_cast<void*>(GetProcAddress(module_, "orvCreateStateClient")));
     return create ? create() : nullptr;
   }
-  void Release(IOrvStateClient* client) const {
-    auto release = reinterpret_cast<PFN_orvReleaseStateClient>(
+  PFN_orvReleaseStateClient ReleaseFunction() const {
+    return reinterpret_cast<PFN_orvReleaseStateClient>(
         reinterpret_cast<void*>(GetProcAddress(module_, "orvReleaseStateClient")));
-    release(client);
   }
+  void Release(IOrvStateClient* client) const { ReleaseFunction()(client); }
+  // True while this copy is mapped into the process, whoever holds it.
+  bool Mapped() const { return GetModuleHandleA(Path().c_str()) != nullptr; }
 
   // The log of this process: "" for the detailed one, "_imp" for the other.
   std::string Log(const std::string& suffix) const {
@@ -236,6 +238,28 @@ TEST(DllLoad, ALoadAfterAnUnloadAppendsAndAnUnloadClosesItsFiles) {
     SCOPED_TRACE(suffix);
     EXPECT_EQ(CountLines(copy.Log(suffix), error), 0) << copy.Log(suffix);
     EXPECT_TRUE(DeleteFileA(copy.LogPath(suffix).c_str())) << GetLastError();
+  }
+}
+
+// A client holds the DLL loaded: FreeLibrary under it unmaps nothing, and
+// its release, through the function taken before, unloads the DLL (its
+// unload teardown included) on the way back.
+TEST(DllLoad, AReleaseAfterFreeLibraryUnloadsTheDllOnItsWayBack) {
+  DllCopy copy("release_after_free", nullptr);
+  ASSERT_TRUE(copy.Loaded());
+  IOrvStateClient* client = copy.CreateStateClient();
+  ASSERT_NE(client, nullptr);
+  const PFN_orvReleaseStateClient release = copy.ReleaseFunction();
+  copy.Unload();
+  EXPECT_TRUE(copy.Mapped());
+  EXPECT_FALSE(OpensExclusively(copy.LogPath(""))) << "closed while a client holds the DLL";
+  EXPECT_EQ(client->IsServerAlive(), 0);  // still at work: there is no service here
+  release(client);
+  EXPECT_FALSE(copy.Mapped());
+  for (const char* suffix : {"", "_imp"}) {
+    SCOPED_TRACE(suffix);
+    EXPECT_NE(copy.Log(suffix).find("CProcessEnv::~CProcessEnv ---\t"), std::string::npos);
+    EXPECT_TRUE(OpensExclusively(copy.LogPath(suffix))) << "still open after the last release";
   }
 }
 

@@ -1,8 +1,8 @@
 // Both clients of the real DLL in a game process of their own
 // (game_helper.exe), against the reference state service, off the
 // happy path: another process posts forged timer messages to the game's
-// windows, and the game releases its client on another thread and frees the
-// DLL.
+// windows, the game releases its client on another thread and frees the
+// DLL, and the game frees the DLL while its clients live.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -31,6 +31,46 @@ void PostForgedTimers(const std::vector<HWND>& windows) {
   for (HWND window : windows) {
     EXPECT_TRUE(PostMessageW(window, WM_TIMER, 1, exit_process));
     EXPECT_TRUE(PostMessageW(window, 0x0118, 1, exit_process));
+  }
+}
+
+// Every message-only window of process `pid`.
+std::vector<HWND> MessageOnlyWindowsOf(DWORD pid) {
+  std::vector<HWND> windows;
+  for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); window != nullptr;
+       window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == pid) windows.push_back(window);
+  }
+  return windows;
+}
+
+// What any local process can hand a window, posted and then sent (up to a
+// second each): the responder's timer ids as callers give them (1001 to
+// 1004) and as its window runs them (2001 to 2004: the heartbeat,
+// protection, group keep-alive and node clean-up handlers run at once
+// instead of at their periods), WM_COPYDATA with bytes that are no frame and
+// WM_USER+1. A window whose procedure or thread runs unmapped code ends the
+// process at the first of them.
+void PostAndSendEverything(const std::vector<HWND>& windows) {
+  std::vector<WPARAM> timers;
+  for (WPARAM id = 1001; id <= 1004; ++id) timers.insert(timers.end(), {id, id + 1000});
+  char bytes[16] = "no frame here";
+  COPYDATASTRUCT copy = {0, sizeof bytes, bytes};
+  for (HWND window : windows) {
+    for (WPARAM id : timers) PostMessageW(window, WM_TIMER, id, 0);
+    PostMessageW(window, WM_COPYDATA, 0, 0);  // refused: only a send carries data
+    PostMessageW(window, WM_USER + 1, 0, 0);
+  }
+  for (HWND window : windows) {
+    DWORD_PTR result = 0;
+    for (WPARAM id : timers) {
+      SendMessageTimeoutW(window, WM_TIMER, id, 0, SMTO_NORMAL, 1000, &result);
+    }
+    SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, 1000,
+                        &result);
+    SendMessageTimeoutW(window, WM_USER + 1, 0, 0, SMTO_NORMAL, 1000, &result);
   }
 }
 
@@ -94,6 +134,41 @@ TEST_F(ClientProcessTest, AReleaseOnAnotherThreadThenFreeLibraryLeavesNoWindowBe
     // Released and the DLL freed elsewhere; then the game's thread runs its
     // queue, which holds a message for each window: none may reach DLL code.
     EXPECT_EQ(game.Command("release-elsewhere"), "released 0");
+    EXPECT_EQ(game.State(), "running");
+    // Released on another thread than its owner's, the client keeps the DLL
+    // loaded for the rest of the process.
+    EXPECT_EQ(game.Command("mapped"), "mapped 1");
+    EXPECT_EQ(game.Quit(), 0);
+  }
+}
+
+// The game frees the DLL while both its clients live, or only once it has
+// released them. Either way its windows take whatever comes, the clients go
+// on answering until they are released, and the last of the two, release
+// and FreeLibrary, unmaps the DLL.
+TEST_F(ClientProcessTest, FreeLibraryWithClientsAliveUnloadsNothingUntilTheirRelease) {
+  for (const bool free_first : {true, false}) {
+    SCOPED_TRACE(free_first ? "FreeLibrary, then the release" : "the release, then FreeLibrary");
+    GameHelperProcess game(L"both");
+    ASSERT_TRUE(game.Ready());
+    ASSERT_EQ(game.Command("set ann text"), "set 1");
+    if (free_first) {
+      EXPECT_EQ(game.Command("free-library"), "freed 1");
+    }
+    // Two answer windows on the game's thread, the state client's receiver
+    // window and the web client's socket server window.
+    const std::vector<HWND> windows = MessageOnlyWindowsOf(game.Pid());
+    EXPECT_EQ(windows.size(), 4u);
+    // The game's thread runs its queue meanwhile, so that what is posted and
+    // sent to its answer windows reaches them too.
+    ASSERT_EQ(game.Command("pump 3000"), "pumping");
+    PostAndSendEverything(windows);
+    EXPECT_EQ(game.ReadLine(), "pumped");
+    EXPECT_EQ(game.State(), "running");
+    ExpectTheGameLivesAndAnswers(game);
+    // The release ends the DLL's last reference when FreeLibrary came first;
+    // otherwise the game's own FreeLibrary does, right after it.
+    EXPECT_EQ(game.Command("release"), "released 0");
     EXPECT_EQ(game.State(), "running");
     EXPECT_EQ(game.Quit(), 0);
   }

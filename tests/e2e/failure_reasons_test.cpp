@@ -271,6 +271,25 @@ TEST_F(FailureReasonsTest, ReleasedDuringItsOwnCallTheCallEndsAbortedAndNothingC
   EXPECT_EQ(again->SetLoginState2("a", "b", 1, 2, 3, "t"), 1);
 }
 
+// ShutDown (slot 7) from a window procedure that the client's own wait runs:
+// the wait ends at once, aborted, and the client is released as usual.
+TEST_F(FailureReasonsTest, ShutDownDuringItsOwnCallEndsTheCallAborted) {
+  StartService({L"--no-answer", L"20001029"});
+  ASSERT_TRUE(dll_.Loaded());
+  auto state = dll_.State();
+  ASSERT_NE(state, nullptr);
+  GameWindow game([&] { state->ShutDown(); });
+  std::thread sender = game.SendLater(50);
+  unsigned int value = 0, size = 80;
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(state->GetLoginState3("a", "b", &value, data_, text_, &size), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+  EXPECT_LT(GetTickCount() - start, 5000u);
+  sender.join();
+  // Shut down, it sends nothing more.
+  EXPECT_EQ(state->SetLoginState2("a", "b", 1, 2, 3, "t"), 0);
+}
+
 }  // namespace
 
 }  // namespace orv

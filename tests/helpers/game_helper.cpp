@@ -1,14 +1,23 @@
 // Test helper: a game in a process of its own that uses orvlumenclient.dll
 // (beside it) as a game does. The client is made on the main thread, which
 // runs no message loop of its own: only the client's waits pump its queue.
-//   game_helper state|web
-// Prints "ready <process id> <main thread id>" once the client is made
-// ("failed" when it is not), then takes commands on standard input, one per
-// line, each answered with one line:
+//   game_helper state|web|both
+// ("both": a state client and a web client). Prints "ready <process id>
+// <main thread id>" once the clients are made ("failed" when they are not),
+// then takes commands on standard input, one per line, each answered with
+// one line:
 //   set <name> <text>   SetLoginState2 / SetLoginState (name, name, 1, 2, 3,
-//                       text): "set <result>"
-//   get <name>          GetLoginState3 (name, name) / GetLoginState (name):
-//                       "get <result> <value> <text>"
+//                       text), each client: "set <result>" (the lowest)
+//   get <name>          GetLoginState3 (name, name) / GetLoginState (name),
+//                       each client: "get <result> <value> <text>" (the last;
+//                       result the lowest)
+//   free-library        FreeLibrary of the game's reference, the clients
+//                       kept: "freed <1 while the DLL is still mapped, else 0>"
+//   pump <ms>           answers "pumping", runs this thread's queue for <ms>
+//                       as a game's loop does, then prints "pumped"
+//   release             releases the clients through the functions taken at
+//                       load: "released <1 while the DLL is still mapped>"
+//   mapped              "mapped <1 while the DLL is mapped, else 0>"
 //   release-elsewhere   queues a message for every window of this process,
 //                       releases the client on another thread, which then
 //                       frees the DLL, and runs this thread's queue for a
@@ -32,33 +41,43 @@ namespace orv {
 
 namespace {
 
-// One client of either kind, made through the DLL's exports on this thread.
+// The clients, made through the DLL's exports on this thread.
 class GameClient {
  public:
-  bool Make(bool web) {
+  bool Make(bool state, bool web) {
     dll_.reset(new ClientDll);
     if (!dll_->Loaded()) return false;
-    if (web) {
-      web_ = dll_->Web();
-      return web_ != nullptr;
-    }
-    state_ = dll_->State();
-    return state_ != nullptr;
+    if (state) state_ = dll_->State();
+    if (web) web_ = dll_->Web();
+    return (!state || state_ != nullptr) && (!web || web_ != nullptr);
   }
 
   int Set(const std::string& name, const std::string& text) {
-    if (web_) return web_->SetLoginState(name.c_str(), name.c_str(), 1, 2, 3, text.c_str());
-    return state_->SetLoginState2(name.c_str(), name.c_str(), 1, 2, 3, text.c_str());
+    int result = 1;
+    if (state_) result &= state_->SetLoginState2(name.c_str(), name.c_str(), 1, 2, 3, text.c_str());
+    if (web_) result &= web_->SetLoginState(name.c_str(), name.c_str(), 1, 2, 3, text.c_str());
+    return result;
   }
 
   int Get(const std::string& name, unsigned int* value, char (&text)[80]) {
     char data[1024] = {};
-    unsigned int size = sizeof text;
-    if (web_) return web_->GetLoginState(name.c_str(), value, data, text, &size);
-    return state_->GetLoginState3(name.c_str(), name.c_str(), value, data, text, &size);
+    int result = 1;
+    if (state_) {
+      unsigned int size = sizeof text;
+      result &= state_->GetLoginState3(name.c_str(), name.c_str(), value, data, text, &size);
+    }
+    if (web_) {
+      unsigned int size = sizeof text;
+      result &= web_->GetLoginState(name.c_str(), value, data, text, &size);
+    }
+    return result;
   }
 
-  // Releases the client and frees the DLL on the calling thread.
+  // The game lets go of the DLL; the clients stay.
+  void FreeLibraryOnly() { dll_->Free(); }
+
+  // Releases the clients, then frees the DLL (when not done before), on the
+  // calling thread.
   void ReleaseAndFree() {
     state_.reset();
     web_.reset();
@@ -103,6 +122,20 @@ std::string Run(GameClient& client, const std::string& line, bool* quit) {
     RunQueue(300);
     return "released " + std::to_string(WindowsOfProcess(pid).size()) + "\n";
   }
+  if (command == "free-library") {
+    client.FreeLibraryOnly();
+    return std::string("freed ") + (ClientDll::Mapped() ? "1" : "0") + "\n";
+  }
+  if (command == "pump") {
+    WriteStdout("pumping\n");
+    RunQueue(static_cast<DWORD>(std::stoul(name)));
+    return "pumped\n";
+  }
+  if (command == "release") {
+    client.ReleaseAndFree();
+    return std::string("released ") + (ClientDll::Mapped() ? "1" : "0") + "\n";
+  }
+  if (command == "mapped") return std::string("mapped ") + (ClientDll::Mapped() ? "1" : "0") + "\n";
   if (command == "quit") {
     *quit = true;
     return "bye\n";
@@ -111,9 +144,9 @@ std::string Run(GameClient& client, const std::string& line, bool* quit) {
 }
 
 int HelperMain(int argc, char** argv) {
-  const bool web = argc > 1 && std::string(argv[1]) == "web";
+  const std::string kind = argc > 1 ? argv[1] : "state";
   GameClient client;
-  if (!client.Make(web)) {
+  if (!client.Make(kind != "web", kind != "state")) {
     WriteStdout("failed\n");
     return 1;
   }

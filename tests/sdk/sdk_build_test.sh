@@ -6,8 +6,9 @@
 # debug information beside it, then builds against the unpacked archive
 # (relocated, as a user's copy is): the examples with this build's MinGW
 # toolchain and the MSVC-mode consumer with clang-cl and lld-link, each
-# through find_package. A program of the other bitness must not take the
-# package. Then the quick start of the archive's README.md, from that README
+# through find_package, and compiles the non-blocking helper's example in
+# MSVC mode. A program of the other bitness must not take the package.
+# Then the quick start of the archive's README.md, from that README
 # alone: its game's two files and its cross toolchain file (which re-roots
 # package searches, CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY) are cut out of
 # it, the game is configured as the README says (the SDK on
@@ -16,11 +17,12 @@
 # orvlumenclient.dll and the system's. Test-only.
 #   usage: sdk_build_test.sh BUILD WORK TOOLCHAIN OTHER_TOOLCHAIN OBJDUMP
 #                            OBJCOPY PACKAGE MSVC_TARGET KERNEL32_DEF
+#                            MINGW_CXX CLANG
 #          PACKAGE is the archive's name without .zip
 #          (orvlumenclient-<version>-win32).
 set -euo pipefail
 build=$1 work=$2 toolchain=$3 other_toolchain=$4 objdump=$5 objcopy=$6 package=$7
-msvc_target=$8 kernel32_def=$9
+msvc_target=$8 kernel32_def=$9 mingw_cxx=${10} clang=${11}
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 
@@ -51,7 +53,8 @@ sdk=$work/unpacked/$package
 # Exactly these files, in the installed tree and in the archive.
 expected=$work/expected-files.txt
 {
-  printf '%s\n' CHANGELOG.md README.md docs/protocol.md include/orvlumenclient.h lib/orvlumenclient.def \
+  printf '%s\n' CHANGELOG.md README.md docs/protocol.md include/orvlumenclient.h \
+    include/orvlumenclient_async.hpp lib/orvlumenclient.def \
     lib/orvlumenclient.lib lib/liborvlumenclient.dll.a \
     lib/cmake/orvlumenclient/orvlumenclient-config.cmake \
     lib/cmake/orvlumenclient/orvlumenclient-config-version.cmake
@@ -100,6 +103,23 @@ run "$work/msvc_consumer.log" cmake -S "$here/msvc_consumer" -B "$work/msvc_cons
 run "$work/msvc_consumer_build.log" cmake --build "$work/msvc_consumer"
 ninja -C "$work/msvc_consumer" -t commands orv_msvc_consumer | grep -q "$sdk/lib/orvlumenclient.lib" ||
   fail "the MSVC-mode build does not link lib/orvlumenclient.lib"
+
+# The non-blocking helper (include/orvlumenclient_async.hpp) in MSVC mode:
+# its example compiled by clang for the MSVC target (MSVC's C++ ABI, the
+# header's MSVC view) against the SDK's include/. No MSVC C++ library or
+# Windows SDK is at hand, so the MinGW compiler's C++ library and Windows
+# headers stand in (its own compiler headers do not: clang brings its own),
+# and the object is not linked.
+mingw_includes=()
+while read -r dir; do
+  [[ $dir =~ /lib/gcc/[^/]+/[^/]+/include(-fixed)?$ ]] || mingw_includes+=(-isystem "$dir")
+done < <(echo | "$mingw_cxx" -xc++ -E -v - 2>&1 |
+         sed -n '/^#include <...> search starts here:/,/^End of search list./s/^ //p')
+msvc_defines=(-fgnuc-version=12)  # the MinGW headers are written for GNU compilers
+[[ $msvc_target != i686* ]] || msvc_defines+=(-D_X86_)
+run "$work/async_msvc.log" "$clang" -x c++ --target="$msvc_target" "${msvc_defines[@]}" \
+  -std=gnu++11 -Wall -Wextra -Werror -nostdinc++ "${mingw_includes[@]}" -I"$sdk/include" \
+  -c "$sdk/examples/async_game_loop/async_game_loop.cpp" -o "$work/async_game_loop_msvc.obj"
 
 # A program of the other bitness finds the package unsuitable.
 if cmake -S "$sdk/examples/c" -B "$work/other_bitness" -G Ninja \

@@ -1,6 +1,6 @@
 // The SDK as a game developer takes it, run: the reference state service of
 // the unpacked SDK archive, and against it the programs that sdk_build_test
-// built with find_package against that archive (the three examples with
+// built with find_package against that archive (the four examples with
 // MinGW, the MSVC-mode consumer with clang-cl and lld-link). Each must do
 // its whole session: what it records comes back, the account list shows it,
 // and after the delete it is gone. Then the game of the archive's README
@@ -57,6 +57,14 @@ const Program kPrograms[] = {
      "list: 1 account(s)\n"
      "  id \"example-load-library\" pt \"example-load-library\"\n"
      "delete: \"example-load-library\"\n"},
+    {L"examples\\async_game_loop\\orv_example_async_game_loop.exe",
+     "alive: 1\n"
+     "set: \"example-async\" \"Game with a frame loop\" 1 2 3 \"hello from the frame loop\"\n"
+     "get: value 1, data \"value1=1 value2=2 value3=3\", text \"hello from the frame loop\"\n"
+     "list: 1 account(s)\n"
+     "  id \"example-async\" pt \"Game with a frame loop\"\n"
+     "delete: \"example-async\" \"Game with a frame loop\"\n"
+     "get after delete: value 0, text \"\"\n"},
     // Silent: its exit code is the number of failed checks.
     {L"msvc_consumer\\orv_msvc_consumer.exe", ""},
 };

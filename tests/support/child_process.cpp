@@ -96,14 +96,15 @@ std::string ChildProcess::ReadLine() {
   return line;
 }
 
-std::string ChildProcess::Command(const std::string& command) {
-  const std::string line = command + "\n";
+bool ChildProcess::WriteLine(const std::string& line) {
+  const std::string text = line + "\n";
   DWORD written = 0;
-  if (!WriteFile(to_child_.Get(), line.data(), static_cast<DWORD>(line.size()), &written,
-                 nullptr)) {
-    return std::string();
-  }
-  return ReadLine();
+  return WriteFile(to_child_.Get(), text.data(), static_cast<DWORD>(text.size()), &written,
+                   nullptr) != 0;
+}
+
+std::string ChildProcess::Command(const std::string& command) {
+  return WriteLine(command) ? ReadLine() : std::string();
 }
 
 bool ChildProcess::WaitExit(DWORD wait_ms) {

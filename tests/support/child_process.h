@@ -65,6 +65,8 @@ class ChildProcess {
   // The next line of its output without its line break ("\r" kept); what
   // came before the output ended, when it ended.
   std::string ReadLine();
+  // Writes `line` and a line break; false when it cannot be written.
+  bool WriteLine(const std::string& line);
   // Writes `command` and a line break, then reads the one-line answer.
   std::string Command(const std::string& command);
 

@@ -33,13 +33,20 @@ class ClientDll {
     release_web_ = reinterpret_cast<PFN_orvReleaseWebStateClient>(
         reinterpret_cast<void*>(GetProcAddress(dll_, "orvReleaseWebStateClient")));
   }
-  ~ClientDll() {
-    if (dll_ != nullptr) FreeLibrary(dll_);
-  }
+  ~ClientDll() { Free(); }
   ClientDll(const ClientDll&) = delete;
   ClientDll& operator=(const ClientDll&) = delete;
 
   bool Loaded() const { return create_ && release_ && create_web_ && release_web_; }
+  // Gives this object's reference back now (FreeLibrary), as a program that
+  // unloads the DLL does; clients made before and the functions taken stay
+  // as they are.
+  void Free() {
+    if (dll_ != nullptr) FreeLibrary(dll_);
+    dll_ = nullptr;
+  }
+  // True while the DLL is mapped into the process.
+  static bool Mapped() { return GetModuleHandleW(L"orvlumenclient.dll") != nullptr; }
   // A new client (null when it could not start), released through the DLL.
   StateClient State() const { return {create_(), release_}; }
   WebClient Web() const { return {create_web_(), release_web_}; }

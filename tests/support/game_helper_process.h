@@ -18,7 +18,7 @@ namespace orv {
 
 class GameHelperProcess {
  public:
-  // `kind` "state" or "web".
+  // `kind` "state", "web" or "both".
   explicit GameHelperProcess(const wchar_t* kind) {
     if (!child_.Start(L"game_helper.exe", {kind}, ChildProcess::kPipeInputOutput)) return;
     unsigned long pid = 0, thread = 0;
@@ -34,6 +34,8 @@ class GameHelperProcess {
   // The thread that made the client, and owns its answer window.
   DWORD MainThread() const { return main_thread_; }
   std::string Command(const std::string& command) { return child_.Command(command); }
+  // The next line it prints (a command's second line, as "pump" has).
+  std::string ReadLine() { return child_.ReadLine(); }
   // "running", or how it ended.
   std::string State() {
     if (child_.StillRunning()) return "running";

@@ -63,6 +63,9 @@ class StateServiceProcess {
   // Asks it to stop and waits up to 10 s, else ends it; true after a clean
   // exit (status 0).
   bool Stop();
+  // Ends it at once (TerminateProcess), as a crash would: no clean-up of
+  // its own runs. True when it ended within `wait_ms`.
+  bool Kill(DWORD wait_ms = 10000) { return child_.Terminate(1, wait_ms); }
   // True while the process has not ended.
   bool StillRunning() { return child_.StillRunning(); }
 

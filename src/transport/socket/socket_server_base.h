@@ -106,6 +106,11 @@ class CSocketServerBase : public socket_receiver_t, private ReceiverWindowThread
   // the blocks it completes (CUDPSocketServer::ReadDirect).
   DirectSink* direct_sink_ = nullptr;
 
+  // Service thread, after each CheckSocket (and by CheckSocket between two
+  // reads, without reader_lock_): hands the events of the blocks completed
+  // so far to OnReceiveMessage, in order.
+  void _DeliverCompleted();
+
  private:
   // ReceiverWindowThread::Delegate; all run on the service thread.
   int OnWindowEvent(MessageBase* event) override { return OnReceiveMessage(event); }
@@ -114,10 +119,6 @@ class CSocketServerBase : public socket_receiver_t, private ReceiverWindowThread
     return OnInternalTimer(id, extra);
   }
   void OnQueueEmpty() override;
-
-  // Service thread, after each CheckSocket: hands the events of the blocks
-  // it completed to OnReceiveMessage, in order.
-  void _DeliverCompleted();
 
   // Service thread only: events of blocks completed by the current CheckSocket.
   std::vector<MessageBase*> completed_;

@@ -65,6 +65,7 @@ int CUDPSocketServer::OnAddListenPort(uint32_t port, LPARAM extra) {
   std::lock_guard<std::mutex> guard(reader_lock_);
   WSAEventSelect(s, readable_.Get(), FD_READ);
   listen_entries_.push_back({s, port});
+  drained_ = false;
   return 0;
 }
 
@@ -87,16 +88,19 @@ int CUDPSocketServer::OnRemoveListenPort(uint32_t port, LPARAM extra) {
 // log a slow call on every wake-up. The reading step is traced.
 void CUDPSocketServer::CheckSocket() {
   bool listening = false;
+  bool read_first = false;
   {
     std::lock_guard<std::mutex> guard(reader_lock_);
     listening = !listen_entries_.empty();
     // The event resets itself when a wait takes it, and a read re-arms it: a
-    // datagram that arrives after the read sets it again. While the reading
-    // is direct, the reading thread reads, and EndDirect or GiveBack sets the
-    // event again when it was set meanwhile.
-    if (listening && !_ReadingIsDirect() && _ReadReadySockets() > 0) {
-      return;  // the loop looks at the window queue, then again here
-    }
+    // datagram that arrives after the read sets it again, so after a read
+    // that found nothing the wait comes first. While the reading is direct,
+    // the reading thread reads, and EndDirect or GiveBack sets the event
+    // again when it was set meanwhile.
+    read_first = listening && !_ReadingIsDirect() && !drained_;
+  }
+  if (read_first && _ServeWaiting() > 0) {
+    return;  // the loop looks at the window queue, then again here
   }
   if (!listening) {
     MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -110,12 +114,34 @@ void CUDPSocketServer::CheckSocket() {
   // A socket became readable: serve it now, as the readiness test does before
   // it returns. A window message woke us: the loop takes it first.
   if (woke == WAIT_OBJECT_0) {
-    std::lock_guard<std::mutex> guard(reader_lock_);
-    if (!_ReadingIsDirect()) {
-      _ReadReadySockets();
-    } else {
-      missed_while_direct_ = true;
+    {
+      std::lock_guard<std::mutex> guard(reader_lock_);
+      drained_ = false;
+      if (_ReadingIsDirect()) {
+        missed_while_direct_ = true;
+        return;
+      }
     }
+    _ServeWaiting();
+  }
+}
+
+int CUDPSocketServer::_ServeWaiting() {
+  int total = 0;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(reader_lock_);
+      if (_ReadingIsDirect() || listen_entries_.empty()) return total;
+      const int read = _ReadReadySockets();
+      if (read == 0) {
+        drained_ = true;
+        return total;
+      }
+      total += read;
+    }
+    // The last burst's events go after CheckSocket returns, as before.
+    if (total >= kMaxBurst) return total;
+    _DeliverCompleted();
   }
 }
 
@@ -132,6 +158,8 @@ HANDLE CUDPSocketServer::BeginDirect() {
   reader_ = self;
   direct_depth_ = 1;
   given_back_ = false;
+  // The reading thread's reads leave the sockets' readiness as they leave it.
+  drained_ = false;
   // A datagram that waits already completes the read at once, which sets
   // the event. A read the system refuses would never set it, and the
   // service thread would read nothing meanwhile: the reading stays there.

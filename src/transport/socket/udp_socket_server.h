@@ -81,6 +81,14 @@ class CUDPSocketServer : public CSocketServerBase {
   // listen socket. Returns the datagrams read (an empty one and one too long
   // for the buffer count).
   int _ReadReadySockets();
+  // Service thread, without reader_lock_: reads what waits and delivers it,
+  // read after read, until a read finds every socket empty (then drained_ is
+  // set) or kMaxBurst datagrams are read, or another thread reads directly.
+  // Requests that keep coming are served without a look at the window queue
+  // between two of them; the loop looks at it after the burst. Returns the
+  // datagrams read.
+  int _ServeWaiting();
+  static constexpr int kMaxBurst = 32;
 
   // The reading thread's overlapped read. Made, completed and cancelled on
   // the reading thread (the system finishes a read on the thread that made it),
@@ -124,6 +132,12 @@ class CUDPSocketServer : public CSocketServerBase {
   int direct_depth_ = 0;
   bool given_back_ = false;
   bool missed_while_direct_ = false;
+  // Under reader_lock_: the service thread's last read found every listen
+  // socket empty, so each has its readiness armed again (a read that finds
+  // nothing re-enables it): the next datagram sets readable_, and the idle
+  // wait needs no read before it. Cleared by every wake-up on readable_,
+  // every direct reading and every new socket.
+  bool drained_ = false;
   std::atomic<uint32_t> idle_wakeups_{0};
 };
 
