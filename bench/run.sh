@@ -7,6 +7,9 @@
 #          ORV_BUILD=<folder> picks another build folder)
 #          bench/run.sh --torture [options]  runs the registry lock torture
 #          (lock_torture.exe, options in bench/lock_torture.cpp) instead
+#          bench/run.sh --hold [rows]  how long one call holds its thread when
+#          the service cannot answer (orv_hold_bench.exe, rows in
+#          bench/hold_bench.cpp) instead
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -20,10 +23,12 @@ prefix=$(cd "$win" && pwd)/wineprefix
 . "$top/scripts/use-wineserver.sh"
 use_wineserver "$prefix"
 
-if [ "${1:-}" = --torture ]; then
+if [ "${1:-}" = --torture ] || [ "${1:-}" = --hold ]; then
+  program=lock_torture.exe
+  [ "$1" = --hold ] && program=orv_hold_bench.exe
   shift
   WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 DISPLAY= \
-    wine "$win/test-bin/lock_torture.exe" "$@" </dev/null
+    wine "$win/test-bin/$program" "$@" </dev/null
   exit
 fi
 

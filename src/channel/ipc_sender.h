@@ -51,18 +51,48 @@ class CIPCChannelSenderT : public Transport {
     return _SendData(data, length, port, true);
   }
 
+  // The synchronous flavour with the transport's own result type, for a
+  // transport that offers `SendResult SendDataByPortSyncResult(...)` and
+  // `SendResult::kRefused` (instantiated only where it is used). A refused
+  // send logs what SendDataByPortSync logs.
+  template <class T = Transport>
+  typename T::SendResult SendDataByPortSyncResult(const void* data, uint32_t length,
+                                                  uint32_t port) {
+    ORV_TRACE_SCOPE("CIPCChannelSenderT::SendDataByPortSync");
+    using Result = typename T::SendResult;
+    if (data == nullptr || length == 0) {
+      ORV_LOG(kTraceWarning, "[!IPC-CST-SDBPS!] invalid data,%08x,%u",
+              AddressBits(data), length);
+      return Result::kRefused;
+    }
+    return _SendFrame(data, length, port, Result::kRefused,
+                      [this](const uint8_t* frame, uint32_t size, uint32_t to) {
+                        return this->T::SendDataByPortSyncResult(frame, size, to);
+                      });
+  }
+
  private:
   bool _SendData(const void* data, uint32_t length, uint32_t port, bool sync) {
+    return _SendFrame(data, length, port, false,
+                      [this, sync](const uint8_t* frame, uint32_t size, uint32_t to) {
+                        return sync ? this->Transport::SendDataByPortSync(frame, size, to)
+                                    : this->Transport::SendDataByPort(frame, size, to);
+                      });
+  }
+
+  // Frames the payload and hands the frame to `send`; `refused` is both what
+  // a payload that cannot be framed gives and the result that is logged.
+  template <class Result, class Send>
+  Result _SendFrame(const void* data, uint32_t length, uint32_t port, Result refused, Send send) {
     ORV_TRACE_SCOPE("CIPCChannelSenderT::_SendData");
     ChannelBuffer frame;
-    bool sent = false;
+    Result result = refused;
     if (ChannelFrame::Encode(static_cast<const uint8_t*>(data), length, port,
                              &frame)) {
-      sent = sync ? Transport::SendDataByPortSync(frame.Data(), frame.Size(), port)
-                  : Transport::SendDataByPort(frame.Data(), frame.Size(), port);
+      result = send(frame.Data(), frame.Size(), port);
     }
-    if (!sent) ORV_LOG(kTraceWarning, "[!IPC-CST-SD!] send failed\n");
-    return sent;
+    if (result == refused) ORV_LOG(kTraceWarning, "[!IPC-CST-SD!] send failed\n");
+    return result;
   }
 };
 

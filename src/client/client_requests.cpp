@@ -2,6 +2,7 @@
 
 #include "base/address_bits.h"
 #include "client/service_mutex.h"
+#include "diag/string_convert.h"
 
 namespace orv {
 
@@ -30,18 +31,9 @@ bool ConvertName(const char* name, std::wstring* wide) {
     CallError::Record(ERROR_INVALID_PARAMETER);
     return false;
   }
-  if (*name == '\0') return true;
-  // MB_ERR_INVALID_CHARS: the system refuses what is not UTF-8 instead of
-  // turning it into U+FFFD.
-  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
-  if (units <= 0) {
-    CallError::Record(ERROR_NO_UNICODE_TRANSLATION);
-    return false;
-  }
-  wide->resize(static_cast<size_t>(units));
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, &(*wide)[0], units);
-  wide->resize(static_cast<size_t>(units) - 1);
-  return true;
+  if (StrictUtf8ToWide(name, wide)) return true;
+  CallError::Record(ERROR_NO_UNICODE_TRANSLATION);
+  return false;
 }
 
 bool PutNameField(char16_t (&field)[kUtf16FieldUnits], const char* name, std::wstring* wide) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/address_bits.h"
 #include "base/meeting_point.h"
@@ -13,6 +14,7 @@
 #include "message/command_table.h"
 #include "message/message_header_peek.h"
 #include "message/record_text.h"
+#include "ppnet/node_send.h"
 
 namespace orv {
 
@@ -42,13 +44,22 @@ LumenClient::~LumenClient() {
 int LumenClient::StartUp() {
   ORV_TRACE_SCOPE("LumenClient::StartUp");
   started_ = Start(kServiceGroupName, kClientModule, &kStartOptions) != 0;
+  // The service answers a node it finds in the group's node registry only:
+  // a client without a record there would wait out every call, for good.
+  if (started_ && !IsRegistered()) {
+    ORV_LOG(kTraceWarning,
+            "[!LU-LC-SU!] Register Failed: the node registry of %s is full or its lock "
+            "was held past %u ms\n",
+            kServiceGroupName, static_cast<unsigned>(kStateRegistryLockTimeoutMs));
+    return 0;
+  }
   return FinishStartUp(orv_trace_function, "[!LU-LC-SU!]", started_,
                        [this] { return InitialMsgWnd(); });
 }
 
 bool LumenClient::InitialMsgWnd() {
-  return MakeClientWindow("LumenClient::InitialMsgWnd", "[!LU-LC-IMW!]", L"LumenClientWnd",
-                          window_, waiter_, nullptr);
+  return MakeClientWindow("LumenClient::InitialMsgWnd", "[!LU-LC-IMW!]", L"LumenClientWnd", window_,
+                          waiter_, nullptr);
 }
 
 int LumenClient::ShutDown() {
@@ -80,9 +91,27 @@ ModuleResponseWaiter::Result LumenClient::_Exchange(const char* function, const 
                                                     INMessage* request, INMessage* answer,
                                                     uint32_t timeout_ms) {
   ORV_TRACE_SCOPE("LumenClient::WaitResponse");
-  return waiter_.Exchange(function, tag, request, answer, timeout_ms, [&] {
-    return SendMessageTo(request, 0, kServiceModule, kServiceGroupName) != 0;
-  });
+  // The processes behind the ports the request reached: the wait ends when
+  // they have all ended, and the node forgets a port whose process did.
+  SentToProcesses sent_to;
+  ModuleResponseWaiter::ServiceWatch services;
+  const ModuleResponseWaiter::Result result = waiter_.Exchange(
+      function, tag, request, answer, timeout_ms,
+      [&] {
+        if (!SendMessageTo(request, 0, kServiceModule, kServiceGroupName, SendMode::kAwaited,
+                           &sent_to)) {
+          return false;
+        }
+        services.processes.assign(sent_to.processes, sent_to.processes + sent_to.count);
+        return true;
+      },
+      services);
+  if (result == ModuleResponseWaiter::Result::kServiceGone) {
+    for (HANDLE service : services.processes) {
+      if (WaitForSingleObject(service, 0) == WAIT_OBJECT_0) ForgetProcess(service);
+    }
+  }
+  return result;
 }
 
 int LumenClient::_SendAndWait(const char* function, const char* tag, INMessage* request,
@@ -93,7 +122,9 @@ int LumenClient::_SendAndWait(const char* function, const char* tag, INMessage* 
 }
 
 int LumenClient::_SendOnly(const char* function, INMessage* request, const char* send_failed_line) {
-  if (SendMessageTo(request, 0, kServiceModule, kServiceGroupName)) return 1;
+  if (SendMessageTo(request, 0, kServiceModule, kServiceGroupName, SendMode::kNotAwaited)) {
+    return 1;
+  }
   ORV_LOG_AS(function, kTraceWarning, "%s", send_failed_line);
   return CallError::Fail(ERROR_SERVICE_NOT_ACTIVE);
 }

@@ -16,6 +16,7 @@
 #include "message/command_table.h"
 #include "message/record_text.h"
 #include "support/foreign_thread_call.h"
+#include "support/test_client_node.h"
 #include "support/trace_line_matcher.h"
 #include "support/window_probe.h"
 
@@ -23,18 +24,27 @@ namespace orv {
 
 namespace {
 
+// A started client beside a node of the service's module that takes every
+// request and answers none: a request is sent (a node took it), and no answer
+// comes but the ones a test crafts. No service mutex exists, so a wait ends
+// at once.
 class LumenClientTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(client_.StartUp(), 1); }
+  void SetUp() override {
+    ASSERT_TRUE(silent_service_.Join("GROUPQUICK200", 0x10001));
+    ASSERT_EQ(client_.StartUp(), 1);
+  }
   void TearDown() override { client_.ShutDown(); }
 
+  TestClientNode silent_service_;
   LumenClient client_;
   char text_[80] = {};
   char data_[1024] = {};
 };
 
-// A client with its window but no node in the network: the node refuses to
-// send, as it does before StartUp and after ShutDown.
+// A client with its window but no node in the network (and no node of the
+// service's module either): the node refuses to send, as it does before
+// StartUp and after ShutDown.
 class UnstartedLumenClientTest : public LumenClientTest {
  protected:
   void SetUp() override { ASSERT_TRUE(client_.InitialMsgWnd()); }
@@ -361,7 +371,8 @@ TEST_F(LumenClientTest, TextsLongerThanTheirFieldsAreRefusedNotCut) {
     EXPECT_EQ(messages[0].rfind(line, 0), 0u) << messages[0];
     EXPECT_EQ(cap.OwnMessages().size(), 1u);  // only the refusal: no send
   }
-  // What fits is sent (no service answers here, so the wait times out).
+  // What fits is sent (the silent service node answers nothing, so the wait
+  // times out).
   TraceCapture cap;
   EXPECT_EQ(client_.SetLoginState2(fits.c_str(), fits.c_str(), 1, 2, 3, text_fits.c_str()), 0);
   EXPECT_TRUE(cap.Has("[!LU-LC-SLS2!] Wait timeout.\n"));
@@ -407,8 +418,8 @@ TEST_F(UnstartedLumenClientTest, AwaitedAnswersReachTheWaitAndOthersAreDropped) 
 namespace {
 
 // Answers that a local process could send: queued for the next request of
-// this thread before it is made (no service runs here, so nothing else
-// answers), they show what the client reads of them.
+// this thread before it is made (the silent service node answers nothing),
+// they show what the client reads of them.
 class CraftedAnswerTest : public LumenClientTest {
  protected:
   // An answer under `command` for the request that will be made next.

@@ -26,14 +26,15 @@ bool IsAnswerTo(const MessageHeaderPeek& header, uint32_t command, uint32_t sequ
 class ModuleResponseWaiter::WaitSteps final : public DirectSink {
  public:
   WaitSteps(ModuleResponseWaiter& waiter, const INMessage& request, INMessage* answer,
-            uint32_t timeout_ms, const std::vector<HANDLE>& ends)
+            uint32_t timeout_ms, const ServiceWatch& watch)
       : waiter_(waiter),
         command_(request.GetCommand()),
         sequence_(request.GetSequence()),
         answer_(answer),
         timeout_ms_(std::max(timeout_ms, kShortestWaitMs)),
         start_(GetTickCount()),
-        ends_(ends) {}
+        ends_(watch.processes),
+        still_there_(watch.still_there) {}
 
   Result Run() {
     // After the request was sent, while the answer is on its way.
@@ -71,9 +72,16 @@ class ModuleResponseWaiter::WaitSteps final : public DirectSink {
           if (!_ServeQueue()) return Result::kQuit;
           break;
         case Woke::kEnded:
-          return _Look() ? _Answered() : Result::kServiceGone;
+          // The service behind one port ended; with others still running,
+          // their answer may still come.
+          if (_Look()) return _Answered();
+          if (ends_.empty()) return Result::kServiceGone;
+          break;
         case Woke::kTimeUp:
-          return _Look() ? _Answered() : Result::kTimedOut;
+          if (_TimeLeft() == 0) return _Look() ? _Answered() : Result::kTimedOut;
+          // A probe's turn.
+          if (!still_there_()) return _Look() ? _Answered() : Result::kServiceGone;
+          break;
       }
       first_sleep = false;
     }
@@ -138,11 +146,16 @@ class ModuleResponseWaiter::WaitSteps final : public DirectSink {
     for (HANDLE end : ends_) {
       if (end != nullptr && count < MAXIMUM_WAIT_OBJECTS - 1) handles[count++] = end;
     }
-    const DWORD woke = MsgWaitForMultipleObjectsEx(count, handles, left, QS_ALLINPUT,
+    const DWORD slice = still_there_ ? std::min<DWORD>(left, kProbeMs) : left;
+    const DWORD woke = MsgWaitForMultipleObjectsEx(count, handles, slice, QS_ALLINPUT,
                                                    first_sleep ? MWMO_INPUTAVAILABLE : 0);
     if (woke == WAIT_TIMEOUT) return Woke::kTimeUp;
     if (woke == WAIT_OBJECT_0 + count) return Woke::kQueue;
-    if (woke >= WAIT_OBJECT_0 + first_end && woke < WAIT_OBJECT_0 + count) return Woke::kEnded;
+    if (woke >= WAIT_OBJECT_0 + first_end && woke < WAIT_OBJECT_0 + count) {
+      const HANDLE ended = handles[woke - WAIT_OBJECT_0];
+      ends_.erase(std::remove(ends_.begin(), ends_.end(), ended), ends_.end());
+      return Woke::kEnded;
+    }
     if (woke < WAIT_OBJECT_0 + count) return Woke::kLook;
     // A failed wait must not spin: the time-out still holds.
     Sleep(1);
@@ -176,7 +189,10 @@ class ModuleResponseWaiter::WaitSteps final : public DirectSink {
   INMessage* const answer_;
   const DWORD timeout_ms_;
   const DWORD start_;
-  const std::vector<HANDLE>& ends_;
+  // The watched processes still running, and the probe of a service whose
+  // processes are not known.
+  std::vector<HANDLE> ends_;
+  const std::function<bool()>& still_there_;
   HANDLE direct_ = nullptr;
   int budget_ = kDirectDatagramBudget;
   bool taken_ = false;
@@ -253,7 +269,7 @@ void ModuleResponseWaiter::Abort() {
 
 ModuleResponseWaiter::Result ModuleResponseWaiter::Wait(INMessage* request, INMessage* answer,
                                                         uint32_t timeout_ms,
-                                                        const std::vector<HANDLE>& ends) {
+                                                        const ServiceWatch& watch) {
   ORV_TRACE_SCOPE("ModuleResponseWaiter::WaitResponse");
   // Elsewhere no answer could ever arrive: the wait would never end.
   if (request == nullptr || answer == nullptr || !OnOwnerThread()) return Result::kWrongThread;
@@ -263,7 +279,7 @@ ModuleResponseWaiter::Result ModuleResponseWaiter::Wait(INMessage* request, INMe
   const int32_t count = ++WaitCount;
   ORV_LOGW(kTraceDebug, L"WaitResponse %d %d count %d\n", static_cast<int>(request->GetCommand()),
            static_cast<int>(request->GetSequence()), static_cast<int>(count));
-  const Result result = WaitSteps(*this, *request, answer, timeout_ms, ends).Run();
+  const Result result = WaitSteps(*this, *request, answer, timeout_ms, watch).Run();
   const int32_t left = --WaitCount;
   ORV_LOGW(kTraceDebug, L"WaitResponse count %d\n", static_cast<int>(left));
   return result;

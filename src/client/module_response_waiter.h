@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -113,23 +114,33 @@ class ModuleResponseWaiter {
   // client released or shut down; there is no way back.
   void Abort();
 
+  // What tells a wait that the service behind its request is gone: the
+  // processes behind the ports the request went to (handles the caller
+  // keeps open), once every one of them has ended; and, where those are not
+  // known (yet), `still_there`, asked every kProbeMs while the wait goes on.
+  struct ServiceWatch {
+    std::vector<HANDLE> processes;
+    std::function<bool()> still_there;
+  };
+  static constexpr DWORD kProbeMs = 50;
+
   // Owner thread: one whole exchange. Refuses another thread (kWrongThread),
-  // marks the answer awaited, runs `send` (false: kNotSent) and waits. The
-  // processes in `ends` (handles the caller keeps open), when they end,
-  // end the wait with kServiceGone.
+  // marks the answer awaited, runs `send` (false: kNotSent; it may fill in
+  // `watch`) and waits; a watched service that is gone ends the wait with
+  // kServiceGone.
   template <class Send>
   Result Exchange(const char* function, const char* tag, INMessage* request, INMessage* answer,
-                  uint32_t timeout_ms, Send&& send, const std::vector<HANDLE>& ends = {}) {
+                  uint32_t timeout_ms, Send&& send, const ServiceWatch& watch = {}) {
     if (!CheckOwnerThread(function, tag)) return Result::kWrongThread;
     const Awaiting awaiting(*this, *request);
     if (!send()) return Result::kNotSent;
-    return Wait(request, answer, timeout_ms, ends);
+    return Wait(request, answer, timeout_ms, watch);
   }
 
   // Owner thread: waits for the answer to `request` (just sent); `answer`
   // is an empty response of the expected class.
   Result Wait(INMessage* request, INMessage* answer, uint32_t timeout_ms,
-              const std::vector<HANDLE>& ends = {});
+              const ServiceWatch& watch = {});
   // Wait as a boolean: true when the answer came and decoded.
   bool WaitResponse(INMessage* request, INMessage* answer, uint32_t timeout_ms);
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -313,14 +314,38 @@ TEST_F(WaiterTest, AWatchedProcessThatEndsEndsTheWait) {
     SetEvent(ended);
   });
   const DWORD start = GetTickCount();
-  EXPECT_EQ(waiter_.Wait(&request, &answer, 5000, {ended}), Result::kServiceGone);
+  EXPECT_EQ(waiter_.Wait(&request, &answer, 5000, {{ended}, nullptr}), Result::kServiceGone);
   EXPECT_LT(GetTickCount() - start, 2000u);
   ender.join();
   Request answered;
   const ModuleResponseWaiter::Awaiting awaiting(waiter_, answered);
   ASSERT_TRUE(Deliver(waiter_, AnswerTo(answered, "first")));
-  EXPECT_EQ(waiter_.Wait(&answered, &answer, 5000, {ended}), Result::kAnswered);
+  EXPECT_EQ(waiter_.Wait(&answered, &answer, 5000, {{ended}, nullptr}), Result::kAnswered);
   CloseHandle(ended);
+}
+
+// A service whose processes are not known is asked now and then whether it
+// is still there; once it is not, the wait ends.
+TEST_F(WaiterTest, AServiceThatIsNoLongerThereEndsTheWait) {
+  std::atomic<bool> there{true};
+  int asked = 0;
+  const ModuleResponseWaiter::ServiceWatch watch{{}, [&] {
+                                                   ++asked;
+                                                   return there.load();
+                                                 }};
+  Request request;
+  Answer answer;
+  std::thread gone([&] {
+    Sleep(180);
+    there = false;
+  });
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(waiter_.Wait(&request, &answer, 5000, watch), Result::kServiceGone);
+  const DWORD spent = GetTickCount() - start;
+  gone.join();
+  EXPECT_GE(spent, 150u);
+  EXPECT_LT(spent, 180u + 4 * ModuleResponseWaiter::kProbeMs);
+  EXPECT_GE(asked, 3);
 }
 
 // The CPU time this thread has used, in ms.

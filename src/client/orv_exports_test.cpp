@@ -171,13 +171,14 @@ TEST(StateClientSlots, EverySlotForwardsToItsLumenClientOperation) {
       {impl + "GetAccountList2", lumen + "GetAccountEntries2", 1,
        [&] { return client->GetAccountList2(0, nullptr, nullptr, &count, &size); }},
       {"", lumen + "IsServerAlive", 0, [&] { return client->IsServerAlive(); }},
-      {impl + "SetGameInfo", lumen + "SetGameInfo", 1,
+      // No service node runs here: what only sends reaches no one, 0.
+      {impl + "SetGameInfo", lumen + "SetGameInfo", 0,
        [&] { return client->SetGameInfo(1, 2, 3, 4, "a", "b"); }},
-      {impl + "SetWindowGameInfo", lumen + "SetWindowGameInfo", 1,
+      {impl + "SetWindowGameInfo", lumen + "SetWindowGameInfo", 0,
        [&] { return client->SetWindowGameInfo(1, 2, 3, 1); }},
-      {impl + "UpdateWindowGameHandle", lumen + "UpdateWindowGameHandle", 1,
+      {impl + "UpdateWindowGameHandle", lumen + "UpdateWindowGameHandle", 0,
        [&] { return client->UpdateWindowGameHandle(1); }},
-      {impl + "UpdateGameInfo", lumen + "UpdateGameInfo", 1,
+      {impl + "UpdateGameInfo", lumen + "UpdateGameInfo", 0,
        [&] { return client->UpdateGameInfo(1, 2); }},
       {impl + "GetClientVKey", lumen + "GetClientVKey", 0,
        [&] {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/address_bits.h"
 #include "base/meeting_point.h"
@@ -87,8 +88,25 @@ void CWebLumenClient::OnReceiveMessage(const uint8_t* data, uint32_t length) {
 ModuleResponseWaiter::Result CWebLumenClient::_Exchange(const char* function, const char* tag,
                                                         INMessage* request, INMessage* answer,
                                                         uint32_t timeout_ms) {
-  return waiter_.Exchange(function, tag, request, answer, timeout_ms,
-                          [&] { return SendMessageTo(request) != 0; });
+  // The process that holds the service's port, when known (it is looked up
+  // off this thread when the port is new): the wait also ends when it ends;
+  // until it is known, the wait asks now and then whether the port is still
+  // held. The next send then asks again whether the port is held.
+  ModuleResponseWaiter::ServiceWatch service;
+  const ModuleResponseWaiter::Result result = waiter_.Exchange(
+      function, tag, request, answer, timeout_ms,
+      [&] {
+        if (SendMessageTo(request) == 0) return false;
+        if (ServiceProcess() != nullptr) {
+          service.processes.push_back(ServiceProcess());
+        } else {
+          service.still_there = [this] { return ServicePortHeld(); };
+        }
+        return true;
+      },
+      service);
+  if (result == ModuleResponseWaiter::Result::kServiceGone) ForgetServiceProcess();
+  return result;
 }
 
 int CWebLumenClient::_SendAndWait(const char* function, const char* tag, INMessage* request,

@@ -42,4 +42,14 @@ int CClientProcNode::SendMessageTo(INMessage* message) {
   return proxy_ != nullptr ? proxy_->SendMessageTo(message) : 0;
 }
 
+HANDLE CClientProcNode::ServiceProcess() {
+  return proxy_ != nullptr ? proxy_->ServiceProcess() : nullptr;
+}
+
+bool CClientProcNode::ServicePortHeld() { return proxy_ != nullptr && proxy_->ServicePortHeld(); }
+
+void CClientProcNode::ForgetServiceProcess() {
+  if (proxy_ != nullptr) proxy_->ForgetServiceProcess();
+}
+
 }  // namespace orv

@@ -3,7 +3,8 @@
 // the channel sender over the UDP client socket.
 //
 // Threads: Start, Stop and SendMessageTo run on the node owner's thread, the
-// only one that uses the sender and the stored ports. The responder's service
+// only one that uses the sender, the stored ports and the service's process
+// handle. The responder's service
 // thread delivers to the owner node; the registry locks itself.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include "channel/ipc_sender.h"
 #include "csnet/client_server_responser.h"
 #include "csnet/i_client_proc_node.h"
+#include "csnet/udp_port_owner.h"
 #include "registry/client_server_data_manager.h"
 #include "transport/socket/socket_client.h"
 
@@ -39,15 +41,36 @@ class CClientProcNodeProxyImpl : public IClientProcNode {
   void GiveBack() { responser_.GiveBack(); }
   void EndDirect() { responser_.EndDirect(); }
 
+  // The process behind the service port the last send went to (see
+  // CClientProcNode::ServiceProcess); null before a send.
+  HANDLE ServiceProcess() { return owner_watch_.Process(); }
+  void ForgetServiceProcess();
+  bool ServicePortHeld() const { return held_port_ != 0 && IsUdpPortHeld(held_port_); }
+
   // 0 while none is known / nothing listens.
   uint32_t ServicePort() const { return service_port_; }
   uint32_t ListenPort() const { return listen_port_; }
 
  private:
+  // Owner's thread: whether a socket holds `service_port_` (asked when the
+  // port is new or was forgotten); the watch then looks for its process.
+  bool _FindServiceProcess();
+
   IReceiverProcNode* owner_;
   CClientServerDataManager registry_;
   CClientServerResponser responser_;
   uint32_t service_port_ = 0;
+  // How long a send asks again whether the port of a process that just
+  // ended is still held: 25 x 2 ms.
+  static constexpr int kEndedPortTries = 25;
+  static constexpr DWORD kEndedPortPollMs = 2;
+
+  // The port last found held (0: none, or forgotten), and its process.
+  uint32_t held_port_ = 0;
+  // The port whose process was seen to end (ForgetServiceProcess), until
+  // the next send has asked about it.
+  uint32_t ended_port_ = 0;
+  UdpPortOwnerWatch owner_watch_;
   uint32_t listen_port_ = 0;
   CIPCChannelSenderT<CSocketClient> sender_;
 };

@@ -10,6 +10,7 @@
 
 #include "base/little_endian.h"
 #include "csnet/client_proc_node_proxy_impl.h"
+#include "csnet/udp_port_owner.h"
 #include "message/command_table.h"
 #include "registry/client_server_data_manager.h"
 #include "support/recording_node.h"
@@ -111,6 +112,66 @@ TEST(ClientProcNode, StartsBeforeTheServiceAndFollowsItsRestart) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_TRUE(Answers(got[1], next));
   EXPECT_EQ(second.Quit(), 0);
+}
+
+// Sends `request` until the node names the process behind the service port
+// (the system's table names a port's owner once that process has used its
+// socket, and the node reads it again at most once a second); null when it
+// does not within a few seconds.
+HANDLE WatchedProcess(TestNode& node, INMessage& request) {
+  for (int i = 0; i < 40 && node.ServiceProcess() == nullptr; ++i) {
+    if (node.SendMessageTo(&request) != 1) return nullptr;
+    Sleep(100);
+  }
+  return node.ServiceProcess();
+}
+
+// The recorded port of a service that was killed stays in the registry while
+// any process holds it open, and a datagram to it goes out without an error:
+// the node finds no process behind it and refuses to send, a node made later
+// at once, and a service started anew is used with no new node.
+TEST(ClientProcNode, APortNoProcessHoldsIsNoPort) {
+  const std::string group = TestGroup();
+  TestNode node;
+  ASSERT_EQ(node.Start(group.c_str(), 0x20001), 1);
+  EXPECT_EQ(node.ServiceProcess(), nullptr);
+  CommandTraits<kCmdWebGetLoginState>::Request request;
+  WebServiceHelperProcess killed;
+  ASSERT_TRUE(killed.Start(group));
+  const uint32_t dead_port = RecordedPort(group);
+  ASSERT_EQ(node.SendMessageTo(&request), 1);
+  ASSERT_EQ(node.received_.WaitFor(1).size(), 1u);
+  HANDLE process = WatchedProcess(node, request);
+  ASSERT_NE(process, nullptr);
+  EXPECT_EQ(GetProcessId(process), killed.Pid());
+  // Steady: the same handle, nothing asked again.
+  ASSERT_EQ(node.SendMessageTo(&request), 1);
+  EXPECT_EQ(node.ServiceProcess(), process);
+
+  killed.Kill();
+  EXPECT_EQ(WaitForSingleObject(process, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+  ASSERT_EQ(RecordedPort(group), dead_port);
+  // The system lets go of a killed process's socket a moment after the
+  // process ended (a wait on the process sees the end first).
+  const DWORD ended = GetTickCount();
+  while (IsUdpPortHeld(dead_port) && GetTickCount() - ended < 3000) Sleep(10);
+  EXPECT_FALSE(IsUdpPortHeld(dead_port));
+  node.ForgetServiceProcess();
+  {
+    TraceCapture cap(kTraceError);
+    EXPECT_EQ(node.SendMessageTo(&request), 0);
+    EXPECT_TRUE(cap.Has("[!PP-CSPNPI-SMT!] no process holds port " + std::to_string(dead_port) +
+                        "\n"));
+    TestNode later;
+    ASSERT_EQ(later.Start(group.c_str(), 0x20001), 1);
+    EXPECT_EQ(later.SendMessageTo(&request), 0);
+  }
+
+  WebServiceHelperProcess restarted;
+  ASSERT_TRUE(restarted.Start(group, {"avoid=" + std::to_string(dead_port)}));
+  ASSERT_EQ(node.SendMessageTo(&request), 1);
+  EXPECT_EQ(GetProcessId(WatchedProcess(node, request)), restarted.Pid());
+  EXPECT_EQ(restarted.Quit(), 0);
 }
 
 TEST(ClientProcNode, RefusesMessagesItCannotSend) {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "diag/strict_utf8.h"
+
 namespace orv {
 
 namespace {
@@ -41,6 +43,14 @@ std::wstring Utf8ToWide(const std::string& text) { return ToWide(CP_UTF8, text.c
 std::wstring Utf8ToWide(const char* text) { return ToWide(CP_UTF8, text); }
 std::string WideToUtf8(const std::wstring& text) { return ToBytes(CP_UTF8, text.c_str()); }
 std::string WideToUtf8(const wchar_t* text) { return ToBytes(CP_UTF8, text); }
+
+bool StrictUtf8ToWide(const char* text, std::wstring* out) {
+  static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wide characters");
+  std::u16string units;
+  const bool ok = StrictUtf8ToUtf16(text, &units);
+  out->assign(units.begin(), units.end());
+  return ok;
+}
 std::wstring GbkToWide(const std::string& text) { return ToWide(kGbk, text.c_str()); }
 std::wstring GbkToWide(const char* text) { return ToWide(kGbk, text); }
 std::string WideToGbk(const std::wstring& text) { return ToBytes(kGbk, text.c_str()); }

@@ -11,6 +11,11 @@ std::wstring Utf8ToWide(const std::string& text);
 std::wstring Utf8ToWide(const char* text);
 std::string WideToUtf8(const std::wstring& text);
 std::string WideToUtf8(const wchar_t* text);
+// A caller's name up to its first zero, refused unless it is well-formed
+// UTF-8 (diag/strict_utf8.h): true with `out` holding it, false with `out`
+// empty. Utf8ToWide above lets the system turn ill-formed bytes into U+FFFD,
+// which makes different byte strings one text.
+bool StrictUtf8ToWide(const char* text, std::wstring* out);
 
 // Code page 936, the log files' encoding. A character the code page cannot
 // represent becomes its default character.

@@ -56,4 +56,20 @@ TEST(StringConvert, CharactersOutsideCodePage936BecomeItsDefaultChar) {
 
 }  // namespace
 
+// The three names the system's conversion makes one (each becomes U+FFFD)
+// are refused; U+FFFD itself, written as UTF-8, is a name like any other.
+TEST(StringConvert, StrictUtf8ToWideRefusesWhatUtf8ToWideMerges) {
+  for (const char* name : {"\xff", "\xfe", "\x80"}) {
+    EXPECT_EQ(Utf8ToWide(name), L"\xFFFD");
+    std::wstring wide = L"left over";
+    EXPECT_FALSE(StrictUtf8ToWide(name, &wide));
+    EXPECT_TRUE(wide.empty());
+  }
+  std::wstring wide;
+  ASSERT_TRUE(StrictUtf8ToWide("\xEF\xBF\xBD", &wide));
+  EXPECT_EQ(wide, L"\xFFFD");
+  ASSERT_TRUE(StrictUtf8ToWide("caf\xC3\xA9", &wide));
+  EXPECT_EQ(wide, Utf8ToWide("caf\xC3\xA9"));
+}
+
 }  // namespace orv

@@ -54,9 +54,17 @@ uint32_t CProcNode::GetID() {
 }
 
 bool CProcNode::SendMessageTo(INMessage* message, uint32_t node_id, uint32_t module,
-                              const char* group_name) {
+                              const char* group_name, SendMode mode,
+                              SentToProcesses* sent_to) {
   ORV_TRACE_SCOPE("CProcNode::SendMessageTo");
-  return proxy_ != nullptr && proxy_->SendData(message, node_id, module, group_name);
+  return proxy_ != nullptr &&
+         proxy_->SendData(message, node_id, module, group_name, mode, sent_to);
+}
+
+bool CProcNode::IsRegistered() { return proxy_ != nullptr && proxy_->IsRegistered(); }
+
+void CProcNode::ForgetProcess(HANDLE process) {
+  if (proxy_ != nullptr) proxy_->ForgetProcess(process);
 }
 
 bool CProcNode::SetUserData(const char* key, const void* data, uint32_t length) {

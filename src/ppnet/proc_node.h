@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "ppnet/node_send.h"
 #include "ppnet/node_start_options.h"
 
 namespace orv {
@@ -34,8 +35,17 @@ class CProcNode {
   bool SetNodeAttribute(const void* attribute);
   bool GetNodeProcessInfo(uint32_t node_id, uint32_t* process_id);
   uint32_t GetID();
+  // True when at least one target took the frame. `sent_to`, when given,
+  // receives the processes behind the ports that took it (ppnet/node_send.h).
   bool SendMessageTo(INMessage* message, uint32_t node_id, uint32_t module,
-                     const char* group_name);
+                     const char* group_name, SendMode mode = SendMode::kAwaited,
+                     SentToProcesses* sent_to = nullptr);
+  // Whether the node joined its group's node registry (false when the
+  // registry was full or its lock timed out at Start or SetGroup).
+  bool IsRegistered();
+  // Drops what the node keeps about the process `process` came from (a
+  // caller whose wait saw it end); later sends open that port afresh.
+  void ForgetProcess(HANDLE process);
   bool SetUserData(const char* key, const void* data, uint32_t length);
   bool RemoveUserData(const char* key);
   bool GetUserData(const char* key, void* buffer, uint32_t* length);

@@ -148,7 +148,9 @@ TEST_F(ProcNodeNetworkTest, MessagesReachExactlyTheAddressedNodes) {
   };
   for (const Case& c : cases) {
     MessageReq request(0x7E570002);
-    ASSERT_TRUE(self_->SendMessageTo(&request, c.node_id, c.module, c.group)) << c.what;
+    // True exactly when some node took the frame.
+    ASSERT_EQ(self_->SendMessageTo(&request, c.node_id, c.module, c.group), c.receivers != 0)
+        << c.what;
     EXPECT_EQ(request.GetSourceId(), self_->GetID()) << c.what;
     EXPECT_EQ(Receivers(self_->GetID(), kOwnModule, 0x7E570002, request.GetSequence()),
               c.receivers)
@@ -249,7 +251,8 @@ TEST_F(ProcNodeNetworkTest, TheOwnGroupIsReadAlikeAtEveryLevel) {
     for (int i = 0; i < 2; ++i) {
       {
         TraceCapture cap(levels[i]);
-        ASSERT_TRUE(self_->SendMessageTo(&request, 0, 0x7502, "ORVTNET1"));
+        // A damaged registry lists no port: nobody took the frame.
+        ASSERT_EQ(self_->SendMessageTo(&request, 0, 0x7502, "ORVTNET1"), !damaged);
         lines_by_level[i] = InfoMessagesOfThisThread(cap);
         EXPECT_TRUE(cap.Has("name = ORVTNET1\n")) << levels[i];
         EXPECT_EQ(cap.Has("[!PP-PNPI-GP!] ORVTNET1\n"), damaged) << levels[i];

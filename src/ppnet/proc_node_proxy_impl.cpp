@@ -75,6 +75,7 @@ bool CProcNodeProxyImpl::RevokeNode() {
   ORV_LOG(kTraceWarning, "[!PP-PNPI-RVN!]\n");
   responder_.Stop();
   _ResetGroup();
+  peers_.Clear();
   base_data_ = NodeBaseData();
   return true;
 }
@@ -97,7 +98,8 @@ void CProcNodeProxyImpl::_SetGroup(const char* group_name) {
   ORV_LOG(kTraceInfo, "[!PP-PNPI-SG!] %u,%u,%u,%u", base_data_.node_id, base_data_.module,
           base_data_.process_id, base_data_.port);
   uint32_t node_id = base_data_.node_id;
-  node_registry_.Insert(base_data_.module, base_data_.process_id, base_data_.port, node_id);
+  registered_ =
+      node_registry_.Insert(base_data_.module, base_data_.process_id, base_data_.port, node_id);
   base_data_.node_id = node_id;
 }
 
@@ -105,6 +107,7 @@ void CProcNodeProxyImpl::_ResetGroup() {
   ORV_TRACE_SCOPE("CProcNodeProxyImpl::_ResetGroup");
   if (group_name_.empty()) return;
   node_registry_.Remove(base_data_.node_id);
+  registered_ = false;
   node_registry_.Clear();
   user_registry_.Clear();
   group_registry_.reset();
@@ -112,7 +115,8 @@ void CProcNodeProxyImpl::_ResetGroup() {
 }
 
 bool CProcNodeProxyImpl::SendData(INMessage* message, uint32_t node_id, uint32_t module,
-                                  const char* group_name) {
+                                  const char* group_name, SendMode mode,
+                                  SentToProcesses* sent_to) {
   ORV_TRACE_SCOPE("CProcNodeProxyImpl::SendData");
   ORV_LOG(kTraceInfo, "[!PP-PNPI-SD!] id = %u,module = %u\n", node_id, module);
   if (message == nullptr) {
@@ -141,8 +145,22 @@ bool CProcNodeProxyImpl::SendData(INMessage* message, uint32_t node_id, uint32_t
   std::vector<uint32_t> ports;
   _GetPorts(node_id, module, group_name, &ports);
   DataTransmitionEvent event(message->GetData(), message->GetSize());
-  for (uint32_t port : ports) sender_.SendDataByPortSync(event.GetData(), event.GetSize(), port);
-  return true;
+  // A request that no port took is no request sent: its caller must not
+  // wait for an answer.
+  bool taken = false;
+  for (uint32_t port : ports) {
+    if (mode == SendMode::kNotAwaited && peers_.IsHung(port)) {
+      ORV_LOG(kTraceWarning, "[!PP-PNPI-SD!] port %08x did not answer,skipped\n", port);
+      continue;
+    }
+    const CMessageWndSender::SendResult result =
+        sender_.SendDataByPortSyncResult(event.GetData(), event.GetSize(), port);
+    peers_.NoteResult(port, result);
+    if (result == CMessageWndSender::SendResult::kRefused) continue;
+    taken = true;
+    if (sent_to != nullptr) sent_to->Add(peers_.ProcessOf(port));
+  }
+  return taken;
 }
 
 void CProcNodeProxyImpl::_GetPorts(uint32_t node_id, uint32_t module, const char* group_name,

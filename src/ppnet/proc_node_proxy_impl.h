@@ -9,7 +9,8 @@
 // group is joined and Stop ends that thread before anything is cleared.
 // SendData keeps its state on the stack and may run on several threads, also
 // while another thread moves or stops the node: the node registry keeps its
-// view mapped while a send walks it (CNodeDataManager's view lock).
+// view mapped while a send walks it (CNodeDataManager's view lock), and the
+// port table (PortPeerTable) locks itself.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "ppnet/i_proc_node_proxy.h"
 #include "ppnet/light_responser.h"
 #include "ppnet/node_base_data.h"
+#include "ppnet/port_peer_table.h"
 #include "registry/node_data_manager.h"
 #include "registry/robust_group_data_manager.h"
 #include "registry/user_data_manager.h"
@@ -43,11 +45,16 @@ class CProcNodeProxyImpl : public IProcNodeProxy {
   bool SetNodeAttribute(const void* attribute) override;
   bool GetNodeProcessData(uint32_t node_id, uint32_t* process_id) override;
   bool SendData(INMessage* message, uint32_t node_id, uint32_t module,
-                const char* group_name) override;
+                const char* group_name, SendMode mode, SentToProcesses* sent_to) override;
   bool InsertUserData(const char* key, const void* data, uint32_t length) override;
   bool RemoveUserData(const char* key) override;
   bool FindUserData(const char* key, void* buffer, uint32_t* length) override;
   uint32_t GetNodeID() override;
+  // Whether the node holds a record in its group's node registry (false when
+  // the registry was full or its lock timed out when it joined).
+  bool IsRegistered() const { return registered_; }
+  // See PortPeerTable::Forget.
+  void ForgetProcess(HANDLE process) { peers_.Forget(process); }
   bool SetGroup(const char* group_name) override;
   bool GetGroup(char* buffer, uint32_t* length) override;
 
@@ -67,6 +74,8 @@ class CProcNodeProxyImpl : public IProcNodeProxy {
   CLightResponser responder_;
   NodeBaseData base_data_;
   CIPCChannelSenderT<CMessageWndSender> sender_;
+  PortPeerTable peers_;
+  bool registered_ = false;
   uint32_t lock_wait_ = kLockWaitForever;
   std::string group_name_;
   CNodeDataManager node_registry_;

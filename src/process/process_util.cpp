@@ -11,7 +11,7 @@ namespace orv {
 
 bool CProcessUtil::IsProcessAlive3(uint32_t pid) {
   ORV_TRACE_SCOPE("CProcessUtil::IsProcessAlive3");
-  ScopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+  ScopedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (process) {
     DWORD ret = WaitForSingleObject(process.Get(), 2);
     process.Reset();

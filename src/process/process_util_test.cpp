@@ -56,7 +56,7 @@ DWORD UnusedPid() {
 }
 
 DWORD OpenErrorOf(DWORD pid) {
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   EXPECT_EQ(process, nullptr);
   return GetLastError();
 }

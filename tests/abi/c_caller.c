@@ -45,8 +45,8 @@ static void StateClientSlots(IOrvStateClient* client, int server_alive) {
   Check(IOrvStateClient_IsServerAlive(client) == (server_alive & 1), "IsServerAlive");
   Check(IOrvStateClient_SetGameInfo(client, 1, 2, 3, 4, 0, "b") == 0,
         "SetGameInfo refuses a null name");
-  /* Without a service the awaited operations time out; the others succeed as
-     soon as the request is sent. */
+  /* Without a service every request reaches no one and fails at once; with
+     one the awaited operations are answered and the others taken. */
   answers = (server_alive & ORV_ABI_SERVICE_ANSWERS) ? 1 : 0;
   Check(IOrvStateClient_SetLoginState2(client, "a", "b", 1, 2, 3, "t") == answers,
         "SetLoginState2 is answered exactly when the service runs");
@@ -59,12 +59,12 @@ static void StateClientSlots(IOrvStateClient* client, int server_alive) {
   }
   Check(IOrvStateClient_DelLoginState2(client, "a", "b", 1) == answers,
         "DelLoginState2 is answered exactly when the service runs");
-  Check(IOrvStateClient_SetWindowGameInfo(client, 1, 2, 3, 1) == 1,
-        "SetWindowGameInfo is sent without an answer");
-  Check(IOrvStateClient_UpdateWindowGameHandle(client, 1) == 1,
-        "UpdateWindowGameHandle is sent without an answer");
-  Check(IOrvStateClient_UpdateGameInfo(client, 1, 2) == 1,
-        "UpdateGameInfo is sent without an answer");
+  Check(IOrvStateClient_SetWindowGameInfo(client, 1, 2, 3, 1) == answers,
+        "SetWindowGameInfo is taken exactly when the service runs");
+  Check(IOrvStateClient_UpdateWindowGameHandle(client, 1) == answers,
+        "UpdateWindowGameHandle is taken exactly when the service runs");
+  Check(IOrvStateClient_UpdateGameInfo(client, 1, 2) == answers,
+        "UpdateGameInfo is taken exactly when the service runs");
   Check(IOrvStateClient_ShutDown(client) == 1, "ShutDown");
   Check(IOrvStateClient_StartUp(client) == 1, "StartUp again");
 }

@@ -42,8 +42,8 @@ void StateClientSlots(IOrvStateClient* client, int server_alive) {
         "GetLoginState2 refuses a 79-byte buffer");
   Check(client->IsServerAlive() == (server_alive & 1), "IsServerAlive");
   Check(client->SetGameInfo(1, 2, 3, 4, "a", nullptr) == 0, "SetGameInfo refuses a null name");
-  // Without a service the awaited operations time out; the others succeed as
-  // soon as the request is sent.
+  // Without a service every request reaches no one and fails at once; with
+  // one the awaited operations are answered and the others taken.
   const int answers = (server_alive & ORV_ABI_SERVICE_ANSWERS) ? 1 : 0;
   Check(client->SetLoginState2("a", "b", 1, 2, 3, "t") == answers,
         "SetLoginState2 is answered exactly when the service runs");
@@ -56,9 +56,12 @@ void StateClientSlots(IOrvStateClient* client, int server_alive) {
   }
   Check(client->DelLoginState2("a", "b", 1) == answers,
         "DelLoginState2 is answered exactly when the service runs");
-  Check(client->SetWindowGameInfo(1, 2, 3, 0x101) == 1, "SetWindowGameInfo is sent");
-  Check(client->UpdateWindowGameHandle(1) == 1, "UpdateWindowGameHandle is sent");
-  Check(client->UpdateGameInfo(1, 2) == 1, "UpdateGameInfo is sent");
+  Check(client->SetWindowGameInfo(1, 2, 3, 0x101) == answers,
+        "SetWindowGameInfo is taken exactly when the service runs");
+  Check(client->UpdateWindowGameHandle(1) == answers,
+        "UpdateWindowGameHandle is taken exactly when the service runs");
+  Check(client->UpdateGameInfo(1, 2) == answers,
+        "UpdateGameInfo is taken exactly when the service runs");
   // Stopping twice is allowed: here once, and again when it is destroyed.
   Check(client->ShutDown() == 1, "ShutDown");
   Check(client->StartUp() == 1, "StartUp again");

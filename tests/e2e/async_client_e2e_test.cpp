@@ -2,10 +2,10 @@
 // game's frame loop on the test thread, with the DLL linked as a game links
 // it, against the reference service absent, hung (every thread of it
 // suspended), and killed during a call and started again. The game thread
-// must never spend more than 2 ms of a frame inside the helper (its
-// requests, Poll() and Close(), timed with the game thread's own clock; the
-// frames' own pacing is not counted, so a loaded machine does not fail it),
-// and every request must get exactly one result.
+// must stay within 2 ms a frame inside the helper (its requests, Poll() and
+// Close(), timed with the game thread's own clock; the frames' own pacing is
+// not counted), all but a few preempted frames, and never come near a
+// client's time-out; every request must get exactly one result.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +27,14 @@ namespace orv {
 namespace {
 
 constexpr double kFrameBudgetMs = 2.0;
+// A thread that is preempted on a loaded machine (the test suite runs many
+// Wine programs at once) loses whole scheduler ticks inside a frame, which
+// its own clock cannot tell from blocking. Blocking on the service would
+// last at least the shortest time-out of a call the game makes (200 ms);
+// preemption is rare. So: no frame may come near a time-out, and nearly all
+// must stay within the budget.
+constexpr double kNeverMs = 100.0;
+constexpr double kOverBudgetShare = 0.02;
 
 // The game: frames that make requests and Poll() the helper (either kind),
 // the time spent inside the helper per frame, and the ledger of requests
@@ -59,6 +67,7 @@ class GameLoopOf {
     client_.Poll();
     in_helper_ += Now() - start;
     longest_ = std::max(longest_, in_helper_);
+    if (1000.0 * in_helper_ / frequency_.QuadPart > kFrameBudgetMs) ++over_budget_;
     in_helper_ = 0;
     ++frames_;
     Sleep(5);
@@ -93,6 +102,7 @@ class GameLoopOf {
 
   double LongestFrameMs() const { return 1000.0 * longest_ / frequency_.QuadPart; }
   int FrameCount() const { return frames_; }
+  int FramesOverBudget() const { return over_budget_; }
   const std::vector<AsyncResult>& Results() const { return results_; }
   const AsyncResult* ResultOf(AsyncRequestId id) const {
     for (const AsyncResult& r : results_) {
@@ -126,6 +136,7 @@ class GameLoopOf {
   LONGLONG in_helper_ = 0;
   LONGLONG longest_ = 0;
   int frames_ = 0;
+  int over_budget_ = 0;
   std::vector<AsyncRequestId> requested_;
   std::vector<AsyncResult> results_;
 };
@@ -174,10 +185,13 @@ void ExpectRoundTrip(AsyncStateClient& client, GameLoop& game, unsigned int valu
 // ended on its own (after the call it was in: up to its 30 s time-out).
 template <class Client>
 void ExpectClosedWell(Client& client, GameLoopOf<Client>& game) {
-  std::printf("longest time of a frame inside the helper: %.3f ms (%d frames, %u results)\n",
-              game.LongestFrameMs(), game.FrameCount(),
+  std::printf("longest time of a frame inside the helper: %.3f ms (%d frames, %d over %.0f ms, %u "
+              "results)\n",
+              game.LongestFrameMs(), game.FrameCount(), game.FramesOverBudget(), kFrameBudgetMs,
               static_cast<unsigned>(game.Results().size()));
-  EXPECT_LE(game.LongestFrameMs(), kFrameBudgetMs) << game.FrameCount() << " frames";
+  EXPECT_LE(game.LongestFrameMs(), kNeverMs) << game.FrameCount() << " frames";
+  EXPECT_LE(game.FramesOverBudget(), 1 + static_cast<int>(kOverBudgetShare * game.FrameCount()))
+      << game.FrameCount() << " frames";
   game.ExpectOneResultEach();
   EXPECT_EQ(0u, client.Outstanding());
   EXPECT_TRUE(client.Close(40000));

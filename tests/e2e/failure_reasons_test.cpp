@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -269,6 +270,72 @@ TEST_F(FailureReasonsTest, ReleasedDuringItsOwnCallTheCallEndsAbortedAndNothingC
   auto again = dll_.State();
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->SetLoginState2("a", "b", 1, 2, 3, "t"), 1);
+}
+
+// The service killed while a call waits for it: the call ends soon after,
+// with ERROR_SERVICE_NOT_ACTIVE, as does every later call while none runs;
+// a service started again is used by the same clients' next calls.
+TEST_F(FailureReasonsTest, AServiceKilledDuringACallEndsItAndTheNextOneFindsItsSuccessor) {
+  StartService({L"--no-answer", L"20001029", L"--no-answer", L"20011"});
+  ASSERT_TRUE(dll_.Loaded());
+  auto state = dll_.State();
+  auto web = dll_.Web();
+  ASSERT_NE(state, nullptr);
+  ASSERT_NE(web, nullptr);
+  unsigned int value = 0, size = 80;
+  ASSERT_EQ(state->SetLoginState2("a", "b", 1, 2, 3, "t"), 1);
+  ASSERT_EQ(web->SetLoginState("a", "a", 1, 2, 3, "t"), 1);
+  ASSERT_EQ(web->GetLoginState("a", &value, data_, text_, &size), 1);
+
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+  };
+  const Case cases[] = {
+      {"state GetLoginState3",
+       [&] { return state->GetLoginState3("a", "b", &value, data_, text_, &size); }},
+      {"web GetClientVKey(20000)",
+       [&] { return web->GetClientVKey("a", &value, data_, text_, &size, 20000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!service_) StartService({L"--no-answer", L"20001029", L"--no-answer", L"20011"});
+    ASSERT_EQ(state->SetLoginState2("a", "b", 1, 2, 3, "t"), 1);
+    // The web client learns which process holds a new port in the
+    // background; until it knows, its wait asks whether the port is still
+    // held. Either way the call ends soon after the kill.
+    ASSERT_EQ(web->SetLoginState("a", "a", 1, 2, 3, "t"), 1);
+    DWORD killed_at = 0;
+    std::thread killer([&] {
+      Sleep(200);
+      killed_at = GetTickCount();
+      service_->Kill();
+    });
+    EXPECT_EQ(c.call(), 0);
+    const DWORD ended_at = GetTickCount();
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
+    killer.join();
+    std::printf("%s ended %lu ms after the kill\n", c.what,
+                static_cast<unsigned long>(ended_at - killed_at));
+    // Well below the call's own time-out (typically under 60 ms: the
+    // process's end takes Wine a few milliseconds to show, the port's probe
+    // comes every 50 ms); generous for a loaded machine.
+    EXPECT_LT(ended_at - killed_at, 2000u);
+    service_.reset();
+    // While none runs, every call fails at once.
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(state->GetLoginState3("a", "b", &value, data_, text_, &size), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
+    EXPECT_EQ(state->SetGameInfo(1, 2, 3, 4, "a", "b"), 0);
+    EXPECT_EQ(web->GetClientVKey("a", &value, data_, text_, &size, 20000), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
+    EXPECT_LT(GetTickCount() - start, 2000u);
+  }
+  // Started again: the same clients reach it.
+  StartService({});
+  EXPECT_EQ(state->SetLoginState2("a", "b", 1, 2, 3, "t"), 1);
+  EXPECT_EQ(state->GetLoginState3("a", "b", &value, data_, text_, &size), 1);
+  EXPECT_EQ(web->GetClientVKey("a", &value, data_, text_, &size, 5000), 1);
 }
 
 // ShutDown (slot 7) from a window procedure that the client's own wait runs:

@@ -469,21 +469,29 @@ TEST_F(DllServiceTest, TwoClientsInOneProcessEachKeepTheirRecordAndOutliveTheOth
   EXPECT_EQ(OwnClientRecords(), 0u);
 }
 
-TEST(DllWithoutService, StartsAndTimesOutAwaitedOperationsWhileTheOthersSucceed) {
+// Without a service node every request reaches no one: each operation, the
+// awaited ones too, returns 0 at once instead of waiting out its time-out.
+TEST(DllWithoutService, StartsAndFailsEveryOperationAtOnce) {
   ClientDll dll;
   ASSERT_TRUE(dll.Loaded());
   const ClientDll::StateClient client = dll.State();
   ASSERT_NE(client, nullptr);
+  const DWORD start = GetTickCount();
   EXPECT_EQ(client->IsServerAlive(), 0);
   EXPECT_EQ(client->SetLoginState2("a", "b", 1, 2, 3, "t"), 0);
   EXPECT_EQ(client->DelLoginState2("a", "b", 1), 0);
   EntryBuffers buffers(100);
   unsigned int count = 100, size = 260;
   EXPECT_EQ(client->GetAccountList2(0, buffers.pt.data(), buffers.id.data(), &count, &size), 0);
-  EXPECT_EQ(client->SetGameInfo(1, 2, 3, 4, "a", "b"), 1);
-  EXPECT_EQ(client->SetWindowGameInfo(1, 2, 3, 1), 1);
-  EXPECT_EQ(client->UpdateWindowGameHandle(1), 1);
-  EXPECT_EQ(client->UpdateGameInfo(1, 2), 1);
+  unsigned int value = 0, text_size = 80;
+  char data[1024] = {}, text[80] = {};
+  EXPECT_EQ(client->GetLoginState3("a", "b", &value, data, text, &text_size), 0);
+  EXPECT_EQ(client->GetClientVKey("a", "b", &value, data, text, &text_size), 0);
+  EXPECT_EQ(client->SetGameInfo(1, 2, 3, 4, "a", "b"), 0);
+  EXPECT_EQ(client->SetWindowGameInfo(1, 2, 3, 1), 0);
+  EXPECT_EQ(client->UpdateWindowGameHandle(1), 0);
+  EXPECT_EQ(client->UpdateGameInfo(1, 2), 0);
+  EXPECT_LT(GetTickCount() - start, 1000u);
 }
 
 // LumenClient with its port: the handle value of its node's receiver window.

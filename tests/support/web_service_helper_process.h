@@ -46,6 +46,14 @@ class WebServiceHelperProcess {
     return WaitForSingleObject(ready_.Get(), 20000) == WAIT_OBJECT_0;
   }
 
+  // Ends the helper at once, as a crash would: its port stays recorded.
+  void Kill() {
+    if (!running_) return;
+    running_ = false;
+    process_.Terminate(9, 5000);
+  }
+  DWORD Pid() const { return process_.Pid(); }
+
   // Ends the helper; its exit code (0 after a clean quit), -1 when none ran.
   int Quit() {
     if (!running_) return -1;

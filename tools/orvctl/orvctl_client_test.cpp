@@ -210,7 +210,7 @@ TEST(OrvctlClient, WithoutTheServiceRefusalsAndFailuresAreOneLine) {
       // --wait calls anyway; the reason comes from what the call did.
       {"set --wait a b 1 2 3 t", 1,
        "orvctl: SetLoginState2 -> 0: no state service node is registered in group "
-       "GROUPQUICK200, so the request reached no one (waited 200 ms)\n"},
+       "GROUPQUICK200, so the request reached no one\n"},
       {"web-get --wait n", 1,
        "orvctl: web GetLoginState -> 0: the state service has recorded no UDP port in group "
        "GROUPQUICK200, so the request was not sent\n"},
@@ -225,12 +225,13 @@ TEST(OrvctlClient, WithoutTheServiceRefusalsAndFailuresAreOneLine) {
   // The longest names that fit go through to the call.
   EXPECT_EQ(RunOrvctl("get " + Clefs(32) + " b").code, 4);
 
-  // A request that is not awaited goes out, to no one.
+  // A request that is not awaited and that no one took fails as well.
   const ToolRun sent = RunOrvctl("gameupdate 1 2");
-  EXPECT_EQ(sent.code, 0) << sent.err;
-  EXPECT_EQ(sent.out,
-            "UpdateGameInfo -> 1 (sent; the client awaits no answer; no state service node is "
-            "registered in group GROUPQUICK200, so no one received it)\n");
+  EXPECT_EQ(sent.code, 1);
+  EXPECT_EQ(sent.out, "");
+  EXPECT_EQ(sent.err,
+            "orvctl: UpdateGameInfo -> 0: no state service node is registered in group "
+            "GROUPQUICK200, so the request reached no one\n");
 }
 
 TEST(OrvctlClient, AServiceThatDoesNotAnswerOrHoldsNoMutex) {
