@@ -7,7 +7,7 @@
 #include <cstring>
 #include <functional>
 
-#include "client_library.h"
+#include "toolkit/client_library.h"
 #include "echo_peer.h"
 #include "latency_stats.h"
 #include "transport/msgwnd/window_port.h"

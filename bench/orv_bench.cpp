@@ -33,15 +33,15 @@
 #include <vector>
 
 #include "base/module_path.h"
-#include "client_library.h"
-#include "client_session.h"
+#include "toolkit/client_library.h"
+#include "toolkit/client_session.h"
 #include "echo_peer.h"
 #include "frame_sizes.h"
 #include "idle_cpu.h"
 #include "latency_report.h"
 #include "latency_stats.h"
 #include "many_callers.h"
-#include "read_only_segment.h"
+#include "toolkit/read_only_segment.h"
 #include "registry/client_server_data_layout.h"
 #include "registry/client_server_data_manager.h"
 #include "support/state_service_process.h"

@@ -11,6 +11,12 @@
 #               orvlumenclient.def
 #   lib/cmake/orvlumenclient/  the CMake package (orvlumenclient-config.cmake.in)
 #   examples/   the example programs, each a CMake project using the package
+#   docs/protocol.md  the bytes on the wires and in shared memory
+#   README.md   the SDK's own (sdk/README.md.in, with the version filled in
+#               by version.cmake):
+#               the quick start, the fields,
+#               the traps, a summary of the header's blocking and error tables
+#               (tests/sdk/sdk_readme_test.cpp holds them against the header)
 #   CHANGELOG.md
 # The binaries install themselves (orv_product), the import libraries and the
 # .def with the DLL (src/client); this file adds the rest and the archive.
@@ -32,11 +38,11 @@ install(FILES ${CMAKE_BINARY_DIR}/package/orvlumenclient-config.cmake
               ${CMAKE_BINARY_DIR}/package/orvlumenclient-config-version.cmake
         DESTINATION ${package_dir})
 
-install(FILES ${PROJECT_SOURCE_DIR}/include/orvlumenclient.h
-              ${PROJECT_SOURCE_DIR}/include/orvlumenclient_async.hpp
+install(FILES ${ORV_PUBLIC_HEADER} ${PROJECT_SOURCE_DIR}/include/orvlumenclient_async.hpp
         DESTINATION include)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples)
-install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${ORV_SDK_README} DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/protocol.md DESTINATION docs)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

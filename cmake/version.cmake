@@ -5,8 +5,17 @@
 #   orv_version_resource(target DESCRIPTION text): stamps a Windows binary
 #     with a VERSIONINFO resource (file and product version, description,
 #     original file name), configured from the one template version.rc.in.
+#   the public header: include/orvlumenclient.h.in configured into
+#     ${ORV_PUBLIC_HEADER} (ORVLUMENCLIENT_VERSION_MAJOR, _MINOR, _PATCH and
+#     _STRING), what the library, its callers and the SDK take;
+#   the SDK's README: sdk/README.md.in configured into ${ORV_SDK_README}.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/orv_version.h.in
                ${CMAKE_BINARY_DIR}/generated/orv_version.h @ONLY)
+set(ORV_PUBLIC_HEADER_DIR ${CMAKE_BINARY_DIR}/include)
+set(ORV_PUBLIC_HEADER ${ORV_PUBLIC_HEADER_DIR}/orvlumenclient.h)
+configure_file(${PROJECT_SOURCE_DIR}/include/orvlumenclient.h.in ${ORV_PUBLIC_HEADER} @ONLY)
+set(ORV_SDK_README ${CMAKE_BINARY_DIR}/sdk/README.md)
+configure_file(${PROJECT_SOURCE_DIR}/sdk/README.md.in ${ORV_SDK_README} @ONLY)
 add_library(orv_version INTERFACE)
 target_include_directories(orv_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
 

@@ -104,17 +104,23 @@ const char* ServiceUsage() {
   return "usage: orv-state-service [options]      run the reference state service\n"
          "       orv-state-service --stop PID     stop the service of that process\n"
          "       orv-state-service --version      print its version\n"
-         "options:\n"
+         "Once it serves it prints \"ready node <id> port <port> pid <pid> udp <port>\". It stops\n"
+         "on Ctrl-C, on --stop PID, or when the event \"orv-state-service-stop-<pid>\" is set.\n"
+         "Recording:\n"
          "  --journal FILE          write one line per received message to FILE\n"
-         "  --no-answer CMD         do not answer command CMD (hexadecimal; repeatable)\n"
-         "  --delay MS              send every answer MS milliseconds late\n"
-         "  --wrong-sequence-first  send each answer first under a wrong sequence number\n"
-         "  --answer-twice          send each answer twice\n"
-         "  --no-mutex              run without the service's named mutex\n"
+         "Faults, to try a game against a slow or broken service (on both networks):\n"
+         "  --delay MS              a slow service: every answer MS milliseconds late (past\n"
+         "                          the call's wait the game's call returns 0)\n"
+         "  --no-answer CMD         a service that never answers command CMD (hexadecimal,\n"
+         "                          repeatable): the call waits out its whole time-out\n"
+         "  --wrong-sequence-first  each answer first under a wrong sequence number, then\n"
+         "                          the right one: the client must skip the stray answer\n"
+         "  --answer-twice          each answer twice: the second must change nothing\n"
+         "  --no-mutex              serve without the presence mutex: IsServerAlive answers\n"
+         "                          0 although the service answers\n"
+         "For benchmarks:\n"
          "  --full-data NAME        fill the Data text of answers about account NAME to\n"
-         "                          its 1023 bytes (full-size answers for benchmarks)\n"
-         "It stops on Ctrl-C, on --stop PID, or when the event\n"
-         "\"orv-state-service-stop-<pid>\" is set.\n";
+         "                          its 1023 bytes (full-size answers)\n";
 }
 
 }  // namespace orv

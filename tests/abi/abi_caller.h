@@ -7,6 +7,13 @@
 
 #include "orvlumenclient.h"
 
+/* The version macros are plain numbers in every compiler and mode, usable in
+ * the preprocessor's own tests. */
+#if !defined(ORVLUMENCLIENT_VERSION_MAJOR) || ORVLUMENCLIENT_VERSION_MAJOR < 1 || \
+    ORVLUMENCLIENT_VERSION_MINOR < 0 || ORVLUMENCLIENT_VERSION_PATCH < 0
+#error "orvlumenclient.h has no usable version macros"
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -8,7 +8,13 @@
 # toolchain and the MSVC-mode consumer with clang-cl and lld-link, each
 # through find_package, and compiles the non-blocking helper's example in
 # MSVC mode. A program of the other bitness must not take the package.
-# Test-only.
+# Then the quick start of the archive's README.md, from that README
+# alone: its game's two files and its cross toolchain file (which re-roots
+# package searches, CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY) are cut out of
+# it, the game is configured as the README says (the SDK on
+# CMAKE_FIND_ROOT_PATH; CMAKE_PREFIX_PATH alone must not find it there;
+# orvlumenclient_DIR must) and built; it must need no DLL but
+# orvlumenclient.dll and the system's. Test-only.
 #   usage: sdk_build_test.sh BUILD WORK TOOLCHAIN OTHER_TOOLCHAIN OBJDUMP
 #                            OBJCOPY PACKAGE MSVC_TARGET KERNEL32_DEF
 #                            MINGW_CXX CLANG
@@ -47,8 +53,8 @@ sdk=$work/unpacked/$package
 # Exactly these files, in the installed tree and in the archive.
 expected=$work/expected-files.txt
 {
-  printf '%s\n' CHANGELOG.md include/orvlumenclient.h include/orvlumenclient_async.hpp \
-    lib/orvlumenclient.def \
+  printf '%s\n' CHANGELOG.md README.md docs/protocol.md include/orvlumenclient.h \
+    include/orvlumenclient_async.hpp lib/orvlumenclient.def \
     lib/orvlumenclient.lib lib/liborvlumenclient.dll.a \
     lib/cmake/orvlumenclient/orvlumenclient-config.cmake \
     lib/cmake/orvlumenclient/orvlumenclient-config-version.cmake
@@ -61,6 +67,14 @@ for tree in "$work/install" "$sdk"; do
   (cd "$tree" && find . -type f | sed 's|^\./||' | sort) >"$work/found-files.txt"
   diff -u "$expected" "$work/found-files.txt" >&2 || fail "$tree holds other files than the SDK's"
 done
+
+# The README and the header carry the version, not the placeholder.
+! grep -q '@PROJECT_VERSION' "$sdk/README.md" "$sdk/include/orvlumenclient.h" ||
+  fail "the README or the header still holds @PROJECT_VERSION@"
+version=${package#orvlumenclient-}
+version=${version%-win*}
+grep -qx "#define ORVLUMENCLIENT_VERSION_STRING \"$version\"" "$sdk/include/orvlumenclient.h" ||
+  fail "the header's version is not the archive's ($version)"
 
 # Each binary: its version resource, a debug link to <file>.debug and no
 # debug sections; the .debug file has them.
@@ -115,4 +129,50 @@ if cmake -S "$sdk/examples/c" -B "$work/other_bitness" -G Ninja \
 fi
 grep -q 'not accepted' "$work/other_bitness.log" ||
   { tail -n 20 "$work/other_bitness.log" >&2; fail "the other bitness failed for another reason"; }
+# The README's quick start, from the README alone. readme_file NAME prints the
+# fenced block that follows the README's line "`NAME`:".
+readme_file() {
+  awk -v want="\`$1\`:" '
+    $0 == want { found = 1; next }
+    found == 1 && /^```/ { found = 2; next }
+    found == 2 && /^```/ { exit }
+    found == 2 { print }' "$sdk/README.md"
+}
+quick=$work/quick_start
+mkdir -p "$quick/game"
+for file in game/CMakeLists.txt game/game.cpp mingw-toolchain.cmake; do
+  readme_file "$file" >"$quick/$file"
+  [ -s "$quick/$file" ] || fail "the README has no block for $file"
+done
+# The README's toolchain is for a 64-bit game; for a 32-bit one it says to
+# write i686 for x86_64.
+case $package in
+  *-win32) sed -i 's/x86_64/i686/g' "$quick/mingw-toolchain.cmake" ;;
+esac
+grep -q 'CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY' "$quick/mingw-toolchain.cmake" ||
+  fail "the README's toolchain file does not re-root package searches"
+configure_game() {
+  local folder=$1
+  shift
+  cmake -S "$quick/game" -B "$quick/$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$quick/mingw-toolchain.cmake" "$@" >"$quick/$folder.log" 2>&1
+}
+if configure_game prefix_only -DCMAKE_PREFIX_PATH="$sdk"; then
+  fail "the re-rooting toolchain found the package on CMAKE_PREFIX_PATH alone"
+fi
+grep -q 'orvlumenclient' "$quick/prefix_only.log" ||
+  { tail -n 20 "$quick/prefix_only.log" >&2; fail "the configure on CMAKE_PREFIX_PATH failed for another reason"; }
+configure_game package_dir -Dorvlumenclient_DIR="$sdk/lib/cmake/orvlumenclient" ||
+  { tail -n 20 "$quick/package_dir.log" >&2; fail "orvlumenclient_DIR does not find the package"; }
+configure_game build -DCMAKE_FIND_ROOT_PATH="$sdk" ||
+  { tail -n 20 "$quick/build.log" >&2; fail "the README's quick start does not configure"; }
+run "$quick/build_build.log" cmake --build "$quick/build"
+[ -f "$quick/build/orvlumenclient.dll" ] || fail "the quick start's build put no orvlumenclient.dll beside the game"
+cmp -s "$quick/build/orvlumenclient.dll" "$sdk/bin/orvlumenclient.dll" ||
+  fail "the DLL beside the game is not the SDK's"
+# The game needs the DLL and system DLLs only: it is the one file to ship.
+imports=$("$objdump" -p "$quick/build/game.exe" | awk '/DLL Name:/ { print tolower($3) }' | sort)
+grep -qx 'orvlumenclient.dll' <<<"$imports" || fail "the game does not import orvlumenclient.dll"
+others=$(grep -vxE 'orvlumenclient\.dll|kernel32\.dll|msvcrt\.dll|user32\.dll|api-ms-win-.*' <<<"$imports" || true)
+[ -z "$others" ] || fail "the quick start's game needs other DLLs: $others"
 echo "sdk_build_test: $package installed, packed, unpacked and built against"

@@ -3,12 +3,17 @@
 // built with find_package against that archive (the four examples with
 // MinGW, the MSVC-mode consumer with clang-cl and lld-link). Each must do
 // its whole session: what it records comes back, the account list shows it,
-// and after the delete it is gone. ORV_SDK_DIR names the unpacked SDK and
+// and after the delete it is gone. Then the game of the archive's README
+// quick start, built from that README alone: it prints what the README says
+// it prints, and the SDK's orvctl doctor, given the game's exe as the README
+// shows, finds no problem. ORV_SDK_DIR names the unpacked SDK and
 // ORV_SDK_PROGRAMS the folder of the built programs (tests/sdk/CMakeLists.txt).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "diag/string_convert.h"
@@ -64,6 +69,25 @@ const Program kPrograms[] = {
     {L"msvc_consumer\\orv_msvc_consumer.exe", ""},
 };
 
+// What the README's quick start says the game prints: the indented lines
+// after its step "**5. Run the game.**", each without its four blanks.
+std::string QuickStartOutput(const std::wstring& readme) {
+  std::ifstream in(readme.c_str(), std::ios::binary);
+  std::string out;
+  bool step = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, 20, "**5. Run the game.**") == 0) step = true;
+    if (!step) continue;
+    if (line.compare(0, 4, "    ") == 0) {
+      out += line.substr(4) + "\n";
+    } else if (!out.empty()) {
+      break;
+    }
+  }
+  return out;
+}
+
 TEST(SdkConsumerTest, ProgramsBuiltAgainstTheSdkTalkToItsService) {
   const std::wstring sdk = Folder(L"ORV_SDK_DIR");
   const std::wstring programs = Folder(L"ORV_SDK_PROGRAMS");
@@ -79,6 +103,18 @@ TEST(SdkConsumerTest, ProgramsBuiltAgainstTheSdkTalkToItsService) {
     EXPECT_EQ(program.out, run.out);
     EXPECT_EQ("", run.err);
   }
+
+  // The README's quick start: its game, and the doctor on its exe.
+  const std::wstring game = programs + L"\\quick_start\\build\\game.exe";
+  const std::string expected = QuickStartOutput(sdk + L"\\README.md");
+  EXPECT_NE(expected.find("answered: "), std::string::npos) << expected;
+  const ToolRun run = RunProgram(game, "");
+  EXPECT_EQ(0, run.code);
+  EXPECT_EQ(expected, run.out);
+  const ToolRun doctor =
+      RunProgram(sdk + L"\\bin\\orvctl.exe", "doctor \"" + WideToUtf8(game.c_str()) + "\"");
+  EXPECT_EQ(0, doctor.code) << doctor.out << doctor.err;
+  EXPECT_NE(doctor.out.find("\nno problems found\n"), std::string::npos) << doctor.out;
   EXPECT_TRUE(service.Stop());
 }
 

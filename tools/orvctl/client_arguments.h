@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "client/query_sizes.h"
 #include "command.h"
 #include "failure_reason.h"
 #include "message/record_fields.h"
@@ -19,8 +18,7 @@ bool ArgumentCount(CommandContext& context, size_t min, size_t max);
 // Takes the option `name` out of the arguments; whether it was there.
 bool TakeOption(CommandContext& context, const char* name);
 // Argument `index`, a 32-bit number named `what` in the reason.
-bool NumberArgument(CommandContext& context, size_t index, const char* what,
-                    uint32_t* value);
+bool NumberArgument(CommandContext& context, size_t index, const char* what, uint32_t* value);
 // Argument `index`, a name that travels as UTF-16: 64 units at most.
 bool NameArgument(CommandContext& context, size_t index, const char* what);
 // The 8-bit `text` of the set operations: 79 bytes at most plus its zero.
@@ -37,8 +35,7 @@ std::string NamesOf(const CommandContext& context, size_t count);
 
 // Before an awaited call: false with kExitNotRunning when `alive` (the
 // client's IsServerAlive) is 0, unless --wait was given.
-bool ServiceRunning(CommandContext& context, const char* operation, int alive,
-                    uint32_t timeout_ms);
+bool ServiceRunning(CommandContext& context, const char* operation, int alive, uint32_t timeout_ms);
 
 // The system's millisecond clock, to time a call.
 uint64_t NowMs();
@@ -51,8 +48,8 @@ bool CallFailed(CommandContext& context, const char* operation, Network network,
 // Runs `call` (a client operation, 1 or 0); on 0 fails the command with the
 // reason.
 template <class Call>
-bool Called(CommandContext& context, const char* operation, Network network,
-            uint32_t timeout_ms, Call call) {
+bool Called(CommandContext& context, const char* operation, Network network, uint32_t timeout_ms,
+            Call call) {
   const uint64_t start = NowMs();
   if (call()) return true;
   return CallFailed(context, operation, network, timeout_ms, NowMs() - start);
@@ -61,10 +58,19 @@ bool Called(CommandContext& context, const char* operation, Network network,
 // An awaited call of `client` (a ClientSession): the service's presence
 // first, then the call.
 template <class Session, class Call>
-bool AwaitedCall(CommandContext& context, Session& client, const char* operation,
-                 Network network, uint32_t timeout_ms, Call call) {
+bool AwaitedCall(CommandContext& context, Session& client, const char* operation, Network network,
+                 uint32_t timeout_ms, Call call) {
   return ServiceRunning(context, operation, client->IsServerAlive(), timeout_ms) &&
          Called(context, operation, network, timeout_ms, call);
+}
+
+// Opens a client session (toolkit/client_session.h) for a command: when the
+// DLL does not load or its factory returns null, the command fails with that
+// reason and the exit code kExitLibrary.
+template <class Session>
+bool OpenForCommand(Session& session, CommandContext& context) {
+  std::string error;
+  return session.Open(&error) || Fail(context, kExitLibrary, error);
 }
 
 // The answer of a call on two names that the service answered with 1.
@@ -79,15 +85,16 @@ std::string ShownText(const char* buffer, size_t size);
 
 // The answer of the long queries (GetLoginState3, GetClientVKey, the web
 // GetLoginState): `value`, the 1024-byte `data` and the 80-byte `text`.
-std::string LongAnswer(const char* operation, uint32_t value, const char* data,
-                       const char* text, uint32_t text_size);
+std::string LongAnswer(const char* operation, uint32_t value, const char* data, const char* text,
+                       uint32_t text_size);
 
 // The text query buffers and the account list buffers the commands pass:
 // the sizes the DLL's size queries report.
-constexpr uint32_t kTextBytes = kQueryTextSize;
+// (The header's size queries: 80-byte texts, 100 entries of 260 bytes.)
+constexpr uint32_t kTextBytes = kShortTextBytes;
 constexpr uint32_t kDataBytes = kLongTextBytes;
-constexpr uint32_t kListEntries = kAccountListCount;
-constexpr uint32_t kEntryBytes = kAccountEntrySize;
+constexpr uint32_t kListEntries = kAccountEntryCount;
+constexpr uint32_t kEntryBytes = 260;
 // A name travels in a UTF-16 field whose last unit is its terminator.
 constexpr size_t kNameUnits = kUtf16FieldUnits - 1;
 
@@ -108,7 +115,7 @@ struct AccountLists {
   char* id[kListEntries];
   char storage[2][kListEntries][kEntryBytes];
 };
-std::string AccountListAnswer(const char* operation, const AccountLists& lists,
-                              uint32_t count, uint32_t size);
+std::string AccountListAnswer(const char* operation, const AccountLists& lists, uint32_t count,
+                              uint32_t size);
 
 }  // namespace orv

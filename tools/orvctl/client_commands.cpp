@@ -5,8 +5,8 @@
 
 #include "answer_text.h"
 #include "client_arguments.h"
-#include "client_session.h"
 #include "message/command_table.h"
+#include "toolkit/client_session.h"
 
 namespace orv {
 
@@ -31,12 +31,11 @@ bool RunSetCommand(CommandContext& context) {
   uint32_t v1, v2, v3;
   if (!SetArguments(context, &v1, &v2, &v3)) return false;
   StateSession client;
-  if (!client.Open(context)) return false;
+  if (!OpenForCommand(client, context)) return false;
   if (!AwaitedCall(context, client, "SetLoginState2", kNetwork, TimeoutOf<kCmdSetLoginState2>(),
                    [&] {
-                     return client->SetLoginState2(context.args[0].c_str(),
-                                                   context.args[1].c_str(), v1, v2, v3,
-                                                   context.args[5].c_str());
+                     return client->SetLoginState2(context.args[0].c_str(), context.args[1].c_str(),
+                                                   v1, v2, v3, context.args[5].c_str());
                    })) {
     return false;
   }
@@ -50,13 +49,14 @@ bool RunGetCommand(CommandContext& context) {
     return false;
   }
   StateSession client;
-  if (!client.Open(context)) return false;
+  if (!OpenForCommand(client, context)) return false;
   const char* name1 = context.args[0].c_str();
   const char* name2 = context.args[1].c_str();
   LongQuery query;
   if (!long_form) {
-    if (!AwaitedCall(context, client, "GetLoginState2", kNetwork, TimeoutOf<kCmdGetLoginState2>(),
-                     [&] { return client->GetLoginState2(name1, name2, query.text, &query.size); })) {
+    if (!AwaitedCall(
+            context, client, "GetLoginState2", kNetwork, TimeoutOf<kCmdGetLoginState2>(),
+            [&] { return client->GetLoginState2(name1, name2, query.text, &query.size); })) {
       return false;
     }
     context.out = "GetLoginState2" + NamesOf(context, 2) + " -> 1\ntext   " +
@@ -78,12 +78,11 @@ bool RunDeleteCommand(CommandContext& context) {
   uint32_t value = 0;
   if (!DeleteArguments(context, &value)) return false;
   StateSession client;
-  if (!client.Open(context)) return false;
-  if (!AwaitedCall(context, client, "DelLoginState2", kNetwork, TimeoutOf<kCmdDelLoginState2>(),
-                   [&] {
-                     return client->DelLoginState2(context.args[0].c_str(),
-                                                   context.args[1].c_str(), value);
-                   })) {
+  if (!OpenForCommand(client, context)) return false;
+  if (!AwaitedCall(
+          context, client, "DelLoginState2", kNetwork, TimeoutOf<kCmdDelLoginState2>(), [&] {
+            return client->DelLoginState2(context.args[0].c_str(), context.args[1].c_str(), value);
+          })) {
     return false;
   }
   return ServiceAnswered(context, "DelLoginState2");
@@ -94,14 +93,13 @@ bool RunListCommand(CommandContext& context) {
   if (!ArgumentCount(context, 0, 1)) return false;
   if (context.args.size() == 1 && !NumberArgument(context, 0, "value", &value)) return false;
   StateSession client;
-  if (!client.Open(context)) return false;
+  if (!OpenForCommand(client, context)) return false;
   AccountLists lists;
   unsigned int count = kListEntries;
   unsigned int size = kEntryBytes;
-  if (!AwaitedCall(context, client, "GetAccountList2", kNetwork,
-                   TimeoutOf<kCmdGetAccountIdEntries2>(), [&] {
-                     return client->GetAccountList2(value, lists.pt, lists.id, &count, &size);
-                   })) {
+  if (!AwaitedCall(
+          context, client, "GetAccountList2", kNetwork, TimeoutOf<kCmdGetAccountIdEntries2>(),
+          [&] { return client->GetAccountList2(value, lists.pt, lists.id, &count, &size); })) {
     return false;
   }
   context.out = AccountListAnswer("GetAccountList2", lists, count, size);
@@ -114,14 +112,12 @@ bool RunClientKeyCommand(CommandContext& context) {
     return false;
   }
   StateSession client;
-  if (!client.Open(context)) return false;
+  if (!OpenForCommand(client, context)) return false;
   LongQuery query;
-  if (!AwaitedCall(context, client, "GetClientVKey", kNetwork, TimeoutOf<kCmdGetClientVKey>(),
-                   [&] {
-                     return client->GetClientVKey(context.args[0].c_str(),
-                                                  context.args[1].c_str(), &query.value,
-                                                  query.data, query.text, &query.size);
-                   })) {
+  if (!AwaitedCall(context, client, "GetClientVKey", kNetwork, TimeoutOf<kCmdGetClientVKey>(), [&] {
+        return client->GetClientVKey(context.args[0].c_str(), context.args[1].c_str(), &query.value,
+                                     query.data, query.text, &query.size);
+      })) {
     return false;
   }
   context.out = query.Answer(context, "GetClientVKey", 2);
@@ -131,13 +127,14 @@ bool RunClientKeyCommand(CommandContext& context) {
 bool RunGameInfoCommand(CommandContext& context) {
   uint32_t v[4];
   if (!ArgumentCount(context, 6, 6) || !NumberArgument(context, 0, "value1", &v[0]) ||
-      !NumberArgument(context, 1, "value2", &v[1]) || !NumberArgument(context, 2, "value3", &v[2]) ||
+      !NumberArgument(context, 1, "value2", &v[1]) ||
+      !NumberArgument(context, 2, "value3", &v[2]) ||
       !NumberArgument(context, 3, "value4", &v[3]) || !NameArgument(context, 4, "name1") ||
       !NameArgument(context, 5, "name2")) {
     return false;
   }
   StateSession client;
-  if (!client.Open(context)) return false;
+  if (!OpenForCommand(client, context)) return false;
   return NotAwaited(context, "SetGameInfo", [&] {
     return client->SetGameInfo(v[0], v[1], v[2], v[3], context.args[4].c_str(),
                                context.args[5].c_str());
@@ -147,12 +144,12 @@ bool RunGameInfoCommand(CommandContext& context) {
 bool RunWindowGameInfoCommand(CommandContext& context) {
   uint32_t v[4];
   if (!ArgumentCount(context, 4, 4) || !NumberArgument(context, 0, "value1", &v[0]) ||
-      !NumberArgument(context, 1, "value2", &v[1]) || !NumberArgument(context, 2, "value3", &v[2]) ||
-      !NumberArgument(context, 3, "flag", &v[3])) {
+      !NumberArgument(context, 1, "value2", &v[1]) ||
+      !NumberArgument(context, 2, "value3", &v[2]) || !NumberArgument(context, 3, "flag", &v[3])) {
     return false;
   }
   StateSession client;
-  if (!client.Open(context)) return false;
+  if (!OpenForCommand(client, context)) return false;
   return NotAwaited(context, "SetWindowGameInfo", [&] {
     return client->SetWindowGameInfo(v[0], v[1], v[2], static_cast<int>(v[3]));
   });
@@ -162,7 +159,7 @@ bool RunWindowHandleCommand(CommandContext& context) {
   uint32_t value;
   if (!ArgumentCount(context, 1, 1) || !NumberArgument(context, 0, "value", &value)) return false;
   StateSession client;
-  if (!client.Open(context)) return false;
+  if (!OpenForCommand(client, context)) return false;
   return NotAwaited(context, "UpdateWindowGameHandle",
                     [&] { return client->UpdateWindowGameHandle(value); });
 }
@@ -174,14 +171,14 @@ bool RunGameUpdateCommand(CommandContext& context) {
     return false;
   }
   StateSession client;
-  if (!client.Open(context)) return false;
+  if (!OpenForCommand(client, context)) return false;
   return NotAwaited(context, "UpdateGameInfo", [&] { return client->UpdateGameInfo(v1, v2); });
 }
 
 bool RunAliveCommand(CommandContext& context) {
   if (!ArgumentCount(context, 0, 0)) return false;
   StateSession client;
-  if (!client.Open(context)) return false;
+  if (!OpenForCommand(client, context)) return false;
   return AliveAnswer(context, "IsServerAlive", client->IsServerAlive());
 }
 

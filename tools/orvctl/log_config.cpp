@@ -94,12 +94,13 @@ std::string LogConfigText(const LogConfigVerdict& verdict, const std::string* co
       return Shown(verdict.name) + " behind a byte-order mark: " + nothing +
              "; save it without one";
     case LogConfigVerdict::kEmpty:
-      return "empty: " + nothing;
+      return "empty: " + nothing + "; write one level name into it, or remove it for the default";
     case LogConfigVerdict::kUnknown:
       break;
   }
   return Shown(content ? *content : "") +
-         " is no level name (trace, debug, info, warning, error, fault): " + nothing;
+         " is no level name (trace, debug, info, warning, error, fault): " + nothing +
+         "; write one of them alone, or remove the file for the default";
 }
 
 }  // namespace orv

@@ -30,12 +30,17 @@ TEST(LogConfig, JudgesTheFileAsTheDllReadsIt) {
       {"a blank", "error ", LogConfigVerdict::kTrailing, 0,
        "\"error\" followed by blanks: the DLL logs nothing at all; the file must hold the name "
        "alone (printf error > log.config, not echo)"},
-      {"a byte-order mark", "\xEF\xBB\xBF" "fault", LogConfigVerdict::kByteOrder, 0,
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "fault",
+       LogConfigVerdict::kByteOrder, 0,
        "\"fault\" behind a byte-order mark: the DLL logs nothing at all; save it without one"},
-      {"empty", "", LogConfigVerdict::kEmpty, 0, "empty: the DLL logs nothing at all"},
+      {"empty", "", LogConfigVerdict::kEmpty, 0,
+       "empty: the DLL logs nothing at all; write one level name into it, or remove it for the "
+       "default"},
       {"no level", "verbose\n", LogConfigVerdict::kUnknown, 0,
        "\"verbose\\x0a\" is no level name (trace, debug, info, warning, error, fault): the DLL "
-       "logs nothing at all"},
+       "logs nothing at all; write one of them alone, or remove the file for the default"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

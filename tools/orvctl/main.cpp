@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "command_table.h"
+#include "orvctl_command_table.h"
 #include "utf8_arguments.h"
 
 int main() {

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
@@ -29,8 +29,7 @@ std::vector<std::string> Tokens(const std::string& line) {
 }
 
 // The table row whose column `column` is `value`; empty when none.
-std::vector<std::string> RowWith(const std::string& out, size_t column,
-                                 const std::string& value) {
+std::vector<std::string> RowWith(const std::string& out, size_t column, const std::string& value) {
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> tokens = Tokens(line);
@@ -56,8 +55,8 @@ int CountNodes(const char* group) {
 // stand-in for a foreign or service-written segment).
 ScopedHandle MakeSegment(const std::string& name, DWORD size,
                          std::vector<std::pair<size_t, uint32_t>> words) {
-  ScopedHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr,
-                                          PAGE_READWRITE, 0, size, name.c_str()));
+  ScopedHandle mapping(
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name.c_str()));
   if (!mapping) return mapping;
   void* view = MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, size);
   if (view) {
@@ -70,8 +69,10 @@ ScopedHandle MakeSegment(const std::string& name, DWORD size,
 
 TEST(Orvctl, ShowsNodesOfGroupWithTwoRegisteredNodes) {
   ChildProcess first, second;
-  ASSERT_TRUE(first.Start(L"registry_helper.exe", {L"node-register", L"GRPCTLTEST", L"20001", L"1111"}));
-  ASSERT_TRUE(second.Start(L"registry_helper.exe", {L"node-register", L"GRPCTLTEST", L"10001", L"2222"}));
+  ASSERT_TRUE(
+      first.Start(L"registry_helper.exe", {L"node-register", L"GRPCTLTEST", L"20001", L"1111"}));
+  ASSERT_TRUE(
+      second.Start(L"registry_helper.exe", {L"node-register", L"GRPCTLTEST", L"10001", L"2222"}));
   for (int i = 0; i < 400 && CountNodes(kGroup) < 2; ++i) Sleep(25);
   ASSERT_EQ(CountNodes(kGroup), 2);
 
@@ -88,12 +89,12 @@ TEST(Orvctl, ShowsNodesOfGroupWithTwoRegisteredNodes) {
   std::vector<std::string> row2 = RowWith(run.out, 3, pid2);
   ASSERT_EQ(row1.size(), 7u) << run.out;
   ASSERT_EQ(row2.size(), 7u) << run.out;
-  EXPECT_EQ(std::vector<std::string>(row1.begin() + 1, row1.end()),
-            (std::vector<std::string>{"0x00001111", "0x00020001", pid1,
-                                      "0x00001111", "live", "yes"}));
-  EXPECT_EQ(std::vector<std::string>(row2.begin() + 1, row2.end()),
-            (std::vector<std::string>{"0x00002222", "0x00010001", pid2,
-                                      "0x00002222", "live", "yes"}));
+  EXPECT_EQ(
+      std::vector<std::string>(row1.begin() + 1, row1.end()),
+      (std::vector<std::string>{"0x00001111", "0x00020001", pid1, "0x00001111", "live", "yes"}));
+  EXPECT_EQ(
+      std::vector<std::string>(row2.begin() + 1, row2.end()),
+      (std::vector<std::string>{"0x00002222", "0x00010001", pid2, "0x00002222", "live", "yes"}));
   EXPECT_EQ(std::stoi(row1[0]) + std::stoi(row2[0]), 1);
 
   // A node whose process ended keeps its record until cleaned; orvctl shows
@@ -108,9 +109,8 @@ TEST(Orvctl, ShowsNodesOfGroupWithTwoRegisteredNodes) {
 }
 
 TEST(Orvctl, MissingSegmentsAndWrongCommandLinesAreOneLineErrors) {
-  ScopedHandle foreign = MakeSegment(
-      std::string("GRPCTLBAD@") + CNodeDataManager::kDataSuffix, 4096,
-      {{0, 0x50504E44}, {4, 0x20002}, {16, 4096}});
+  ScopedHandle foreign = MakeSegment(std::string("GRPCTLBAD@") + CNodeDataManager::kDataSuffix,
+                                     4096, {{0, 0x50504E44}, {4, 0x20002}, {16, 4096}});
   ASSERT_TRUE(foreign.Valid());
   struct Case {
     const char* arguments;
@@ -147,7 +147,7 @@ TEST(Orvctl, HelpOfAllAndOfEachCommandAndTheVersion) {
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.compare(0, 37, "usage: orvctl <command> [arguments]  "), 0) << help.out;
-  EXPECT_NE(help.out.find("\n  doctor                  checks and explains"), std::string::npos)
+  EXPECT_NE(help.out.find("\n  doctor [path]           checks and explains"), std::string::npos)
       << help.out;
   EXPECT_NE(help.out.find("Exit codes: 0 done; 1 "), std::string::npos) << help.out;
   EXPECT_EQ(RunOrvctl("-h").out, help.out);
@@ -177,9 +177,8 @@ TEST(Orvctl, ShowsUserDataGroupDirectoryAndServicePort) {
   CRobustGroupDataManager groups;
   groups.init(1000);
   groups.set(kGroup);
-  ScopedHandle cs = MakeSegment(
-      std::string(kGroup) + "@" + CClientServerDataManager::kDataSuffix,
-      4096, {{0, 0x50504353}, {4, 0x20001}, {12, 4096}, {16, 50123}});
+  ScopedHandle cs = MakeSegment(std::string(kGroup) + "@" + CClientServerDataManager::kDataSuffix,
+                                4096, {{0, 0x50504353}, {4, 0x20001}, {12, 4096}, {16, 50123}});
   ASSERT_TRUE(cs.Valid());
 
   ToolRun run = RunOrvctl("userdata GRPCTLTEST");

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "process/process_util.h"
-#include "read_only_segment.h"
 #include "registry/client_server_data_layout.h"
 #include "registry/client_server_data_manager.h"
 #include "registry/group_data_manager.h"
@@ -17,6 +16,7 @@
 #include "registry/user_data_manager.h"
 #include "segment_text.h"
 #include "text_table.h"
+#include "toolkit/read_only_segment.h"
 
 namespace orv {
 
@@ -49,9 +49,12 @@ std::string Number(uint32_t value) { return std::to_string(value); }
 
 std::string StateText(uint32_t state) {
   switch (state) {
-    case NodeTable::kStateLive: return "live";
-    case NodeTable::kStateRestarting: return "restarting";
-    default: return Number(state);
+    case NodeTable::kStateLive:
+      return "live";
+    case NodeTable::kStateRestarting:
+      return "restarting";
+    default:
+      return Number(state);
   }
 }
 
@@ -65,8 +68,8 @@ bool RunNodesCommand(CommandContext& context) {
   const std::string what = "node registry of group " + group;
   // The probe tells a missing segment from a foreign one for the message.
   ReadOnlySegment probe;
-  if (!probe.Open(group + "@" + CNodeDataManager::kDataSuffix,
-                  NodeTable::kSegmentSize, AnyContent, what, &context.error)) {
+  if (!probe.Open(group + "@" + CNodeDataManager::kDataSuffix, NodeTable::kSegmentSize, AnyContent,
+                  what, &context.error)) {
     return false;
   }
   CNodeDataManager nodes;
@@ -91,11 +94,10 @@ bool RunNodesCommand(CommandContext& context) {
   TextTable table({"slot", "node id", "module", "pid", "port", "state", "alive"});
   for (const auto& entry : used) {
     const NodeRecord& r = entry.second;
-    const char* alive = r.process_id == 0
-                            ? "-"
-                            : (CProcessUtil::IsProcessAlive3(r.process_id) ? "yes" : "no");
-    table.AddRow({Number(entry.first), Hex32(r.node_id), Hex32(r.module),
-                  Number(r.process_id), Hex32(r.port), StateText(r.state), alive});
+    const char* alive =
+        r.process_id == 0 ? "-" : (CProcessUtil::IsProcessAlive3(r.process_id) ? "yes" : "no");
+    table.AddRow({Number(entry.first), Hex32(r.node_id), Hex32(r.module), Number(r.process_id),
+                  Hex32(r.port), StateText(r.state), alive});
   }
   context.out = "Nodes of group " + group + ": " + Number(used.size()) + " of " +
                 Number(NodeTable::kSlotCount) + " slots used\n" + table.Render();
@@ -114,8 +116,8 @@ bool RunGroupsCommand(CommandContext& context) {
     const std::string what = "group directory segment " + Number(number);
     ReadOnlySegment segment;
     std::string error;
-    if (!segment.Open(mapping, group_table::kSegmentSize,
-                      group_table::CheckSegment, what, &error)) {
+    if (!segment.Open(mapping, group_table::kSegmentSize, group_table::CheckSegment, what,
+                      &error)) {
       if (!segment.Missing()) {
         context.error = error;
         return false;
@@ -137,16 +139,16 @@ bool RunGroupsCommand(CommandContext& context) {
       size_t length = 0;
       while (length < sizeof(name) && name[length] != 0) ++length;
       const uint32_t time = reader.U32Or0(at + group_table::kTimeOffset);
-      table.AddRow({Number(number), Number(i), PrintableText(name, length, 16),
-                    Number(time), time <= now ? Number(now - time) + " s" : "-"});
+      table.AddRow({Number(number), Number(i), PrintableText(name, length, 16), Number(time),
+                    time <= now ? Number(now - time) + " s" : "-"});
     }
   }
   if (present == 0) {
     context.error = "the group directory does not exist (no segment present)";
     return false;
   }
-  context.out = "Group directory (now " + Number(now) + " s): " +
-                Number(table.RowCount()) + " entries\n" + table.Render() + notes;
+  context.out = "Group directory (now " + Number(now) + " s): " + Number(table.RowCount()) +
+                " entries\n" + table.Render() + notes;
   return true;
 }
 
@@ -155,9 +157,8 @@ bool RunUserDataCommand(CommandContext& context) {
   if (!GroupArgument(context, &group)) return false;
   const std::string what = "user data of group " + group;
   ReadOnlySegment segment;
-  if (!segment.Open(group + "@" + CUserDataManager::kDataSuffix,
-                    user_data::kSegmentSize, user_data::CheckHeader, what,
-                    &context.error)) {
+  if (!segment.Open(group + "@" + CUserDataManager::kDataSuffix, user_data::kSegmentSize,
+                    user_data::CheckHeader, what, &context.error)) {
     return false;
   }
   std::vector<uint8_t> copy(user_data::kSegmentSize);
@@ -170,17 +171,16 @@ bool RunUserDataCommand(CommandContext& context) {
   TextTable table({"key", "length", "value"});
   size_t used = user_data::kHeaderSize;
   user_data::ForEachItem(reader, [&](const user_data::Item& item) {
-    table.AddRow({PrintableText(copy.data() + item.KeyOffset(), item.key_length,
-                                kValueShown),
-                  Number(item.ValueLength()),
-                  PrintableText(copy.data() + item.ValueOffset(),
-                                item.ValueLength(), kValueShown)});
+    table.AddRow(
+        {PrintableText(copy.data() + item.KeyOffset(), item.key_length, kValueShown),
+         Number(item.ValueLength()),
+         PrintableText(copy.data() + item.ValueOffset(), item.ValueLength(), kValueShown)});
     used = item.offset + item.Size();
     return true;
   });
-  context.out = "User data of group " + group + ": " + Number(table.RowCount()) +
-                " items, " + Number(used) + " of " +
-                Number(user_data::kSegmentSize) + " bytes used\n" + table.Render();
+  context.out = "User data of group " + group + ": " + Number(table.RowCount()) + " items, " +
+                Number(used) + " of " + Number(user_data::kSegmentSize) + " bytes used\n" +
+                table.Render();
   return true;
 }
 
@@ -190,8 +190,8 @@ bool RunCsPortCommand(CommandContext& context) {
   const std::string what = "client-server registry of group " + group;
   ReadOnlySegment segment;
   if (!segment.Open(group + "@" + CClientServerDataManager::kDataSuffix,
-                    client_server_data::kSegmentSize, client_server_data::CheckHeader,
-                    what, &context.error)) {
+                    client_server_data::kSegmentSize, client_server_data::CheckHeader, what,
+                    &context.error)) {
     return false;
   }
   const uint32_t port = client_server_data::ReadPort(segment.Reader());

@@ -1,4 +1,4 @@
-#include "pe_imports.h"
+#include "toolkit/pe_imports.h"
 
 #include <cstdio>
 
@@ -26,7 +26,8 @@ class Bytes {
   }
   bool U32(uint64_t offset, uint32_t* value) const {
     if (!Has(offset, 4)) return false;
-    *value = static_cast<uint32_t>(data_[offset]) | (static_cast<uint32_t>(data_[offset + 1]) << 8) |
+    *value = static_cast<uint32_t>(data_[offset]) |
+             (static_cast<uint32_t>(data_[offset + 1]) << 8) |
              (static_cast<uint32_t>(data_[offset + 2]) << 16) |
              (static_cast<uint32_t>(data_[offset + 3]) << 24);
     return true;

@@ -1,4 +1,4 @@
-#include "command_table.h"
+#include "orvctl_command_table.h"
 
 #include "client_commands.h"
 #include "doctor.h"
@@ -28,18 +28,21 @@ const Command kCommands[] = {
      "last active.",
      "orvctl groups", 0, RunGroupsCommand},
     {"userdata", "[group]", "the user data of a group",
-     "Shows the key/value items of the group's user-data registry read-only.",
-     "orvctl userdata", 0, RunUserDataCommand},
+     "Shows the key/value items of the group's user-data registry read-only.", "orvctl userdata", 0,
+     RunUserDataCommand},
     {"csport", "[group]", "the state service's UDP port of a group",
      "Shows the UDP port that the state service recorded in the group's client-server registry.",
      "orvctl csport", 0, RunCsPortCommand},
-    {"doctor", "", "checks and explains what a game needs to reach the service",
-     "One line per check: the DLL beside orvctl, the service's presence mutex, its node record\n"
-     "and whether its window is alive, its recorded UDP port and whether it answers there (a web\n"
-     "GetLoginState of the name orvctl-doctor), whether each registry lock can be taken within\n"
-     "the clients' time-out, the log.config beside the DLL, and where the logs go.\n"
+    {"doctor", "[path]", "checks and explains what a game needs to reach the service",
+     "One line per check, each FAIL with what to do. PATH is the game's program or its folder\n"
+     "(default: orvctl's own): the orvlumenclient.dll there (present, of the programs' bitness,\n"
+     "its imports found, loaded when it is of orvctl's), the service's presence mutex, its node\n"
+     "record and whether its window is alive, its recorded UDP port (someone listens there, and\n"
+     "a web GetLoginState of the name orvctl-doctor is answered), node slots marked live whose\n"
+     "process has ended, whether each registry lock can be taken within the clients' time-out,\n"
+     "the log.config there, and whether the logs folder there can be written.\n"
      "Exit code 0 when no check finds a problem, 1 otherwise.",
-     "orvctl doctor", 0, RunDoctorCommand},
+     "orvctl doctor C:\\Games\\MyGame\\game.exe", 0, RunDoctorCommand},
     {"set", "<name1> <name2> <value1> <value2> <value3> <text>",
      "SetLoginState2: record a login state",
      "Calls the state client's SetLoginState2 (command 0x20001023). The names are UTF-8, at most\n"
@@ -81,8 +84,8 @@ const Command kCommands[] = {
      "Calls the web client's SetLoginState (0x20002001) over UDP; limits as for set.",
      "orvctl web-set alice north 1 2 3 online", Waits<kCmdWebSetLoginState>(), RunWebSetCommand},
     {"web-delete", "<name1> <name2> [value]", "web DelLoginState",
-     "Calls the web client's DelLoginState (0x20002003) over UDP.",
-     "orvctl web-delete alice north", Waits<kCmdWebDelLoginState>(), RunWebDeleteCommand},
+     "Calls the web client's DelLoginState (0x20002003) over UDP.", "orvctl web-delete alice north",
+     Waits<kCmdWebDelLoginState>(), RunWebDeleteCommand},
     {"web-list", "", "web GetAccountList",
      "Calls the web client's GetAccountList (0x20002005, then 0x20002007) over UDP.",
      "orvctl web-list", Waits<kCmdWebGetAccountIdEntries>(), RunWebListCommand},
@@ -141,20 +144,21 @@ std::string UsageText() {
     std::string call = std::string("  ") + command.name;
     if (*command.arguments) call += std::string(" ") + command.arguments;
     // Long calls put their summary on a line of its own.
-    if (call.size() > 24) call += "\n" + std::string(26, ' ');
-    else call.append(26 - call.size(), ' ');
+    if (call.size() > 24)
+      call += "\n" + std::string(26, ' ');
+    else
+      call.append(26 - call.size(), ' ');
     text += call + command.summary + "\n";
   }
   text += "  --version               orvctl's version\n";
   text += "The group defaults to " + std::string(kDefaultGroup) + ".\n";
-  text +=
-      "The client commands load orvlumenclient.dll beside orvctl, make one call and print its\n"
-      "answer; names and texts are UTF-8, numbers decimal or 0x hex. Arguments are checked\n"
-      "before the DLL is called. A command that waits for the service first asks whether it\n"
-      "runs and stops at once when it does not; --wait calls anyway.\n"
-      "Exit codes: 0 done; 1 the call answered 0, a registry is missing, or doctor found a\n"
-      "problem; 2 a wrong command line; 3 orvlumenclient.dll cannot be loaded or its client\n"
-      "cannot start; 4 the state service is not running.\n";
+  text += "The client commands load orvlumenclient.dll beside orvctl, make one call and print its\n"
+          "answer; names and texts are UTF-8, numbers decimal or 0x hex. Arguments are checked\n"
+          "before the DLL is called. A command that waits for the service first asks whether it\n"
+          "runs and stops at once when it does not; --wait calls anyway.\n"
+          "Exit codes: 0 done; 1 the call answered 0, a registry is missing, or doctor found a\n"
+          "problem; 2 a wrong command line; 3 orvlumenclient.dll cannot be loaded or its client\n"
+          "cannot start; 4 the state service is not running.\n";
   return text;
 }
 
@@ -169,8 +173,7 @@ std::string CommandHelp(const Command& command) {
   return text;
 }
 
-int RunCommandLine(int argc, const char* const* argv, std::string* out,
-                   std::string* error) {
+int RunCommandLine(int argc, const char* const* argv, std::string* out, std::string* error) {
   if (argc < 2) {
     *error = "no command given (see: orvctl --help)";
     return kExitUsage;

@@ -17,7 +17,6 @@ std::string CommandHelp(const Command& command);
 // Runs the command line (argv[0] is the program); returns the exit code,
 // kExitOk with the result in `out`, or another code with a one-line reason in
 // `error` (and, for the doctor, its report in `out`).
-int RunCommandLine(int argc, const char* const* argv, std::string* out,
-                   std::string* error);
+int RunCommandLine(int argc, const char* const* argv, std::string* out, std::string* error);
 
 }  // namespace orv

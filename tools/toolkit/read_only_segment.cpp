@@ -1,12 +1,11 @@
-#include "read_only_segment.h"
+#include "toolkit/read_only_segment.h"
 
 #include <cstdint>
 
 namespace orv {
 
-bool ReadOnlySegment::Open(const std::string& mapping_name, size_t size,
-                           Check check, const std::string& what,
-                           std::string* error) {
+bool ReadOnlySegment::Open(const std::string& mapping_name, size_t size, Check check,
+                           const std::string& what, std::string* error) {
   segment_.Close();
   size_ = 0;
   missing_ = false;

@@ -1,8 +1,8 @@
-#include "client_library.h"
+#include "toolkit/client_library.h"
 
 #include "base/module_path.h"
 #include "diag/string_convert.h"
-#include "load_failure.h"
+#include "toolkit/load_failure.h"
 
 namespace orv {
 
@@ -21,8 +21,7 @@ ClientLibrary::~ClientLibrary() {
 
 std::wstring ClientLibrary::Path() { return PathBesideExe(std::wstring(L"orvlumenclient.dll")); }
 
-bool ClientLibrary::Load(std::string* error) {
-  const std::wstring path = Path();
+bool ClientLibrary::Load(const std::wstring& path, std::string* error) {
   module_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module_) {
     *error = ExplainLoadFailure(path, GetLastError());

@@ -17,8 +17,8 @@ class ReadOnlySegment {
 
   // Opens `mapping_name` and runs `check` on it. On failure `error` gets a
   // one-line reason naming `what` ("node registry of group X").
-  bool Open(const std::string& mapping_name, size_t size, Check check,
-            const std::string& what, std::string* error);
+  bool Open(const std::string& mapping_name, size_t size, Check check, const std::string& what,
+            std::string* error);
   // Whether the last Open failed because the segment does not exist.
   bool Missing() const { return missing_; }
   SegmentReader Reader() const;

@@ -1,12 +1,13 @@
-// One client of the DLL for the length of one command: the library loaded,
-// a client created through its factory on this thread, and given back
-// through the matching release function before the library is freed.
+// One client of the DLL for the length of one command or run: the library
+// loaded, a client created through its factory on this thread, and given
+// back through the matching release function before the library is freed.
+// orvctl's commands and the benchmark drive the DLL through it, as a game
+// would. Windows only.
 #pragma once
 
 #include <string>
 
-#include "client_library.h"
-#include "command.h"
+#include "toolkit/client_library.h"
 
 namespace orv {
 
@@ -31,11 +32,6 @@ class ClientSession {
       return false;
     }
     return true;
-  }
-  // The same for a command: its failure has the exit code kExitLibrary.
-  bool Open(CommandContext& context) {
-    std::string error;
-    return Open(&error) || Fail(context, kExitLibrary, error);
   }
 
   Interface* operator->() const { return client_; }

@@ -13,7 +13,7 @@
 namespace orv {
 
 struct PeImports {
-  uint16_t machine = 0;  // IMAGE_FILE_HEADER.Machine: 0x14c i386, 0x8664 x86-64
+  uint16_t machine = 0;           // IMAGE_FILE_HEADER.Machine: 0x14c i386, 0x8664 x86-64
   std::vector<std::string> dlls;  // import descriptors' names, in file order
 };
 

@@ -1,4 +1,4 @@
-#include "pe_imports.h"
+#include "toolkit/pe_imports.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,10 @@ struct ImageBuilder {
 
   std::vector<uint8_t> Build() const {
     std::vector<uint8_t> image(0x400, 0);
-    auto u16 = [&](size_t at, uint16_t v) { image[at] = v & 0xff; image[at + 1] = v >> 8; };
+    auto u16 = [&](size_t at, uint16_t v) {
+      image[at] = v & 0xff;
+      image[at + 1] = v >> 8;
+    };
     auto u32 = [&](size_t at, uint32_t v) {
       for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };

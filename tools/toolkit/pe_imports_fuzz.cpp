@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "pe_imports.h"
 #include "support/fuzz_check.h"
+#include "toolkit/pe_imports.h"
 
 namespace orv {
 

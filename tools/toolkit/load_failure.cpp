@@ -1,11 +1,10 @@
-#include "load_failure.h"
+#include "toolkit/load_failure.h"
 
 #include <set>
 #include <vector>
 
 #include "base/scoped_handle.h"
 #include "diag/string_convert.h"
-#include "pe_imports.h"
 
 namespace orv {
 
@@ -15,8 +14,6 @@ namespace {
 constexpr uint64_t kMaxFileBytes = 256ull << 20;
 // Dependency chains of real DLLs are short; this also ends any cycle.
 constexpr int kMaxDepth = 4;
-
-constexpr uint16_t kOwnMachine = sizeof(void*) == 8 ? 0x8664 : 0x14c;
 
 bool FileExists(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -39,20 +36,32 @@ bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>* bytes) {
           got == bytes->size());
 }
 
-// Where the loader would find `name` for a DLL beside orvctl: the folder of
-// orvctl (which is the DLL's), the system folders, then PATH. Empty when it
-// finds none.
-std::wstring FindDll(const std::wstring& name) {
+// The folder of `path`, with its last backslash.
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+// Where the loader would find `name` for a DLL in `folder`: that folder (the
+// program's, beside which the DLL lies), the system folders, then PATH.
+// Empty when it finds none.
+std::wstring FindDll(const std::wstring& folder, const std::wstring& name) {
   wchar_t path[MAX_PATH];
-  const DWORD length = SearchPathW(nullptr, name.c_str(), nullptr, MAX_PATH, path, nullptr);
+  DWORD length = 0;
+  if (!folder.empty()) {
+    length = SearchPathW(folder.c_str(), name.c_str(), nullptr, MAX_PATH, path, nullptr);
+    if (length > 0 && length < MAX_PATH) return std::wstring(path, length);
+  }
+  length = SearchPathW(nullptr, name.c_str(), nullptr, MAX_PATH, path, nullptr);
   if (length > 0 && length < MAX_PATH) return std::wstring(path, length);
   return L"";
 }
 
-// Whether the system has `name` at all: loaded already, or loadable as data
-// (which runs none of its code). Covers the names the system resolves
-// without a file of that name.
-bool DllPresent(const std::wstring& name) {
+// Whether the system has `name` at all for a DLL in `folder`: a file there,
+// loaded already, or loadable as data (which runs none of its code). Covers
+// the names the system resolves without a file of that name.
+bool DllPresent(const std::wstring& folder, const std::wstring& name) {
+  if (!folder.empty() && FileExists(folder + name)) return true;
   if (GetModuleHandleW(name.c_str()) != nullptr) return true;
   HMODULE data = LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (data == nullptr) return false;
@@ -62,21 +71,18 @@ bool DllPresent(const std::wstring& name) {
 
 // The chain of imports from the DLL at `path` down to the first that is not
 // found ("a.dll, which needs b.dll"); empty when every import is found.
-std::string MissingImport(const std::wstring& path, int depth, std::set<std::wstring>* seen) {
-  std::vector<uint8_t> bytes;
+std::string MissingImportBelow(const std::wstring& folder, const std::wstring& path, int depth,
+                               std::set<std::wstring>* seen) {
   PeImports imports;
-  if (depth > kMaxDepth || !seen->insert(path).second || !ReadWholeFile(path, &bytes) ||
-      !ReadPeImports(bytes.data(), bytes.size(), &imports)) {
-    return "";
-  }
+  if (depth > kMaxDepth || !seen->insert(path).second || !ReadPeFile(path, &imports)) return "";
   for (const std::string& dll : imports.dlls) {
     const std::wstring name = Utf8ToWide(dll.c_str());
-    if (!DllPresent(name)) return dll;
+    if (!DllPresent(folder, name)) return dll;
   }
   for (const std::string& dll : imports.dlls) {
-    const std::wstring found = FindDll(Utf8ToWide(dll.c_str()));
+    const std::wstring found = FindDll(folder, Utf8ToWide(dll.c_str()));
     if (found.empty()) continue;
-    const std::string deeper = MissingImport(found, depth + 1, seen);
+    const std::string deeper = MissingImportBelow(folder, found, depth + 1, seen);
     if (!deeper.empty()) return dll + ", which needs " + deeper;
   }
   return "";
@@ -98,19 +104,29 @@ std::string SystemText(DWORD error) {
 
 }  // namespace
 
+bool ReadPeFile(const std::wstring& path, PeImports* out) {
+  std::vector<uint8_t> bytes;
+  return ReadWholeFile(path, &bytes) && ReadPeImports(bytes.data(), bytes.size(), out);
+}
+
+std::string MissingImport(const std::wstring& path) {
+  std::set<std::wstring> seen;
+  return MissingImportBelow(FolderOf(path), path, 0, &seen);
+}
+
 std::string ExplainLoadFailure(const std::wstring& path, DWORD error) {
   const std::string shown = WideToUtf8(path.c_str());
   const std::string code = " (error " + std::to_string(error) + ")";
   if (!FileExists(path)) {
-    return "cannot load " + shown + ": there is no such file; orvctl loads the DLL from its own "
-           "folder, so put the orvlumenclient.dll of orvctl's build beside it" + code;
+    return "cannot load " + shown +
+           ": there is no such file; orvctl loads the DLL from its own "
+           "folder, so put the orvlumenclient.dll of orvctl's build beside it" +
+           code;
   }
-  std::vector<uint8_t> bytes;
   PeImports imports;
-  const bool read = ReadWholeFile(path, &bytes);
-  const bool image = read && ReadPeImports(bytes.data(), bytes.size(), &imports);
+  const bool image = ReadPeFile(path, &imports);
   if (error == ERROR_BAD_EXE_FORMAT) {
-    if (read && imports.machine != 0 && imports.machine != kOwnMachine) {
+    if (imports.machine != 0 && imports.machine != kOwnMachine) {
       return "cannot load " + shown + ": it is a " + MachineName(imports.machine) +
              " DLL and this orvctl is " + MachineName(kOwnMachine) +
              "; use the orvctl of the DLL's build" + code;
@@ -118,8 +134,7 @@ std::string ExplainLoadFailure(const std::wstring& path, DWORD error) {
     return "cannot load " + shown + ": it is not a Windows DLL" + code;
   }
   if (error == ERROR_MOD_NOT_FOUND && image) {
-    std::set<std::wstring> seen;
-    const std::string missing = MissingImport(path, 0, &seen);
+    const std::string missing = MissingImport(path);
     if (!missing.empty()) {
       return "cannot load " + shown + ": it needs " + missing +
              ", which is not found (looked beside orvctl, in the system folders and on PATH)" +
