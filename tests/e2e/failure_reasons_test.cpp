@@ -49,7 +49,9 @@ class FailureReasonsTest : public ::testing::Test {
     ASSERT_TRUE(service_->WaitReady());
   }
   void TearDown() override {
-    if (service_) EXPECT_TRUE(service_->Stop());
+    if (service_) {
+      EXPECT_TRUE(service_->Stop());
+    }
   }
 
   ClientDll dll_;
@@ -219,52 +221,48 @@ void ReuseFreedMemory(std::vector<std::unique_ptr<char[]>>* blocks) {
   }
 }
 
+// `call` waits while `release` frees its client 50 ms into it: from a game
+// window's handler (another thread sends it a message, which the wait
+// delivers) or from another thread; the freed memory is reused at once. The
+// call ends with 0 and ERROR_OPERATION_ABORTED, long before its time-out.
+void ExpectReleaseDuringTheCallAborts(bool from_another_thread,
+                                      const std::function<void()>& release,
+                                      const std::function<int()>& call) {
+  std::vector<std::unique_ptr<char[]>> blocks;
+  const auto release_and_reuse = [&] {
+    release();
+    ReuseFreedMemory(&blocks);
+  };
+  GameWindow game(release_and_reuse);
+  std::thread releaser = from_another_thread ? std::thread([&] {
+    Sleep(50);
+    release_and_reuse();
+  })
+                                             : game.SendLater(50);
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(call(), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+  EXPECT_LT(GetTickCount() - start, 5000u);
+  releaser.join();
+  ReuseFreedMemory(&blocks);
+}
+
 TEST_F(FailureReasonsTest, ReleasedDuringItsOwnCallTheCallEndsAbortedAndNothingCrashes) {
   StartService({L"--no-answer", L"20001029", L"--no-answer", L"20011"});
   ASSERT_TRUE(dll_.Loaded());
+  unsigned int value = 0, size = 80;
   for (const bool from_another_thread : {false, true}) {
     SCOPED_TRACE(from_another_thread ? "released on another thread" : "released in a handler");
-    std::vector<std::unique_ptr<char[]>> blocks;
-    // The state client.
-    auto state = dll_.State();
+    IOrvStateClient* state = dll_.State().release();
     ASSERT_NE(state, nullptr);
-    IOrvStateClient* raw = state.release();
-    GameWindow game([&] {
-      dll_.ReleaseState(raw);
-      ReuseFreedMemory(&blocks);
-    });
-    std::thread releaser = from_another_thread ? std::thread([&] {
-      Sleep(50);
-      dll_.ReleaseState(raw);
-      ReuseFreedMemory(&blocks);
-    })
-                                               : game.SendLater(50);
-    unsigned int value = 0, size = 80;
-    const DWORD start = GetTickCount();
-    EXPECT_EQ(raw->GetLoginState3("a", "b", &value, data_, text_, &size), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
-    EXPECT_LT(GetTickCount() - start, 5000u);
-    releaser.join();
-    ReuseFreedMemory(&blocks);
-
-    // The web client.
-    auto web = dll_.Web();
+    ExpectReleaseDuringTheCallAborts(
+        from_another_thread, [&] { dll_.ReleaseState(state); },
+        [&] { return state->GetLoginState3("a", "b", &value, data_, text_, &size); });
+    IOrvWebStateClient* web = dll_.Web().release();
     ASSERT_NE(web, nullptr);
-    IOrvWebStateClient* web_raw = web.release();
-    GameWindow web_game([&] {
-      dll_.ReleaseWeb(web_raw);
-      ReuseFreedMemory(&blocks);
-    });
-    std::thread web_releaser = from_another_thread ? std::thread([&] {
-      Sleep(50);
-      dll_.ReleaseWeb(web_raw);
-      ReuseFreedMemory(&blocks);
-    })
-                                                   : web_game.SendLater(50);
-    EXPECT_EQ(web_raw->GetClientVKey("a", &value, data_, text_, &size, 5000), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
-    web_releaser.join();
-    ReuseFreedMemory(&blocks);
+    ExpectReleaseDuringTheCallAborts(
+        from_another_thread, [&] { dll_.ReleaseWeb(web); },
+        [&] { return web->GetClientVKey("a", &value, data_, text_, &size, 20000); });
   }
   // The service still serves a new client afterwards.
   auto again = dll_.State();
