@@ -99,7 +99,8 @@
 // release's request go rather than kill it there, so this window is not
 // exercised; nothing else is known to open it).
 // Cost: three requests to the system per hold against the bare event's two
-// (measured 1.53-1.54x of the bare event's wait + set under Wine, uncontended).
+// (measured 1.50-1.54x of the bare event's wait + set under Wine, uncontended;
+// 1.50x at the median of three runs on an idle machine).
 // A local process that writes our objects or sets the event can let two
 // holders in; it could always do so by setting the event.
 //
