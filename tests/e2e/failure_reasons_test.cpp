@@ -17,6 +17,7 @@
 
 #include "orvlumenclient.h"
 #include "support/client_dll.h"
+#include "support/entry_buffers.h"
 #include "support/foreign_thread_call.h"
 #include "support/state_service_process.h"
 #include "support/web_service_helper_process.h"
@@ -68,12 +69,7 @@ TEST_F(FailureReasonsTest, EveryStateClientFailureSaysWhy) {
   auto client = dll_.State();
   ASSERT_NE(client, nullptr);
   unsigned int value = 0, size = 80, small = 79, count = 100, entry = 260;
-  std::vector<std::vector<char>> storage(200, std::vector<char>(260, 0));
-  std::vector<char*> pt, id;
-  for (int i = 0; i < 100; ++i) {
-    pt.push_back(storage[i].data());
-    id.push_back(storage[100 + i].data());
-  }
+  EntryBuffers buffers(100);
   IOrvStateClient* c = client.get();
   ExpectRows({
       {"success", [&] { return c->GetLoginState3("a", "b", &value, data_, text_, &size); }, 1,
@@ -108,11 +104,12 @@ TEST_F(FailureReasonsTest, EveryStateClientFailureSaysWhy) {
       {"list buffers of 259",
        [&] {
          unsigned int short_entry = 259;
-         return c->GetAccountList2(0, pt.data(), id.data(), &count, &short_entry);
+         return c->GetAccountList2(0, buffers.pt.data(), buffers.id.data(), &count, &short_entry);
        },
        0, ERROR_INSUFFICIENT_BUFFER},
-      {"the list", [&] { return c->GetAccountList2(0, pt.data(), id.data(), &count, &entry); }, 1,
-       ERROR_SUCCESS},
+      {"the list",
+       [&] { return c->GetAccountList2(0, buffers.pt.data(), buffers.id.data(), &count, &entry); },
+       1, ERROR_SUCCESS},
       {"no answer in time", [&] { return c->SetLoginState2("a", "b", 1, 2, 3, "t"); }, 0,
        ERROR_TIMEOUT},
       {"an awaited call on another thread",
@@ -145,12 +142,7 @@ TEST_F(FailureReasonsTest, EveryWebClientFailureSaysWhy) {
   ASSERT_NE(client, nullptr);
   IOrvWebStateClient* c = client.get();
   unsigned int value = 0, size = 80, small = 79, count = 100, entry = 260;
-  std::vector<std::vector<char>> storage(200, std::vector<char>(260, 0));
-  std::vector<char*> pt, id;
-  for (int i = 0; i < 100; ++i) {
-    pt.push_back(storage[i].data());
-    id.push_back(storage[100 + i].data());
-  }
+  EntryBuffers buffers(100);
   char opaque = 0;
   ExpectRows({
       {"success", [&] { return c->GetLoginState("who", &value, data_, text_, &size); }, 1,
@@ -167,7 +159,7 @@ TEST_F(FailureReasonsTest, EveryWebClientFailureSaysWhy) {
       {"text buffer of 79", [&] { return c->GetLoginState("who", &value, data_, text_, &small); },
        0, ERROR_INSUFFICIENT_BUFFER},
       {"150 accounts do not fit the record",
-       [&] { return c->GetAccountList(pt.data(), id.data(), &count, &entry); }, 0,
+       [&] { return c->GetAccountList(buffers.pt.data(), buffers.id.data(), &count, &entry); }, 0,
        ERROR_INVALID_DATA},
       {"not offered", [&] { return c->SetGameInfo(1, 2, &opaque, &opaque); }, 0,
        ERROR_NOT_SUPPORTED},

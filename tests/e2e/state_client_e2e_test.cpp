@@ -19,6 +19,7 @@
 #include "ppnet/proc_node_proxy_impl.h"
 #include "support/answer_forger_helper_process.h"
 #include "support/client_dll.h"
+#include "support/entry_buffers.h"
 #include "support/flood_measure.h"
 #include "support/node_records.h"
 #include "support/state_service_process.h"
@@ -154,19 +155,6 @@ TEST_F(DllServiceTest, SizeQueriesAndRefusedBuffersSendNothing) {
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].rfind("cmd=0x20001023 ", 0), 0u) << journal[0];
 }
-
-// `count` buffers of `size` bytes, as a game allocates them after the size query.
-struct EntryBuffers {
-  explicit EntryBuffers(unsigned int count, unsigned int size = 260)
-      : storage(2 * count, std::vector<char>(size, 'x')) {
-    for (unsigned int i = 0; i < count; ++i) {
-      pt.push_back(storage[i].data());
-      id.push_back(storage[count + i].data());
-    }
-  }
-  std::vector<std::vector<char>> storage;
-  std::vector<char*> pt, id;
-};
 
 TEST_F(DllServiceTest, AccountListsOfNoneThreeAndAHundredAccounts) {
   Start();
